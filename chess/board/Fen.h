@@ -1,0 +1,51 @@
+// FEN reading and writing.
+//
+// ReadFEN is the one checking reader: any text from outside goes through it
+// and comes back as a position or as a fault with its message. The game's
+// SetupFromFEN turns the two faults its own text could ever show into fatal stops.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Board.h"
+
+enum class FenFault {
+  None,
+  EndInsidePlacement,   // the game stops: "SetupFromFENSub: bad fen", line 107
+  BadSideToMove,        // the game stops: "SetupFromFEN: bad side-to-move: x", line 166
+  BadPlacementCharacter,
+  RankTooLong,
+  BadDigit,
+  BadEnPassantField,
+  BadHalfMoveClock,
+  BadFullMoveNumber,
+  BadKingCount,
+  PawnOnBackRank,
+  TooManyMen,
+  TooManyPawns,
+  SideNotToMoveInCheck,
+};
+
+struct FenError {
+  FenFault fault = FenFault::None;
+  std::string message;  // one line, no line break
+  char sideCharacter = 0;  // the offending character of a BadSideToMove
+};
+
+// Fills `board` (parent none) and returns true, or returns false with `error` set;
+// `board` is unspecified then.
+bool ReadFEN(const char* text, GameBoard& board, FenError& error);
+
+// The game's set-up: returns the half-move clock; a fault is a fatal stop.
+int16_t SetupFromFEN(const char* text, GameBoard& board);
+
+// Writes all six fields.
+std::string FENFromBoard(const GameBoard& board);
+
+// The history chain for a position set up from FEN with half-move clock N:
+// history[0..N-1] become placeholders whose keys never match a repetition and
+// history[N] is the position, each record's parent the one before it.
+// Returns N (the index of the current position), or -1 on a FEN fault
+// (or when N + 1 records do not fit in `capacity`).
+int SetupHistoryFromFEN(const char* text, GameBoard* history, int capacity, FenError& error);
