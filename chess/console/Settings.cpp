@@ -1,0 +1,4 @@
+#include "Settings.h"
+
+int gLevel = 15;
+int gPlayMode = 1;
