@@ -1,11 +1,31 @@
-// Shared set-up of the evaluation suites: the engine's tables are loaded once.
+// Shared helpers of the evaluation suites.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "Board.h"
 #include "Startup.h"
 
 class EngineTablesEnvironment : public ::testing::Environment {
  public:
   void SetUp() override { InitEngineTables(); }
 };
+
+// The position of `fen`; a FEN the reader refuses fails the calling test.
+GameBoard BoardFromFEN(const std::string& fen);
+
+// The colour-flipped mirror: ranks reversed, colours exchanged, side to move
+// exchanged, castling rights and the en-passant square mirrored.
+std::string MirrorFEN(const std::string& fen);
+
+// Material layer summed from the bitboards and tables, not from the record's
+// running totals: pawns, non-pawn material, piece-square values, bishop pairs.
+int RecomputedBase(const GameBoard& board);
+
+// Evaluate's result composed from its public layers, for a given phase, when
+// neither the draw rule, the mop-up nor the early exit applies.
+int LayeredScore(GameBoard& board, int endgame);
+
+inline int Sq(const char* name) { return (name[1] - '1') * 8 + (name[0] - 'a'); }
