@@ -1,0 +1,75 @@
+// XmlNodeTree: the XML tree the framewright routines work on.
+//
+// A tree holds one node and an ordered list of child trees; every child knows
+// its parent. A node has a type code, a string (element name, text, comment
+// text, instruction target or document type name) and, for elements, an
+// element-info record. Strings are UTF-8. Trees are created with new and
+// freed by XmlTreeRelease; a tree inside a parent belongs to that parent.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+// Node type codes.
+constexpr int kXmlNodeDocument = 1;
+constexpr int kXmlNodeElement = 2;
+constexpr int kXmlNodeInstruction = 4;
+constexpr int kXmlNodeComment = 5;
+constexpr int kXmlNodeText = 6;
+constexpr int kXmlNodeCData = 7;
+constexpr int kXmlNodeEntity = 9;
+constexpr int kXmlNodeDocumentType = 11;
+constexpr int kXmlNodeWhitespace = 12;
+
+struct XmlElementInfo {
+  bool hasAttributes = false;  // the dictionary may be absent
+  std::map<std::string, std::string> attributes;
+  bool hasAttributeOrder = false;  // so may the list of names in document order
+  std::vector<std::string> attributeOrder;
+  bool isEmpty = false;  // written as one self-closing tag
+};
+
+struct XmlNode {
+  int type = 0;
+  bool hasString = false;
+  std::string string;
+  bool hasElementInfo = false;
+  XmlElementInfo elementInfo;
+};
+
+struct XmlTree {
+  XmlNode node;
+  XmlTree* parent = nullptr;
+  std::vector<XmlTree*> children;
+};
+
+// A node of `type`; a null `string` or `info` makes a node without one.
+XmlNode XmlNodeMake(int type, const char* string, const XmlElementInfo* info);
+
+// The node's string, or null when it has none. Valid while the node is unchanged.
+const char* XmlNodeGetString(const XmlNode& node);
+
+// The element-info record of an element node, or null.
+const XmlElementInfo* XmlNodeGetElementInfo(const XmlNode& node);
+
+// A new tree without parent or children around a copy of `node`.
+XmlTree* XmlTreeCreate(const XmlNode& node);
+
+int XmlTreeGetChildCount(const XmlTree* tree);
+
+// Null when `index` is out of range.
+XmlTree* XmlTreeGetChildAt(const XmlTree* tree, int index);
+
+// Adds `child` as the last child of `parent`, taking it out of any parent it had.
+void XmlTreeAppendChild(XmlTree* parent, XmlTree* child);
+
+// Puts `newTree` directly after `sibling` among the children of sibling's parent.
+// False, and nothing changes, when `sibling` has no parent or newTree is sibling itself.
+bool XmlTreeInsertAfter(XmlTree* sibling, XmlTree* newTree);
+
+// Takes `tree` out of its parent's children; the caller then owns it.
+void XmlTreeDetach(XmlTree* tree);
+
+// Detaches `tree` and frees it with its whole subtree. Null does nothing.
+void XmlTreeRelease(XmlTree* tree);
