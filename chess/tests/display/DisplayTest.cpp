@@ -178,3 +178,18 @@ TEST_F(DisplayTest, StartingSettings) {
 }
 
 }  // namespace
+
+#include <sys/stat.h>
+
+namespace {
+
+// The messages name the launcher: it must sit, executable, beside the program (the tests'
+// working folder is the build folder).
+TEST(Launcher, SitsBesideTheProgramAndIsExecutable) {
+  struct stat info;
+  ASSERT_EQ(stat("Quenlark.command", &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_TRUE(info.st_mode & S_IXUSR);
+}
+
+}  // namespace
