@@ -1,0 +1,40 @@
+// The staged move supply of a search node: the hash move, then good captures
+// one at a time, then the quiet moves in one batch with the ply's killers in
+// front and the captures held back as losing at the end; in check all
+// evasions at once after the hash move.
+#pragma once
+
+#include "Board.h"
+#include "Exchange.h"
+#include "MoveGen.h"
+
+constexpr int kMaxPly = 64;
+
+// One per node, owned by the caller. The two counts are 16 bits wide: a side
+// with sixteen men can have more than 127 pseudo-legal captures and promotions.
+struct NextMovesState {
+  Move hashMove;            // tried first; from = NoSquare means none
+  uint8_t stage;            // 0 hash move next, 1 captures (or evasions), 2 quiet moves, 3 exhausted
+  uint8_t hashMovePending;  // delivered, not yet removed from a generated list
+  uint8_t dropFirst;        // buffer[0] holds the capture delivered last time
+  uint8_t inCheck;
+  int16_t capturesLeft;     // generated captures not yet delivered
+  int16_t deferredCount;    // captures held back as losing
+};
+
+// The most recent killer of each ply and the one before it; a zero move never matches.
+extern Move sKillerMove0[kMaxPly];
+extern Move sKillerMove1[kMaxPly];
+
+// Places the next batch at the start of `buffer` (kMaxMoves room, owned by the
+// supply between calls of one node) and returns its size, 0 when the node is done.
+// Afterwards `stage` is 1 for the hash move or a capture with more to come, 2 for
+// the last capture, 3 for the quiet batch or the evasions.
+int NextMoves(const GameBoard& board, NextMovesState& state, int ply, Move* buffer);
+// `buffer` holds `deferred` held-back captures then quiet moves, `total` in all:
+// reorders to first killer (126), second killer (125), other quiet moves, held-back captures.
+int PutKillersFirstAndBadCapturesLast(Move* buffer, int deferred, int total, int ply);
+
+void ClearKillerMoves();
+// A quiet move that caused a cutoff; kept when its squares differ from the first killer.
+void UpdateKillerMoves(int ply, Move move);

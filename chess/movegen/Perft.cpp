@@ -1,0 +1,26 @@
+#include "Perft.h"
+
+#include "MakeMove.h"
+#include "MoveGen.h"
+
+int GeneratePseudoLegalMoves(const GameBoard& board, Move* list) {
+  if (KingInCheck(board)) return GetOutOfCheckMoves(board, list);
+  const int n = CaptureMoves(board, list);
+  return n + NonCaptureMoves(board, list + n);
+}
+
+uint64_t PerftCount(const GameBoard& board, int depth) {
+  if (depth <= 0) return 1;
+  Move list[kMaxMoves];
+  const int n = GeneratePseudoLegalMoves(board, list);
+  GameBoard child;
+  uint64_t count = 0;
+  if (depth == 1) {
+    for (int i = 0; i < n; ++i) count += MakeChild(board, list[i], child);
+    return count;
+  }
+  for (int i = 0; i < n; ++i) {
+    if (MakeChild(board, list[i], child)) count += PerftCount(child, depth - 1);
+  }
+  return count;
+}

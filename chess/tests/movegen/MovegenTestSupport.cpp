@@ -1,0 +1,61 @@
+#include "MovegenTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include "Fen.h"
+#include "Startup.h"
+
+namespace {
+
+class EngineTablesEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { InitEngineTables(); }
+};
+
+const ::testing::Environment* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new EngineTablesEnvironment);
+
+}  // namespace
+
+GameBoard BoardFromFEN(const char* fen) {
+  GameBoard board;
+  FenError error;
+  bool ok = ReadFEN(fen, board, error);
+  EXPECT_TRUE(ok) << fen << ": " << error.message;
+  return board;
+}
+
+std::string MoveName(Move move) {
+  std::string name = gSquareName[move.from];
+  name += gSquareName[move.to];
+  if (move.promotion) name += " pnbrq"[move.promotion];
+  return name;
+}
+
+std::string MoveNames(const Move* moves, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    if (i) text += ' ';
+    text += MoveName(moves[i]);
+  }
+  return text;
+}
+
+Move MoveFromName(const char* name) {
+  Move move = {static_cast<uint8_t>((name[1] - '1') * 8 + (name[0] - 'a')),
+               static_cast<uint8_t>((name[3] - '1') * 8 + (name[2] - 'a')), 0, 0};
+  if (name[4]) {
+    const std::string letters = " pnbrq";
+    move.promotion = static_cast<uint8_t>(letters.find(name[4]));
+  }
+  return move;
+}
+
+std::string OrderBytes(const Move* moves, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    if (i) text += ' ';
+    text += std::to_string(moves[i].order);
+  }
+  return text;
+}

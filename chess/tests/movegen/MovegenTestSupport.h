@@ -1,0 +1,19 @@
+// Shared helpers of the move generation suite.
+#pragma once
+
+#include <string>
+
+#include "Board.h"
+
+// A position from FEN; a bad text fails the calling test.
+GameBoard BoardFromFEN(const char* fen);
+// Long algebraic, promotion letter lower case: "e2e4", "b7a8q".
+std::string MoveName(Move move);
+// Names joined by single spaces.
+std::string MoveNames(const Move* moves, int count);
+// "e2e4" or "e7e8q" as a Move with order 0.
+Move MoveFromName(const char* name);
+// The signed order bytes joined by single spaces.
+std::string OrderBytes(const Move* moves, int count);
+
+constexpr const char* kStartFEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
