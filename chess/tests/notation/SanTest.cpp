@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Console.h"
+#include "Fen.h"
+#include "Legal.h"
+#include "MoveGen.h"
+#include "San.h"
+#include "Startup.h"
+
+namespace {
+
+class EngineTables : public ::testing::Environment {
+ public:
+  void SetUp() override { InitEngineTables(); }
+};
+const ::testing::Environment* const kEngineTables = ::testing::AddGlobalTestEnvironment(new EngineTables);
+
+constexpr const char* kStart = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+constexpr const char* kEnPassant = "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3";
+constexpr const char* kPromotions = "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N w - - 0 1";
+
+int Sq(const char* name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
+
+GameBoard Position(const char* fen) {
+  GameBoard board{};
+  FenError error;
+  EXPECT_TRUE(ReadFEN(fen, board, error)) << fen << ": " << error.message;
+  return board;
+}
+
+// The legal move with these squares and promotion, all four bytes as LegalMoves gives it.
+Move LegalMove(const GameBoard& board, const char* from, const char* to, int promotion = 0) {
+  Move moves[kMaxMoves];
+  int count = LegalMoves(board, moves);
+  for (int i = 0; i < count; ++i) {
+    if (moves[i].from == Sq(from) && moves[i].to == Sq(to) && moves[i].promotion == promotion) return moves[i];
+  }
+  ADD_FAILURE() << from << to << " is not legal";
+  return kNoMove;
+}
+
+std::string ListText(const GameBoard& board, const std::vector<Move>& moves) {
+  ConsoleRedirectForTest("");
+  ListMoves(moves.data(), static_cast<int>(moves.size()), board);
+  std::string text = ConsoleTakeOutput();
+  ConsoleRestoreStandardStreams();
+  return text;
+}
+
+struct SanCase {
+  const char* fen;
+  const char* from;
+  const char* to;
+  int promotion;
+  const char* san;
+};
+
+TEST(MoveToStringTest, WritesTheProgramsSAN) {
+  const SanCase cases[] = {
+      {kStart, "e2", "e4", 0, "e4"},
+      {kStart, "g1", "f3", 0, "Nf3"},
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", "g8", "f6", 0, "Nf6"},
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", "e7", "e5", 0, "e5"},
+      // En passant carries its suffix; a check is marked.
+      {kEnPassant, "e5", "f6", 0, "exf6e.p."},
+      {kEnPassant, "d1", "h5", 0, "Qh5+"},
+      {"rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 3", "d4", "e3", 0, "dxe3e.p."},
+      // Castling both ways, captures by piece and pawn.
+      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", "e1", "g1", 0, "O-O"},
+      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", "e1", "c1", 0, "O-O-O"},
+      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", "e2", "a6", 0, "Bxa6"},
+      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", "d5", "e6", 0, "dxe6"},
+      {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", "e1", "g1", 0, "O-O+"},
+      // Promotions and under-promotions, with and without check.
+      {kPromotions, "b7", "b8", Queen, "b8=Q"},
+      {kPromotions, "b7", "b8", Knight, "b8=N+"},
+      {kPromotions, "b7", "a8", Knight, "bxa8=N"},
+      {kPromotions, "b7", "c8", Bishop, "bxc8=B+"},
+      {kPromotions, "b7", "c8", Rook, "bxc8=R"},
+      {"n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1", "g2", "f1", Queen, "gxf1=Q+"},
+      {"n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1", "g2", "h1", Knight, "gxh1=N"},
+      {"n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1", "g2", "g1", Queen, "g1=Q"},
+      // Mate is "++"; a check without mate is "+".
+      {"k7/8/1K6/8/8/8/8/7R w - - 0 1", "h1", "h8", 0, "Rh8++"},
+      {"k7/8/1K6/8/8/8/8/7R w - - 0 1", "h1", "a1", 0, "Ra1+"},
+      // Two attackers: the file when files differ, else the rank.
+      {"4k3/8/8/8/8/2N5/8/4K1N1 w - - 0 1", "c3", "e2", 0, "Nce2"},
+      {"4k3/8/8/8/8/2N5/8/4K1N1 w - - 0 1", "g1", "e2", 0, "Nge2"},
+      {"4k3/8/8/N7/8/8/8/N3K3 w - - 0 1", "a1", "b3", 0, "N1b3"},
+      {"4k3/8/8/N7/8/8/8/N3K3 w - - 0 1", "a5", "b3", 0, "N5b3"},
+      // Three attackers: the whole origin square; one attacker: no hint.
+      {"4k3/Q7/8/8/8/8/8/Q5QK w - - 0 1", "a1", "d4", 0, "Qa1d4"},
+      {"4k3/Q7/8/8/8/8/8/Q5QK w - - 0 1", "a7", "d4", 0, "Qa7d4"},
+      {"4k3/Q7/8/8/8/8/8/Q5QK w - - 0 1", "g1", "d4", 0, "Qg1d4"},
+      {"4k3/Q7/8/8/8/8/8/Q5QK w - - 0 1", "a1", "b2", 0, "Qb2"},
+      // The knight on c3 is pinned, yet still counts as an attacker of e2.
+      {"4k3/8/8/b7/8/2N5/8/4K1N1 w - - 0 1", "g1", "e2", 0, "Nge2"},
+      // The h1 rook does not reach d1 past the king.
+      {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "a1", "d1", 0, "Rd1"},
+      {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "h1", "f1", 0, "Rf1"},
+  };
+  for (const SanCase& c : cases) {
+    GameBoard board = Position(c.fen);
+    Move move = LegalMove(board, c.from, c.to, c.promotion);
+    GameBoard before = board;
+    EXPECT_EQ(MoveToString(move, board), c.san) << c.fen << " " << c.from << c.to;
+    EXPECT_EQ(memcmp(&before, &board, sizeof board), 0) << "board changed by " << c.san;
+  }
+}
+
+TEST(FromSquareDisambiguationTest, HintsOnlyForKnightsBishopsRooksAndQueens) {
+  GameBoard board = Position("4k3/8/8/b7/8/2N5/8/4K1N1 w - - 0 1");
+  EXPECT_EQ(FromSquareDisambiguation(Sq("c3"), Sq("e2"), board), "c");
+  EXPECT_EQ(FromSquareDisambiguation(Sq("g1"), Sq("f3"), board), "");
+  EXPECT_EQ(FromSquareDisambiguation(Sq("e1"), Sq("e2"), board), "");  // king
+  GameBoard pawns = Position("4k3/8/8/8/8/8/PPP5/4K3 w - - 0 1");
+  EXPECT_EQ(FromSquareDisambiguation(Sq("b2"), Sq("b3"), pawns), "");
+}
+
+TEST(MoveToStringDeathTest, MoveFromEmptySquareStops) {
+  GameBoard board = Position("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");
+  EXPECT_EXIT(
+      {
+        ConsoleRedirectForTest("");
+        MoveToString(Move{12, 28, 0, 0}, board);
+      },
+      ::testing::ExitedWithCode(1), "^Bad move in MoveToString:  12 28\nSTOP at line 281\n$");
+}
+
+struct ReadCase {
+  const char* fen;
+  const char* text;
+  bool caseSensitive;
+  const char* from;  // nullptr: no move
+  const char* to;
+  int promotion;
+};
+
+TEST(MoveFromSANStringTest, MatchesWrittenSANWithOrWithoutLetterCase) {
+  constexpr const char* kAmbiguous = "7k/8/2n5/1P6/8/8/6B1/4K3 w - - 0 1";
+  const ReadCase cases[] = {
+      {kStart, "e4", false, "e2", "e4", 0},
+      {kStart, "NF3", false, "g1", "f3", 0},
+      {kStart, "nf3", true, nullptr, nullptr, 0},
+      {kStart, "Nf3", true, "g1", "f3", 0},
+      {kStart, "Ngf3", false, nullptr, nullptr, 0},  // no more hint than the program writes
+      {kEnPassant, "exf6e.p.", false, "e5", "f6", 0},
+      {kEnPassant, "EXF6E.P.", false, "e5", "f6", 0},
+      {kEnPassant, "EXF6E.P.", true, nullptr, nullptr, 0},
+      {kEnPassant, "exf6e.p.", true, "e5", "f6", 0},
+      {kEnPassant, "exf6", false, nullptr, nullptr, 0},
+      {kEnPassant, "Qh5+", false, nullptr, nullptr, 0},  // the caller removes check marks
+      {kEnPassant, "qh5", false, "d1", "h5", 0},
+      {kEnPassant, "qh5", true, nullptr, nullptr, 0},
+      {kEnPassant, "Qh5", true, "d1", "h5", 0},
+      {kEnPassant, "exf6e.p.xxxxxxxxxx", false, nullptr, nullptr, 0},
+      {kPromotions, "b8q", false, "b7", "b8", Queen},
+      {kPromotions, "b8N", true, "b7", "b8", Knight},
+      {kPromotions, "b8=Q", false, nullptr, nullptr, 0},
+      {kPromotions, "bxc8B", false, "b7", "c8", Bishop},
+      {"4k3/8/8/b7/8/2N5/8/4K1N1 w - - 0 1", "Ne2", false, nullptr, nullptr, 0},
+      {"4k3/8/8/b7/8/2N5/8/4K1N1 w - - 0 1", "Nge2", false, "g1", "e2", 0},
+      {"4k3/8/8/b7/8/2N5/8/4K1N1 w - - 0 1", "Nce2", false, nullptr, nullptr, 0},  // pinned
+      {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", "o-o", false, "e1", "g1", 0},
+      {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", "0-0", false, nullptr, nullptr, 0},
+      {kAmbiguous, "Bxc6", true, "g2", "c6", 0},
+      {kAmbiguous, "bxc6", true, "b5", "c6", 0},
+      {kAmbiguous, "BXC6", true, nullptr, nullptr, 0},
+      {kAmbiguous, "", false, nullptr, nullptr, 0},
+      // Checkmated and stalemated sides have nothing to match.
+      {"k7/1Q6/1K6/8/8/8/8/8 b - - 0 1", "Kxb7", false, nullptr, nullptr, 0},
+      {"k7/8/1Q6/8/8/8/8/7K b - - 0 1", "Ka7", false, nullptr, nullptr, 0},
+  };
+  for (const ReadCase& c : cases) {
+    GameBoard board = Position(c.fen);
+    Move found = MoveFromSANString(c.text, board, c.caseSensitive);
+    Move expected = c.from ? LegalMove(board, c.from, c.to, c.promotion) : kNoMove;
+    EXPECT_EQ(MoveBits(found), MoveBits(expected)) << c.fen << " \"" << c.text << "\" " << c.caseSensitive;
+  }
+}
+
+TEST(MoveFromSANStringTest, ReturnsTheMoveWithItsOrderTag) {
+  GameBoard board = Position(kPromotions);
+  Move found = MoveFromSANString("b8q", board, false);
+  EXPECT_EQ(found.from, Sq("b7"));
+  EXPECT_EQ(found.to, Sq("b8"));
+  EXPECT_EQ(found.promotion, Queen);
+  EXPECT_EQ(found.order, 105);
+}
+
+TEST(MoveFromSANStringTest, CaseInsensitiveBishopOrPawnGivesOneOfThem) {
+  GameBoard board = Position("7k/8/2n5/1P6/8/8/6B1/4K3 w - - 0 1");
+  Move found = MoveFromSANString("BXC6", board, false);
+  EXPECT_EQ(found.to, Sq("c6"));
+  EXPECT_TRUE(found.from == Sq("b5") || found.from == Sq("g2"));
+}
+
+TEST(ListMovesTest, StartPositionFirstLineAndFourLines) {
+  GameBoard board = Position(kStart);
+  Move moves[kMaxMoves];
+  int count = LegalMoves(board, moves);
+  ASSERT_EQ(count, 20);
+  std::string text = ListText(board, std::vector<Move>(moves, moves + count));
+  ASSERT_NE(text.find('\n'), std::string::npos);
+  EXPECT_EQ(text.substr(0, text.find('\n') + 1),
+            "   1  Na3       2  Nc3       3  Nf3       4  Nh3       5  a4 \n");
+  int lines = 0;
+  for (char c : text) lines += c == '\n';
+  EXPECT_EQ(lines, 4);
+  EXPECT_EQ(text.back(), '\n');
+}
+
+TEST(ListMovesTest, ColumnsTwoDigitNumbersIllegalEntriesAndLongEntries) {
+  GameBoard board = Position(kStart);
+  std::vector<Move> moves;
+  const char* pawnMoves[][2] = {{"a2", "a3"}, {"a2", "a4"}, {"e2", "e5"}, {"b2", "b4"}, {"c2", "c3"},
+                                {"c2", "c4"}, {"d2", "d3"}, {"d2", "d4"}, {"e2", "e3"}, {"e2", "e4"},
+                                {"f2", "f3"}, {"f2", "f4"}};
+  for (auto& m : pawnMoves) moves.push_back(Move{static_cast<uint8_t>(Sq(m[0])), static_cast<uint8_t>(Sq(m[1])), 0, 0});
+  EXPECT_EQ(ListText(board, moves),
+            "   1  a3        2  a4        3  illgl     4  b4        5  c3 \n"
+            "   6  c4        7  d3        8  d4        9  e3       10  e4 \n"
+            "  11  f3       12  f4 \n");
+
+  // An entry wider than its slot pushes the next one right.
+  GameBoard ep = Position(kEnPassant);
+  EXPECT_EQ(ListText(ep, {LegalMove(ep, "e5", "f6"), LegalMove(ep, "d1", "h5")}), "   1  exf6e.p.  2  Qh5+ \n");
+}
+
+TEST(ListMovesTest, EmptyListPrintsNothing) {
+  GameBoard board = Position("k7/1Q6/1K6/8/8/8/8/8 b - - 0 1");
+  EXPECT_EQ(ListText(board, {}), "");
+}
+
+}  // namespace
