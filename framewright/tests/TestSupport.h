@@ -1,0 +1,35 @@
+// Helpers shared by the framewright tests.
+#pragma once
+
+#include <string>
+
+#include "XmlNodeTree.h"
+
+// The tree of `text`; fails the current test (and gives null) when it does not parse.
+XmlTree* ParseOrFail(const std::string& text);
+
+// What `print` writes to the console, with the console redirected around it.
+template <typename Print>
+std::string CapturedConsole(Print print);
+
+// A fresh empty folder under the test temporary folder.
+std::string MakeScratchFolder(const std::string& name);
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+
+// `text` as a regular expression matching itself literally.
+std::string LiteralPattern(const std::string& text);
+
+// Escapes made readable in failure messages: ESC becomes "\e".
+std::string Visible(const std::string& text);
+
+#include "Console.h"
+
+template <typename Print>
+std::string CapturedConsole(Print print) {
+  ConsoleRedirectForTest("");
+  print();
+  std::string out = ConsoleTakeOutput();
+  ConsoleRestoreStandardStreams();
+  return out;
+}
