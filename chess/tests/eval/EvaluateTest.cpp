@@ -106,6 +106,11 @@ TEST(Evaluate, BareKingMinorPiecesMopUp) {
       {"4k3/R7/4K3/8/8/8/8/8 b - - 0 1", -(500 + 8 + 6 - 4), "rook, bare king to move"},
       // Rook a1 attacks nothing near e8; kings seven apart: 16 - 28.
       {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", 500 - 12 - 4, "rook far"},
+      // Queen h7 hits a7 and b7 along the rank (+4), queen e5 hits b8 on the diagonal
+      // (+2); kings two apart (+8); a8 in the endgame table is -20 (+20).
+      {"k7/7Q/1K6/8/8/8/8/8 w - - 0 1", 1050 + 16 + 8 + 4 + 20, "queen on the rank"},
+      {"k7/8/1K6/4Q3/8/8/8/8 w - - 0 1", 1050 + 16 + 8 + 2 + 20, "queen on the diagonal"},
+      {"k7/8/1K6/4Q3/8/8/8/8 b - - 0 1", -(1050 + 16 + 8 + 2 + 20), "queen, bare king to move"},
       // Two bishops are not 661: the edge table applies (a8: -20, so +20). Bishop pair +45,
       // bishops c1 and f1 -16 each; kings seven apart; no square next to a8 attacked.
       {"k7/8/8/8/8/8/8/2B1KB2 w - - 0 1", 662 + 45 - 32 + (16 - 4 * 7) + 20, "two bishops"},

@@ -1,6 +1,7 @@
 // Pawn scoring, the pawn masks and the pawn hash table.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -10,8 +11,13 @@
 #include "EvalTestSupport.h"
 #include "PawnStructure.h"
 
-#if !defined(QUENLARK_SANITIZED)
 #include <sys/resource.h>
+#include <unistd.h>
+
+#if defined(QUENLARK_SANITIZED)
+// Let the sanitizer's allocator answer a failed allocation with null, as the
+// system's does, so the failure path can be tested there too.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
 #endif
 
 namespace {
@@ -156,26 +162,39 @@ TEST(PawnHash, TableIsPageAlignedAndKeptAcrossClears) {
   EXPECT_EQ(gPawnHashTable, table);
 }
 
-#if !defined(QUENLARK_SANITIZED)
-// The sanitizers reserve address space at start-up, so a lowered limit cannot
-// make just this allocation fail there.
-PawnHashEntry* sKeptTable = nullptr;
+// Bytes of address space the process holds now (the sanitizers reserve a lot).
+rlim_t AddressSpaceInUse() {
+  unsigned long pages = 0;
+  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
+    std::fclose(statm);
+  }
+  return static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Keeps the real table reachable while the dying child drops its pointer.
+PawnHashEntry* volatile sKeptTable = nullptr;
+rlimit sSavedLimit{};
+
+// Runs at exit before the sanitizers' own exit work, which needs room again.
+void RestoreAddressSpaceLimit() { setrlimit(RLIMIT_AS, &sSavedLimit); }
 
 TEST(PawnHashDeathTest, FailedAllocationIsFatal) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
+        ConsoleRedirectForTest("");
         sKeptTable = gPawnHashTable;
         gPawnHashTable = nullptr;
-        rlimit limit{};
-        getrlimit(RLIMIT_AS, &limit);
-        limit.rlim_cur = 0;
+        // Room for small blocks only: the 2 MiB table no longer fits.
+        getrlimit(RLIMIT_AS, &sSavedLimit);
+        std::atexit(RestoreAddressSpaceLimit);
+        rlimit limit = sSavedLimit;
+        limit.rlim_cur = AddressSpaceInUse() + (1u << 20);
         setrlimit(RLIMIT_AS, &limit);
-        ConsoleRedirectForTest("");
         InitPawnHashTable();
       },
       ::testing::ExitedWithCode(1), "^InitPawnHashTable failed\nSTOP at line 33\n$");
 }
-#endif
 
 }  // namespace
