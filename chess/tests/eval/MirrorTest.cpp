@@ -1,11 +1,17 @@
 // Colour symmetry: a position and its colour-flipped mirror score the same.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "Board.h"
 #include "EvalTestSupport.h"
 #include "Evaluate.h"
+#include "Fen.h"
+#include "Legal.h"
+#include "MakeMove.h"
 #include "PawnStructure.h"
 
 namespace {
@@ -103,6 +109,50 @@ TEST(EvaluateMirror, PositionsFromATable) {
     }
     ExpectSameProfile(board, mirror, std::string(c.fen) + " / " + mirrorFen);
   }
+}
+
+// The mirror of a game position. HasCastled is not part of a FEN, so the
+// castling bits are carried over by role.
+GameBoard MirrorOf(const GameBoard& board) {
+  GameBoard mirror = BoardFromFEN(MirrorFEN(FENFromBoard(board)));
+  for (int s = 0; s < 2; ++s) mirror.side[s].castling = board.side[s].castling;
+  return mirror;
+}
+
+TEST(EvaluateMirror, PositionsFromRandomGames) {
+#if defined(QUENLARK_SANITIZED)
+  constexpr int kGames = 12;
+#else
+  constexpr int kGames = 60;
+#endif
+  constexpr int kMaxPlies = 160;
+  std::mt19937 random(20240611);
+  std::vector<GameBoard> game(kMaxPlies + 1);
+  Move moves[kMaxMoves];
+  int positions = 0, castled = 0, endgames = 0;
+  for (int g = 0; g < kGames; ++g) {
+    game[0] = BoardFromFEN("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    for (int ply = 0; ply < kMaxPlies; ++ply) {
+      GameBoard& board = game[ply];
+      GameBoard before = board;
+      GameBoard mirror = MirrorOf(board);
+      ExpectSameProfile(board, mirror, "game " + std::to_string(g) + " ply " + std::to_string(ply) + ": " +
+                                           FENFromBoard(board));
+      EXPECT_EQ(std::memcmp(&before, &board, sizeof board), 0) << "record changed";
+      ++positions;
+      if ((board.side[0].castling | board.side[1].castling) & HasCastled) ++castled;
+      if (board.side[0].material + board.side[1].material <= 1500) ++endgames;
+      if (::testing::Test::HasFailure()) return;
+
+      int count = LegalMoves(board, moves);
+      if (count == 0) break;
+      ASSERT_TRUE(MakeChild(board, moves[random() % count], game[ply + 1]));
+    }
+  }
+  // The games reach the terms worth mirroring.
+  EXPECT_GT(positions, kGames * 40);
+  EXPECT_GT(castled, 0);
+  EXPECT_GT(endgames, 0);
 }
 
 }  // namespace
