@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -178,8 +179,6 @@ TEST_F(DisplayTest, StartingSettings) {
 }
 
 }  // namespace
-
-#include <sys/stat.h>
 
 namespace {
 
