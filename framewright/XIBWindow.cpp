@@ -91,8 +91,7 @@ const char* GetXIBWindowAttribute(XmlTree* windowTree, const char* attributeName
     PrintLine("GetXIBWindowAttribute(): no dict");
     return nullptr;
   }
-  auto found = info->attributes.find("value");
-  return found == info->attributes.end() ? nullptr : found->second.c_str();
+  return XmlAttributeGet(*info, "value");
 }
 
 void SetXIBWindowAttribute(XmlTree* windowTree, const char* attributeName, const char* newValue) {

@@ -14,18 +14,6 @@ const char kModule[] = "XMLTree";
 
 bool IsContinuationByte(unsigned char c) { return (c & 0xC0) == 0x80; }
 
-// The whole file, or false when it cannot be opened or read.
-bool ReadWholeFile(const char* path, std::string& bytes) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return false;
-  char buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
-  bool ok = std::ferror(file) == 0;
-  std::fclose(file);
-  return ok;
-}
-
 // Two spaces, then up to the next multiple of 16 (a full 16 on a multiple), then the label.
 void PrintLabelled(const XmlNode& node, const char* label) {
   PrintCFString(XmlNodeGetString(node));
@@ -48,12 +36,7 @@ void PrintElement(const XmlNode& node) {
       SetTermForeColour(6);
       ConsolePrint(" = ");
       SetTermForeColour(0);
-      const char* value = nullptr;
-      if (info->hasAttributes) {
-        auto found = info->attributes.find(name);
-        if (found != info->attributes.end()) value = found->second.c_str();
-      }
-      PrintCFString(value);
+      PrintCFString(XmlAttributeGet(*info, name.c_str()));
     }
   }
   if (info->isEmpty) {
@@ -64,9 +47,9 @@ void PrintElement(const XmlNode& node) {
 
 bool AttributeMatches(const XmlNode& node, const char* key, const char* value) {
   const XmlElementInfo* info = XmlNodeGetElementInfo(node);
-  if (node.type != kXmlNodeElement || info == nullptr || !info->hasAttributes) return false;
-  auto found = info->attributes.find(key);
-  return found != info->attributes.end() && found->second == value;
+  if (node.type != kXmlNodeElement || info == nullptr) return false;
+  const char* found = XmlAttributeGet(*info, key);
+  return found != nullptr && std::strcmp(found, value) == 0;
 }
 
 XmlTree* FindWithAttribute(XmlTree* tree, const char* name, const char* key, const char* value,
@@ -120,11 +103,14 @@ void PrintCFString(const char* string) {
 }
 
 XmlTree* CreateCFXMLTreeFromURL(const char* path) {
-  std::string bytes;
-  if (path == nullptr || !ReadWholeFile(path, bytes)) return nullptr;
+  if (path == nullptr) return nullptr;
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return nullptr;
   XmlParseError error;
-  XmlTree* document = XmlParseDocument(bytes.data(), bytes.size(), error);
-  if (document == nullptr) {
+  bool readFailed = false;
+  XmlTree* document = XmlParseFile(file, error, readFailed);
+  std::fclose(file);
+  if (document == nullptr && !readFailed) {
     ConsoleFlush();
     std::fprintf(stderr, "XML parse error: %s (line %ld, column %ld)\n", error.description.c_str(),
                  error.line, error.column);

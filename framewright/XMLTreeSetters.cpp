@@ -42,7 +42,7 @@ XmlTree* XMLTreeSetElementNodeAttributeValue(XmlTree* elementTree, const char* k
   FRAMEWRIGHT_REQUIRE(oldElementInfo != nullptr && oldElementInfo->hasAttributes,
                       "-(oldElementInfo->attributes != 0)", kModule);
 
-  if (oldElementInfo->attributes.count(key) == 0) {
+  if (XmlAttributeGet(*oldElementInfo, key) == nullptr) {
     ConsolePrint("XMLTreeSetElementNodeAttributeValue(): key not present");
     ConsoleNewline();
     return nullptr;
@@ -50,7 +50,7 @@ XmlTree* XMLTreeSetElementNodeAttributeValue(XmlTree* elementTree, const char* k
   // Without a parent there is no place to put the new tree in.
   FRAMEWRIGHT_REQUIRE(elementTree->parent != nullptr, "-(parent != 0)", kModule);
   XmlElementInfo newInfo = *oldElementInfo;  // same order and empty flag
-  newInfo.attributes[key] = newValue;
+  XmlAttributeSet(newInfo, key, newValue);
   XmlTree* newTree =
       XmlTreeCreate(XmlNodeMake(kXmlNodeElement, XmlNodeGetString(oldNode), &newInfo));
 

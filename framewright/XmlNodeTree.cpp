@@ -1,6 +1,7 @@
 #include "XmlNodeTree.h"
 
 #include <algorithm>
+#include <utility>
 
 XmlNode XmlNodeMake(int type, const char* string, const XmlElementInfo* info) {
   XmlNode node;
@@ -9,10 +10,7 @@ XmlNode XmlNodeMake(int type, const char* string, const XmlElementInfo* info) {
     node.hasString = true;
     node.string = string;
   }
-  if (info != nullptr) {
-    node.hasElementInfo = true;
-    node.elementInfo = *info;
-  }
+  if (info != nullptr) node.elementInfo = std::make_unique<XmlElementInfo>(*info);
   return node;
 }
 
@@ -20,13 +18,30 @@ const char* XmlNodeGetString(const XmlNode& node) {
   return node.hasString ? node.string.c_str() : nullptr;
 }
 
-const XmlElementInfo* XmlNodeGetElementInfo(const XmlNode& node) {
-  return node.hasElementInfo ? &node.elementInfo : nullptr;
+const XmlElementInfo* XmlNodeGetElementInfo(const XmlNode& node) { return node.elementInfo.get(); }
+
+const char* XmlAttributeGet(const XmlElementInfo& info, const char* name) {
+  if (!info.hasAttributes) return nullptr;
+  for (const XmlAttribute& attribute : info.attributes) {
+    if (attribute.name == name) return attribute.value.c_str();
+  }
+  return nullptr;
 }
 
-XmlTree* XmlTreeCreate(const XmlNode& node) {
+void XmlAttributeSet(XmlElementInfo& info, const char* name, const char* value) {
+  info.hasAttributes = true;
+  for (XmlAttribute& attribute : info.attributes) {
+    if (attribute.name == name) {
+      attribute.value = value;
+      return;
+    }
+  }
+  info.attributes.push_back(XmlAttribute{name, value});
+}
+
+XmlTree* XmlTreeCreate(XmlNode node) {
   XmlTree* tree = new XmlTree;
-  tree->node = node;
+  tree->node = std::move(node);
   return tree;
 }
 

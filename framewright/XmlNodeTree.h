@@ -7,7 +7,7 @@
 // freed by XmlTreeRelease; a tree inside a parent belongs to that parent.
 #pragma once
 
-#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,20 +22,27 @@ constexpr int kXmlNodeEntity = 9;
 constexpr int kXmlNodeDocumentType = 11;
 constexpr int kXmlNodeWhitespace = 12;
 
+struct XmlAttribute {
+  std::string name;
+  std::string value;
+};
+
+// Elements are few and have few attributes, so the dictionary is a flat list with
+// at most one entry per name, looked up through XmlAttributeGet and XmlAttributeSet.
 struct XmlElementInfo {
   bool hasAttributes = false;  // the dictionary may be absent
-  std::map<std::string, std::string> attributes;
+  std::vector<XmlAttribute> attributes;
   bool hasAttributeOrder = false;  // so may the list of names in document order
   std::vector<std::string> attributeOrder;
   bool isEmpty = false;  // written as one self-closing tag
 };
 
+// Only elements carry an info record, so the other nodes stay small.
 struct XmlNode {
   int type = 0;
   bool hasString = false;
   std::string string;
-  bool hasElementInfo = false;
-  XmlElementInfo elementInfo;
+  std::unique_ptr<XmlElementInfo> elementInfo;
 };
 
 struct XmlTree {
@@ -44,7 +51,7 @@ struct XmlTree {
   std::vector<XmlTree*> children;
 };
 
-// A node of `type`; a null `string` or `info` makes a node without one.
+// A node of `type`; a null `string` or `info` makes a node without one (info is copied).
 XmlNode XmlNodeMake(int type, const char* string, const XmlElementInfo* info);
 
 // The node's string, or null when it has none. Valid while the node is unchanged.
@@ -53,8 +60,14 @@ const char* XmlNodeGetString(const XmlNode& node);
 // The element-info record of an element node, or null.
 const XmlElementInfo* XmlNodeGetElementInfo(const XmlNode& node);
 
-// A new tree without parent or children around a copy of `node`.
-XmlTree* XmlTreeCreate(const XmlNode& node);
+// The value of attribute `name`, or null when the dictionary is absent or lacks it.
+const char* XmlAttributeGet(const XmlElementInfo& info, const char* name);
+
+// Gives the dictionary an entry `name` = `value`, replacing any value it had.
+void XmlAttributeSet(XmlElementInfo& info, const char* name, const char* value);
+
+// A new tree without parent or children holding `node`.
+XmlTree* XmlTreeCreate(XmlNode node);
 
 int XmlTreeGetChildCount(const XmlTree* tree);
 

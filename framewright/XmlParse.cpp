@@ -2,10 +2,15 @@
 
 #include <expat.h>
 
+#include <memory>
+
 namespace {
+
+constexpr size_t kChunkBytes = 1 << 16;
 
 struct ParseState {
   XML_Parser parser = nullptr;
+  XmlTree* document = nullptr;
   XmlTree* current = nullptr;
   std::string pendingText;
   int depth = 0;
@@ -44,16 +49,19 @@ void XMLCALL OnStartElement(void* data, const XML_Char* name, const XML_Char** a
     XML_StopParser(state.parser, XML_FALSE);
     return;
   }
-  XmlElementInfo info;
+  XmlNode node = XmlNodeMake(kXmlNodeElement, name, nullptr);
+  node.elementInfo = std::make_unique<XmlElementInfo>();
+  XmlElementInfo& info = *node.elementInfo;
   info.hasAttributes = true;
   info.hasAttributeOrder = true;
   for (int i = 0; attributes[i] != nullptr; i += 2) {
-    info.attributes[attributes[i]] = attributes[i + 1];
+    // Expat has already refused a name given twice.
+    info.attributes.push_back(XmlAttribute{attributes[i], attributes[i + 1]});
     info.attributeOrder.emplace_back(attributes[i]);
   }
   // Remembered in the flag until the end tag tells whether the tag closed itself.
   info.isEmpty = XML_GetCurrentByteCount(state.parser) > 0;
-  XmlTree* element = XmlTreeCreate(XmlNodeMake(kXmlNodeElement, name, &info));
+  XmlTree* element = XmlTreeCreate(std::move(node));
   XmlTreeAppendChild(state.current, element);
   state.current = element;
 }
@@ -63,7 +71,7 @@ void XMLCALL OnEndElement(void* data, const XML_Char*) {
   FlushText(state);
   // Expat reports the end of a self-closing tag with no bytes of its own. Inside
   // an internal entity both events have none, and the tag form cannot be seen.
-  XmlElementInfo& info = state.current->node.elementInfo;
+  XmlElementInfo& info = *state.current->node.elementInfo;
   info.isEmpty = info.isEmpty && XML_GetCurrentByteCount(state.parser) == 0;
   state.current = state.current->parent;
   --state.depth;
@@ -108,43 +116,32 @@ void XMLCALL OnEndDoctype(void* data) {
   --state.doctypeLevel;
 }
 
-}  // namespace
-
-XmlTree* XmlParseDocument(const char* bytes, size_t length, XmlParseError& error) {
-  XML_Parser parser = XML_ParserCreate(nullptr);
-  if (parser == nullptr) {
+bool BeginParse(ParseState& state, XmlParseError& error) {
+  state.parser = XML_ParserCreate(nullptr);
+  if (state.parser == nullptr) {
     error.description = "out of memory";
     error.line = 0;
     error.column = 0;
-    return nullptr;
+    return false;
   }
-  XmlTree* document = XmlTreeCreate(XmlNodeMake(kXmlNodeDocument, "", nullptr));
-  ParseState state;
-  state.parser = parser;
-  state.current = document;
-  XML_SetUserData(parser, &state);
-  XML_SetElementHandler(parser, OnStartElement, OnEndElement);
-  XML_SetCharacterDataHandler(parser, OnCharacters);
-  XML_SetProcessingInstructionHandler(parser, OnInstruction);
-  XML_SetXmlDeclHandler(parser, OnXmlDeclaration);
-  XML_SetCommentHandler(parser, OnComment);
-  XML_SetDoctypeDeclHandler(parser, OnStartDoctype, OnEndDoctype);
+  state.document = XmlTreeCreate(XmlNodeMake(kXmlNodeDocument, "", nullptr));
+  state.current = state.document;
+  XML_SetUserData(state.parser, &state);
+  XML_SetElementHandler(state.parser, OnStartElement, OnEndElement);
+  XML_SetCharacterDataHandler(state.parser, OnCharacters);
+  XML_SetProcessingInstructionHandler(state.parser, OnInstruction);
+  XML_SetXmlDeclHandler(state.parser, OnXmlDeclaration);
+  XML_SetCommentHandler(state.parser, OnComment);
+  XML_SetDoctypeDeclHandler(state.parser, OnStartDoctype, OnEndDoctype);
   // No external entity handler is set, so external entities are never read.
-  XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
+  XML_SetParamEntityParsing(state.parser, XML_PARAM_ENTITY_PARSING_NEVER);
+  return true;
+}
 
-  bool ok = true;
-  size_t done = 0;
-  do {
-    size_t chunk = length - done < (1u << 20) ? length - done : (1u << 20);
-    bool last = done + chunk == length;
-    if (XML_Parse(parser, bytes + done, static_cast<int>(chunk), last) != XML_STATUS_OK) {
-      ok = false;
-      break;
-    }
-    done += chunk;
-  } while (done < length);
-
-  if (ok) {
+// The tree when every chunk parsed; otherwise null, with `error` filled in when
+// the parser found the fault.
+XmlTree* FinishParse(ParseState& state, bool parsed, XmlParseError& error) {
+  if (parsed) {
     FlushText(state);
   } else if (state.tooDeep) {
     error.description =
@@ -152,14 +149,64 @@ XmlTree* XmlParseDocument(const char* bytes, size_t length, XmlParseError& error
     error.line = state.tooDeepLine;
     error.column = state.tooDeepColumn;
   } else {
-    error.description = XML_ErrorString(XML_GetErrorCode(parser));
-    error.line = static_cast<long>(XML_GetCurrentLineNumber(parser));
-    error.column = static_cast<long>(XML_GetCurrentColumnNumber(parser)) + 1;
+    const XML_LChar* text = XML_ErrorString(XML_GetErrorCode(state.parser));
+    error.description = text != nullptr ? text : "parsing stopped";
+    error.line = static_cast<long>(XML_GetCurrentLineNumber(state.parser));
+    error.column = static_cast<long>(XML_GetCurrentColumnNumber(state.parser)) + 1;
   }
-  XML_ParserFree(parser);
-  if (!ok) {
-    XmlTreeRelease(document);
+  XML_ParserFree(state.parser);
+  if (!parsed) {
+    XmlTreeRelease(state.document);
     return nullptr;
   }
+  return state.document;
+}
+
+}  // namespace
+
+XmlTree* XmlParseDocument(const char* bytes, size_t length, XmlParseError& error) {
+  ParseState state;
+  if (!BeginParse(state, error)) return nullptr;
+  bool parsed = true;
+  size_t done = 0;
+  do {
+    size_t chunk = length - done < kChunkBytes ? length - done : kChunkBytes;
+    bool last = done + chunk == length;
+    if (XML_Parse(state.parser, bytes + done, static_cast<int>(chunk), last) != XML_STATUS_OK) {
+      parsed = false;
+      break;
+    }
+    done += chunk;
+  } while (done < length);
+  return FinishParse(state, parsed, error);
+}
+
+XmlTree* XmlParseFile(std::FILE* file, XmlParseError& error, bool& readFailed) {
+  readFailed = false;
+  ParseState state;
+  if (!BeginParse(state, error)) return nullptr;
+  bool parsed = true;
+  for (;;) {
+    void* buffer = XML_GetBuffer(state.parser, static_cast<int>(kChunkBytes));
+    if (buffer == nullptr) {
+      parsed = false;
+      break;
+    }
+    size_t n = std::fread(buffer, 1, kChunkBytes, file);
+    if (std::ferror(file)) {
+      readFailed = true;
+      parsed = false;
+      break;
+    }
+    bool last = n < kChunkBytes && std::feof(file);
+    if (XML_ParseBuffer(state.parser, static_cast<int>(n), last) != XML_STATUS_OK) {
+      parsed = false;
+      break;
+    }
+    if (last) break;
+  }
+  XmlParseError parseError;
+  XmlTree* document = FinishParse(state, parsed, parseError);
+  if (!readFailed) error = parseError;  // a read fault is no parse error
   return document;
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 #include "XmlNodeTree.h"
@@ -26,3 +27,7 @@ struct XmlParseError {
 
 // The document tree, or null with `error` filled in.
 XmlTree* XmlParseDocument(const char* bytes, size_t length, XmlParseError& error);
+
+// The same for the rest of `file`, parsed while it is read so that the bytes are
+// never held whole. When reading fails, gives null with `readFailed` set.
+XmlTree* XmlParseFile(std::FILE* file, XmlParseError& error, bool& readFailed);

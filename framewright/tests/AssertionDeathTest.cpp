@@ -78,7 +78,7 @@ TEST(AssertionReportDeathTest, EveryPreconditionReportsConditionFunctionModuleAn
        [] {
          XmlElementInfo info;
          info.hasAttributes = true;
-         info.attributes["a"] = "1";
+         XmlAttributeSet(info, "a", "1");
          XMLTreeSetElementNodeAttributeValue(Leaf(kXmlNodeElement, &info), "a", "2");
        }},
 

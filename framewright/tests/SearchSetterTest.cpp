@@ -22,8 +22,8 @@ std::string ChildStrings(const XmlTree* tree) {
 
 const char* IdOf(const XmlTree* tree) {
   if (tree == nullptr) return "(none)";
-  auto found = tree->node.elementInfo.attributes.find("id");
-  return found == tree->node.elementInfo.attributes.end() ? "(no id)" : found->second.c_str();
+  const char* id = XmlAttributeGet(*tree->node.elementInfo, "id");
+  return id == nullptr ? "(no id)" : id;
 }
 
 class SearchTest : public ::testing::Test {
@@ -118,7 +118,7 @@ TEST(TextSetter, NewTextTakesTheOldNodesPlace) {
   ASSERT_NE(replaced, nullptr);
   EXPECT_EQ(replaced->parent, p);
   EXPECT_EQ(replaced->node.type, kXmlNodeText);
-  EXPECT_FALSE(replaced->node.hasElementInfo);
+  EXPECT_EQ(replaced->node.elementInfo, nullptr);
   EXPECT_EQ(XmlTreeGetChildAt(p, 1), replaced);
   EXPECT_EQ(ChildStrings(p), "x|new \xc3\xa9|c|y");
   XmlTreeRelease(document);
@@ -136,11 +136,11 @@ TEST(AttributeSetter, NewElementKeepsPlaceOrderFlagAndChildren) {
   EXPECT_EQ(ChildStrings(p), "i|e|j");
   EXPECT_EQ(XmlTreeGetChildAt(p, 1), replaced);
   EXPECT_EQ(replaced->parent, p);
-  const XmlElementInfo& info = replaced->node.elementInfo;
+  const XmlElementInfo& info = *replaced->node.elementInfo;
   EXPECT_EQ(info.attributeOrder, (std::vector<std::string>{"a", "b", "c"}));
-  EXPECT_EQ(info.attributes.at("a"), "1");
-  EXPECT_EQ(info.attributes.at("b"), "9");
-  EXPECT_EQ(info.attributes.at("c"), "3");
+  EXPECT_EQ(AttributeOf(replaced, "a"), "1");
+  EXPECT_EQ(AttributeOf(replaced, "b"), "9");
+  EXPECT_EQ(AttributeOf(replaced, "c"), "3");
   EXPECT_FALSE(info.isEmpty);
   EXPECT_EQ(ChildStrings(replaced), "text|k|tail");
   EXPECT_EQ(XmlTreeGetChildAt(replaced, 1), k);  // the same subtree, moved
@@ -155,9 +155,9 @@ TEST(AttributeSetter, SelfClosingElementStaysSelfClosing) {
   XmlTree* p = XmlTreeGetChildAt(document, 0);
   XmlTree* replaced = XMLTreeSetElementNodeAttributeValue(XmlTreeGetChildAt(p, 0), "value", "7");
   ASSERT_NE(replaced, nullptr);
-  EXPECT_TRUE(replaced->node.elementInfo.isEmpty);
+  EXPECT_TRUE(replaced->node.elementInfo->isEmpty);
   EXPECT_EQ(replaced->node.string, "integer");
-  EXPECT_EQ(replaced->node.elementInfo.attributes.at("value"), "7");
+  EXPECT_EQ(AttributeOf(replaced, "value"), "7");
   EXPECT_EQ(XmlTreeGetChildCount(p), 1);
   XmlTreeRelease(document);
 }
@@ -172,8 +172,8 @@ TEST(AttributeSetter, MissingKeyIsReportedAndChangesNothing) {
   EXPECT_EQ(out, "XMLTreeSetElementNodeAttributeValue(): key not present\n");
   EXPECT_EQ(result, nullptr);
   EXPECT_EQ(XmlTreeGetChildAt(p, 0), e);
-  EXPECT_EQ(e->node.elementInfo.attributes.size(), 1u);
-  EXPECT_EQ(e->node.elementInfo.attributes.at("a"), "1");
+  EXPECT_EQ(e->node.elementInfo->attributes.size(), 1u);
+  EXPECT_EQ(AttributeOf(e, "a"), "1");
   EXPECT_EQ(ChildStrings(e), "x");
   XmlTreeRelease(document);
 }

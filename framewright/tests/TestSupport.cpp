@@ -18,6 +18,12 @@ XmlTree* ParseOrFail(const std::string& text) {
   return tree;
 }
 
+std::string AttributeOf(const XmlTree* tree, const char* name) {
+  const XmlElementInfo* info = XmlNodeGetElementInfo(tree->node);
+  const char* value = info == nullptr ? nullptr : XmlAttributeGet(*info, name);
+  return value == nullptr ? "(absent)" : value;
+}
+
 std::string MakeScratchFolder(const std::string& name) {
   std::filesystem::path folder = std::filesystem::path(testing::TempDir()) /
                                  ("framewright-" + std::to_string(::getpid()) + "-" + name);

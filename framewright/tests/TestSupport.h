@@ -8,6 +8,9 @@
 // The tree of `text`; fails the current test (and gives null) when it does not parse.
 XmlTree* ParseOrFail(const std::string& text);
 
+// The value of attribute `name` of an element tree, or "(absent)".
+std::string AttributeOf(const XmlTree* tree, const char* name);
+
 // What `print` writes to the console, with the console redirected around it.
 template <typename Print>
 std::string CapturedConsole(Print print);

@@ -63,7 +63,7 @@ class WindowTest : public ::testing::Test {
 
 TEST_F(WindowTest, TheFirstTemplateInDocumentOrderIsFound) {
   Load(kFullBody);
-  EXPECT_EQ(window->node.elementInfo.attributes.at("id"), "7");
+  EXPECT_EQ(AttributeOf(window, "id"), "7");
 }
 
 TEST_F(WindowTest, GettersAndSettersOnACompleteTemplate) {
@@ -81,12 +81,12 @@ TEST_F(WindowTest, GettersAndSettersOnACompleteTemplate) {
   // Each replacement stands where the old node stood among the template's children.
   std::string order;
   for (XmlTree* child : window->children)
-    if (child->node.type == kXmlNodeElement) order += child->node.elementInfo.attributes.at("key") + "|";
+    if (child->node.type == kXmlNodeElement) order += AttributeOf(child, "key") + "|";
   EXPECT_EQ(order, "windowRectAsNSRect|title|hasCloseBox|");
   // The menu's own "hasCloseBox" is untouched.
   XmlTree* menu = XmlTreeGetChildAt(window->parent, 1);
-  ASSERT_EQ(menu->node.elementInfo.attributes.at("class"), "IBHIMenu");
-  EXPECT_EQ(XmlTreeGetChildAt(menu, 2)->node.elementInfo.attributes.at("value"), "5");
+  ASSERT_EQ(AttributeOf(menu, "class"), "IBHIMenu");
+  EXPECT_EQ(AttributeOf(XmlTreeGetChildAt(menu, 2), "value"), "5");
 }
 
 TEST_F(WindowTest, ATitleThatIsAGrandchildIsNotTheWindowsTitle) {
@@ -127,8 +127,8 @@ TEST_F(WindowTest, AnAttributeElementNotNamedIntegerIsSetButNotRead) {
   XmlTree* element = XMLTreeGetChildWithAttributeKeyAndValue(window, "key", "hasCloseBox", false);
   ASSERT_NE(element, nullptr);
   EXPECT_EQ(element->node.string, "boolean");
-  EXPECT_EQ(element->node.elementInfo.attributes.at("value"), "123456789");
-  EXPECT_TRUE(element->node.elementInfo.isEmpty);
+  EXPECT_EQ(AttributeOf(element, "value"), "123456789");
+  EXPECT_TRUE(element->node.elementInfo->isEmpty);
 }
 
 TEST_F(WindowTest, MissingAttributeElementOrValue) {

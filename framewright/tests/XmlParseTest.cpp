@@ -1,6 +1,7 @@
 // The tree layer and how expat's events become nodes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "TestSupport.h"
@@ -102,12 +103,13 @@ TEST(XmlParse, ElementsKeepAttributeOrderAndTheSelfClosingFlag) {
   EXPECT_TRUE(a->hasAttributes);
   EXPECT_TRUE(a->hasAttributeOrder);
   EXPECT_EQ(a->attributeOrder, (std::vector<std::string>{"z", "a", "m"}));
-  EXPECT_EQ(a->attributes.at("m"), "\"3\"");
-  EXPECT_EQ(a->attributes.at("z"), "1");
+  EXPECT_STREQ(XmlAttributeGet(*a, "m"), "\"3\"");
+  EXPECT_STREQ(XmlAttributeGet(*a, "z"), "1");
+  EXPECT_EQ(XmlAttributeGet(*a, "y"), nullptr);
   EXPECT_TRUE(a->isEmpty);
-  EXPECT_FALSE(XmlTreeGetChildAt(root, 1)->node.elementInfo.isEmpty);  // <b></b>
-  EXPECT_FALSE(XmlTreeGetChildAt(root, 2)->node.elementInfo.isEmpty);  // <c> </c>
-  EXPECT_TRUE(XmlTreeGetChildAt(root, 3)->node.elementInfo.isEmpty);   // <d/>
+  EXPECT_FALSE(XmlTreeGetChildAt(root, 1)->node.elementInfo->isEmpty);  // <b></b>
+  EXPECT_FALSE(XmlTreeGetChildAt(root, 2)->node.elementInfo->isEmpty);  // <c> </c>
+  EXPECT_TRUE(XmlTreeGetChildAt(root, 3)->node.elementInfo->isEmpty);   // <d/>
   const XmlElementInfo* b = XmlNodeGetElementInfo(XmlTreeGetChildAt(root, 1)->node);
   ASSERT_NE(b, nullptr);
   EXPECT_TRUE(b->hasAttributes);
@@ -122,8 +124,8 @@ TEST(XmlParse, ElementsFromAnInternalEntityAreNeverTakenForSelfClosing) {
   XmlTree* document = ParseOrFail("<!DOCTYPE r [<!ENTITY pair \"<q></q>\">]><r>&pair;<s/></r>");
   ASSERT_NE(document, nullptr);
   XmlTree* root = XmlTreeGetChildAt(document, 1);
-  EXPECT_FALSE(XmlTreeGetChildAt(root, 0)->node.elementInfo.isEmpty);
-  EXPECT_TRUE(XmlTreeGetChildAt(root, 1)->node.elementInfo.isEmpty);
+  EXPECT_FALSE(XmlTreeGetChildAt(root, 0)->node.elementInfo->isEmpty);
+  EXPECT_TRUE(XmlTreeGetChildAt(root, 1)->node.elementInfo->isEmpty);
   XmlTreeRelease(document);
 }
 
@@ -177,6 +179,55 @@ TEST(XmlParse, ErrorsCarryExpatsDescriptionLineAndCharacterColumn) {
     EXPECT_EQ(error.line, c.line) << c.xml;
     EXPECT_EQ(error.column, c.column) << c.xml;
   }
+}
+
+TEST(XmlParse, AFileParsesInChunksLikeTheSameBytesInMemory) {
+  // Runs and tags that straddle the chunk boundaries must come out whole.
+  std::string xml = "<?xml version=\"1.0\"?>\n<r>";
+  for (int i = 0; i < 3000; ++i)
+    xml += "\n  <item n=\"" + std::to_string(i) + "\">caf\xc3\xa9 " + std::to_string(i) + "</item><e/>";
+  xml += std::string(150000, 'x') + "</r>\n";
+  std::string path = MakeScratchFolder("chunks") + "/big.xml";
+  WriteFile(path, xml);
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  XmlParseError error;
+  bool readFailed = true;
+  XmlTree* fromFile = XmlParseFile(file, error, readFailed);
+  std::fclose(file);
+  ASSERT_NE(fromFile, nullptr) << error.description;
+  EXPECT_FALSE(readFailed);
+  std::string fileOutline;
+  Outline(fromFile, 0, fileOutline);
+  XmlTree* root = XmlTreeGetChildAt(fromFile, 1);
+  ASSERT_EQ(XmlTreeGetChildCount(root), 3 * 3000 + 1);
+  EXPECT_EQ(XmlTreeGetChildAt(root, 3 * 3000)->node.string, std::string(150000, 'x'));
+  XmlTreeRelease(fromFile);
+  EXPECT_EQ(fileOutline, OutlineOf(xml));
+
+  // A broken file reports like broken bytes, with the line counted across chunks.
+  WriteFile(path, xml + "<junk/>");
+  file = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(XmlParseFile(file, error, readFailed), nullptr);
+  std::fclose(file);
+  EXPECT_FALSE(readFailed);
+  EXPECT_EQ(error.description, "junk after document element");
+  EXPECT_EQ(error.line, 3003);  // after the last line break
+  EXPECT_EQ(error.column, 1);
+}
+
+TEST(XmlParse, AFileThatCannotBeReadIsNoParseError) {
+  std::string folder = MakeScratchFolder("unreadable-parse");
+  std::FILE* file = std::fopen(folder.c_str(), "rb");  // a folder opens but does not read
+  ASSERT_NE(file, nullptr);
+  XmlParseError error;
+  error.description = "untouched";
+  bool readFailed = false;
+  EXPECT_EQ(XmlParseFile(file, error, readFailed), nullptr);
+  std::fclose(file);
+  EXPECT_TRUE(readFailed);
+  EXPECT_EQ(error.description, "untouched");
 }
 
 TEST(XmlTreeLayer, ChildrenAreOrderedAndLinkedToTheirParent) {
