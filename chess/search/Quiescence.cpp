@@ -1,0 +1,67 @@
+#include "Quiescence.h"
+
+#include "AttackTables.h"
+#include "Evaluate.h"
+#include "MakeMove.h"
+#include "MoveGen.h"
+#include "NextMoves.h"
+#include "Search.h"
+
+namespace {
+
+// No capture sequence can bring back more than this; a pawn about to queen might.
+constexpr int kDeltaMargin = 1050;
+
+int AnswerCheck(const GameBoard& board, int qdepth, int alpha, int beta, int ply) {
+  Move buffer[kMaxMoves];
+  int n = GetOutOfCheckMoves(board, buffer);
+  int legal = 0;
+  for (int i = 0; i < n; ++i) {
+    GameBoard child = board;
+    child.parent = &board;
+    if (!MakeMove(child, buffer[i])) continue;
+    SwapSides(child);
+    ++legal;
+    int v = -QuiescenceSearch(child, qdepth - 1, -beta, -alpha, ply + 1);
+    if (v > alpha) {
+      if (v >= beta) return v;
+      alpha = v;
+    }
+  }
+  if (legal == 0) return ply - kMateScore;
+  return alpha;
+}
+
+}  // namespace
+
+int QuiescenceSearch(const GameBoard& board, int qdepth, int alpha, int beta, int ply) {
+  ++gNodeVisits;
+  if ((qdepth == 27 || qdepth == 25) && KingInCheck(board)) return AnswerCheck(board, qdepth, alpha, beta, ply);
+
+  int standPat = Evaluate(const_cast<GameBoard&>(board), alpha, beta);  // Evaluate swaps sides and back
+  if (standPat >= beta) return standPat;
+  Bitboard seventhRank = gBitsForRank[board.side[0].colour == White ? 6 : 1];
+  if (standPat + kDeltaMargin < alpha && (board.side[0].pawns & seventhRank) == 0) return standPat;
+  if (standPat > alpha) alpha = standPat;
+  if (qdepth <= 0) return alpha;
+
+  Move buffer[kMaxMoves];
+  int n = CaptureMoves(board, buffer);
+  for (int i = 0; i < n; ++i) {
+    const Move move = buffer[i];
+    if (gPieceEstGain[board.squares[move.to]] < gPieceEstGain[board.squares[move.from]] &&
+        SEEGain_WithXrays(move, board) < 0) {
+      continue;
+    }
+    GameBoard child = board;
+    child.parent = &board;
+    if (!MakeMove(child, move)) continue;
+    SwapSides(child);
+    int v = -QuiescenceSearch(child, qdepth - 1, -beta, -alpha, ply + 1);
+    if (v > alpha) {
+      alpha = v;
+      if (v >= beta) return v;
+    }
+  }
+  return alpha;
+}

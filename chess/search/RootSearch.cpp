@@ -1,0 +1,257 @@
+#include "RootSearch.h"
+
+#include <string>
+
+#include "Book.h"
+#include "Clock.h"
+#include "Console.h"
+#include "Legal.h"
+#include "MakeMove.h"
+#include "MoveGen.h"
+#include "NextMoves.h"
+#include "Quiescence.h"
+#include "San.h"
+#include "TranspositionTable.h"
+
+PrincipalVariation sRootPV;
+double sProgStartTime = 0;
+int sLastIterationDepth = 0;
+
+namespace {
+
+constexpr int kAspirationMargin = 35;
+constexpr int kWindowEdge = 1050;  // beyond this a widened window opens fully
+constexpr int32_t kNoDeadlineMs = 99999999;
+
+ThinkingHook sBeginThinking = nullptr;
+ThinkingHook sEndThinking = nullptr;
+RootWindowHook sRootWindowHook = nullptr;
+IterationHook sIterationHook = nullptr;
+bool sConsoleOutput = true;
+
+void ArmDeadline(int32_t milliseconds) {
+  sPollInterval = milliseconds;
+  sPollNextTime = MonotonicAddMilliseconds(MonotonicNow(), milliseconds);
+}
+
+void PrintProgress(std::string_view text) {
+  if (!sConsoleOutput) return;
+  ConsolePrint(text);
+  ConsoleFlush();
+}
+
+}  // namespace
+
+void SetSearchThinkingHooks(ThinkingHook begin, ThinkingHook end) {
+  sBeginThinking = begin;
+  sEndThinking = end;
+}
+
+void SetSearchConsoleOutput(bool enabled) { sConsoleOutput = enabled; }
+void SetRootWindowHook(RootWindowHook hook) { sRootWindowHook = hook; }
+void SetIterationHook(IterationHook hook) { sIterationHook = hook; }
+
+int64_t ElapsedMilliseconds() {
+  if (sProgStartTime == 0) sProgStartTime = MicrosecondClock();
+  return static_cast<int64_t>((MicrosecondClock() - sProgStartTime) * 0.001);
+}
+
+void LevelTimeLimits(int level, int32_t& hardMs, int32_t& softMs) {
+  // 32-bit wrap-around is part of the table: level 0 gets a negative soft
+  // limit and so exactly one iteration.
+  uint32_t shift = static_cast<uint32_t>(level - 3) & 31u;
+  hardMs = static_cast<int32_t>(1u << shift);
+  softMs = static_cast<int32_t>(60u << shift) / 100;
+}
+
+int GetComputerMoveConsole(const GameBoard& board, int level) {
+  sProgStartTime = MicrosecondClock();
+  sRootPV.count = 0;
+  Move bookMove;
+  if (GetMoveFromOpeningBook(board, bookMove)) {
+    sRootPV.count = 1;
+    sRootPV.moves[0] = bookMove;
+    return 0;
+  }
+  ClearTranspositionTable();
+  if (level == 1) return OnePlySearch(board, 1, sRootPV);
+  if (level == 2) return OnePlySearch(board, kQuiescenceBudget, sRootPV);
+  int32_t hardMs, softMs;
+  LevelTimeLimits(level, hardMs, softMs);
+  PrintProgress("    ");
+  if (sBeginThinking != nullptr) sBeginThinking();
+  int score = IterativeDeepening(board, 64, softMs, hardMs, hardMs, sRootPV);
+  if (sEndThinking != nullptr) sEndThinking();
+  return score;
+}
+
+int OnePlySearch(const GameBoard& board, int qdepth, PrincipalVariation& pv) {
+  if (board.halfMoveClock > 99) return 0;
+  Move moves[kMaxMoves];
+  int count = LegalMoves(board, moves);
+  if (count == 0) return KingInCheck(board) ? -kMateScore : 0;
+  int best = -kInfinityScore;
+  for (int i = 0; i < count; ++i) {
+    GameBoard child = board;
+    child.parent = &board;
+    MakeMove(child, moves[i]);
+    SwapSides(child);
+    int v = child.halfMoveClock > 99 ? 0 : -QuiescenceSearch(child, qdepth, -kInfinityScore, kInfinityScore, 0);
+    if (v > best) {
+      best = v;
+      pv.count = 1;
+      pv.moves[0] = moves[i];
+    }
+  }
+  return best;
+}
+
+void PrelimScoreAndSort(const GameBoard& board, Move* moves, int64_t* scores, int count) {
+  PrincipalVariation scratch;
+  for (int i = 0; i < count; ++i) {
+    GameBoard child = board;
+    child.parent = &board;
+    MakeMove(child, moves[i]);
+    SwapSides(child);
+    scores[i] = -Search(true, child, 1, false, -kInfinityScore, kInfinityScore, 1, scratch);
+    // A search cut short by Esc scores nothing: keep such moves behind the scored ones.
+    if (sAbortSearch) scores[i] = -kInfinityScore;
+  }
+  // Stable insertion sort, largest first: equal scores keep generation order.
+  for (int i = 1; i < count; ++i) {
+    Move move = moves[i];
+    int64_t score = scores[i];
+    int j = i;
+    while (j > 0 && scores[j - 1] < score) {
+      moves[j] = moves[j - 1];
+      scores[j] = scores[j - 1];
+      --j;
+    }
+    moves[j] = move;
+    scores[j] = score;
+  }
+}
+
+int RootSearch(const GameBoard& board, int count, Move* moves, int64_t* scores, int depth, int alpha, int beta,
+               int hardMs, int rootLimitMs, PrincipalVariation& pv) {
+  int best = -kInfinityScore;
+  int failHighs = 0;
+  int failLows = 0;
+  PrincipalVariation childPV;
+  for (;;) {
+    bool raised = false;
+    for (int i = 0; i < count; ++i) {
+      if (depth >= 16) PrintProgress(".");
+      GameBoard child = board;
+      child.parent = &board;
+      MakeMove(child, moves[i]);
+      SwapSides(child);
+      int v;
+      if (i == 0) {
+        v = -Search(true, child, depth - 1, true, -beta, -alpha, 1, childPV);
+      } else {
+        v = -Search(false, child, depth - 1, true, -alpha - 1, -alpha, 1, childPV);
+        if (v > alpha) v = -Search(true, child, depth - 1, true, -beta, -alpha, 1, childPV);
+      }
+      while (v >= beta && !sAbortSearch) {
+        ++failHighs;
+        beta += kAspirationMargin << failHighs;
+        if (beta > kWindowEdge) beta = kInfinityScore;
+        if (sRootWindowHook != nullptr) sRootWindowHook(depth, alpha, beta);
+        v = -Search(true, child, depth - 1, true, -beta, -alpha, 1, childPV);
+      }
+      if (sAbortSearch) break;
+      if (v > alpha) {
+        SetPVFromChild(pv, moves[i], childPV);
+        Move move = moves[i];
+        int64_t score = scores[i];
+        for (int j = i; j > 0; --j) {
+          moves[j] = moves[j - 1];
+          scores[j] = scores[j - 1];
+        }
+        moves[0] = move;
+        scores[0] = score;
+        SaveInHashTable(board.hashKey, move, v, depth, 0, BoundExact);
+        best = v;
+        alpha = v;
+        raised = true;
+      }
+      if (ElapsedMilliseconds() > rootLimitMs) {
+        sAbortSearch = 1;
+        break;
+      }
+    }
+    // A fully open window that nothing beat cannot be widened further.
+    if (raised || sAbortSearch || alpha <= -kInfinityScore) return best;
+
+    int64_t elapsed = ElapsedMilliseconds();
+    if (elapsed > hardMs / 2 && elapsed < rootLimitMs) {
+      ArmDeadline(static_cast<int32_t>(rootLimitMs - elapsed));
+      sPollDriftFree = 0;
+    }
+    ++failLows;
+    alpha -= kAspirationMargin << failLows;
+    if (alpha < -kWindowEdge) alpha = -kInfinityScore;
+    if (sRootWindowHook != nullptr) sRootWindowHook(depth, alpha, beta);
+  }
+}
+
+int IterativeDeepening(const GameBoard& board, int maxDepth, int softMs, int hardMs, int rootLimitMs,
+                       PrincipalVariation& pv) {
+  sAbortSearch = 0;
+  sPollDriftFree = 0;
+  ArmDeadline(kNoDeadlineMs);  // no deadline while the root moves are ordered
+  ++sTTClock;
+  ClearKillerMoves();
+  sLastIterationDepth = 0;
+
+  Move moves[kMaxMoves];
+  int64_t scores[kMaxMoves];
+  int count = LegalMoves(board, moves);
+  PrelimScoreAndSort(board, moves, scores, count);
+  if (count == 0) {
+    pv.count = 0;
+    return KingInCheck(board) ? -kMateScore : 0;
+  }
+  pv.count = 1;
+  pv.moves[0] = moves[0];
+  int score = static_cast<int>(scores[0]);
+  ArmDeadline(hardMs);
+  if (count == 1 && maxDepth > 5) maxDepth = 5;
+
+  bool mate = false;
+  bool printed = false;
+  for (int depth = 2;; ++depth) {
+    if (depth >= 16) {
+      PrintProgress(MoveToString(moves[0], board));
+      printed = sConsoleOutput;
+    }
+    int alpha = -kInfinityScore;
+    int beta = kInfinityScore;
+    if (depth >= 4) {
+      alpha = score - kAspirationMargin;
+      if (alpha < -kWindowEdge) alpha = -kInfinityScore;
+      beta = score + kAspirationMargin;
+      if (beta > kWindowEdge) beta = kInfinityScore;
+    }
+    int r = RootSearch(board, count, moves, scores, depth, alpha, beta, hardMs, rootLimitMs, pv);
+    if (sIterationHook != nullptr) sIterationHook(depth, r, pv);
+    if (r != -kInfinityScore) {
+      sLastIterationDepth = depth;
+      InjectPVMovesIntoHashTable(board, pv);
+      bool newMate = r > kMateBound || r < -kMateBound;
+      // Two mate scores in a row: the line is settled, keep the first.
+      if (newMate && mate) break;
+      mate = newMate;
+      score = r;
+    }
+    if (sAbortSearch) break;
+    if (ElapsedMilliseconds() > softMs) break;
+    if (depth >= maxDepth) break;
+  }
+  if (printed) {
+    ConsoleNewline();
+    ConsoleFlush();
+  }
+  return score;
+}

@@ -1,0 +1,65 @@
+// The computer player's front: book first, then the search for the skill
+// level, iterative deepening under a soft and a hard time limit, and the
+// root move loop with its window widening.
+//
+// The keyboard: the search reads keys only through the hook set with
+// SetSearchKeyPollHook (Search.h) and never touches the terminal itself. A
+// front end that polls a terminal puts it in raw mode only while the computer
+// thinks, through SetSearchThinkingHooks: the begin hook runs just before the
+// iterative deepening of GetComputerMoveConsole starts and the end hook right
+// after it returns (book moves and levels 1 and 2 poll no keys and call
+// neither). The console front end sets KeyboardBeginRawMode, KeyboardPollKey
+// and KeyboardEndRawMode; the platform restores the terminal on exit and on
+// fatal signals as well.
+#pragma once
+
+#include <cstdint>
+
+#include "Board.h"
+#include "Search.h"
+
+// The computer's answer: its first move is the move to play.
+extern PrincipalVariation sRootPV;
+// Microsecond clock when the current computer move started; 0 = not yet set.
+extern double sProgStartTime;
+// Depth of the last iteration that produced a result (0 when none did).
+extern int sLastIterationDepth;
+
+using ThinkingHook = void (*)();
+void SetSearchThinkingHooks(ThinkingHook begin, ThinkingHook end);
+
+// The four spaces before the thinking output and the progress output from
+// depth 16 on; on by default, off for a front end that speaks a protocol.
+void SetSearchConsoleOutput(bool enabled);
+
+// Observers for a front end that reports the search (and for tests): the
+// window hook runs whenever the root widens its window after a fail high or a
+// fail low, with the new window; the iteration hook after every iteration
+// with its result (-32000 when it produced none) and the pv.
+using RootWindowHook = void (*)(int depth, int alpha, int beta);
+using IterationHook = void (*)(int depth, int score, const PrincipalVariation& pv);
+void SetRootWindowHook(RootWindowHook hook);
+void SetIterationHook(IterationHook hook);
+
+// Milliseconds since sProgStartTime (which is set first when it is 0).
+int64_t ElapsedMilliseconds();
+
+// Hard and soft limits of an iterative-deepening level (not 1 or 2), in 32-bit arithmetic.
+void LevelTimeLimits(int level, int32_t& hardMs, int32_t& softMs);
+
+// Book move (score 0) or the level's search; fills sRootPV.
+int GetComputerMoveConsole(const GameBoard& board, int level);
+
+int IterativeDeepening(const GameBoard& board, int maxDepth, int softMs, int hardMs, int rootLimitMs,
+                       PrincipalVariation& pv);
+
+// One iteration over the root moves; reorders moves and scores together and
+// writes pv. Returns -32000 when no move beat the window (an aborted iteration).
+int RootSearch(const GameBoard& board, int count, Move* moves, int64_t* scores, int depth, int alpha, int beta,
+               int hardMs, int rootLimitMs, PrincipalVariation& pv);
+
+// Scores every root move with a depth-1 search and sorts, largest first, stably.
+void PrelimScoreAndSort(const GameBoard& board, Move* moves, int64_t* scores, int count);
+
+// Levels 1 and 2: each legal move scored by the quiescence search; a one-move pv.
+int OnePlySearch(const GameBoard& board, int qdepth, PrincipalVariation& pv);

@@ -1,0 +1,179 @@
+#include "Search.h"
+
+#include "Evaluate.h"
+#include "HashCodes.h"
+#include "MakeMove.h"
+#include "MoveGen.h"
+#include "NextMoves.h"
+#include "Quiescence.h"
+#include "TranspositionTable.h"
+
+uint8_t sAbortSearch = 0;
+MonotonicTime sPollNextTime = 0;
+int32_t sPollInterval = 0;
+uint8_t sPollDriftFree = 0;
+uint64_t gNumNodes = 0;
+uint64_t gNodeVisits = 0;
+
+static KeyPollHook sKeyPollHook = nullptr;
+
+void SetSearchKeyPollHook(KeyPollHook hook) { sKeyPollHook = hook; }
+
+namespace {
+
+// Positions 4, 6, 8, ... plies back along the parent links, no further than
+// the half-move clock: one earlier occurrence is a draw.
+bool IsRepetition(const GameBoard& board) {
+  int clock = board.halfMoveClock;
+  if (clock < 4) return false;
+  const GameBoard* earlier = board.parent;
+  if (earlier == nullptr) return false;
+  earlier = earlier->parent;
+  for (int distance = 4; distance <= clock; distance += 2) {
+    if (earlier == nullptr || earlier->parent == nullptr) return false;
+    earlier = earlier->parent->parent;
+    if (earlier == nullptr) return false;
+    if (earlier->hashKey == board.hashKey) return true;
+  }
+  return false;
+}
+
+// Polls the keyboard and the clock; true when the node must return at once.
+bool PollDeadline() {
+  if ((gNumNodes & 65535) == 0 && sKeyPollHook != nullptr) {
+    if (sKeyPollHook() == kEscapeKey) sAbortSearch = 1;
+  }
+  MonotonicTime now = MonotonicNow();
+  if (now > sPollNextTime) {
+    sPollNextTime = MonotonicAddMilliseconds(sPollDriftFree ? sPollNextTime : now, sPollInterval);
+    sAbortSearch = 1;
+    return true;
+  }
+  return false;
+}
+
+bool IsPawnToSecondOrSeventhRank(const GameBoard& board, Move move) {
+  if (board.squares[move.from] != Pawn) return false;
+  int rank = RankOf(move.to);
+  return rank == 1 || rank == 6;
+}
+
+}  // namespace
+
+int Search(bool isPV, const GameBoard& board, int depth, bool nullAllowed, int alpha, int beta, int ply,
+           PrincipalVariation& pv) {
+  ++gNodeVisits;
+  pv.count = 0;
+  if (board.halfMoveClock > 99) return 0;
+  if (IsRepetition(board)) return 0;
+  if (depth < 1 || ply >= 63) return QuiescenceSearch(board, kQuiescenceBudget, alpha, beta, ply);
+
+  const uint64_t key = board.hashKey;
+  __builtin_prefetch(sTT + TTBucketIndex(key));
+
+  ++gNumNodes;
+  if ((gNumNodes & 127) == 0 && PollDeadline()) return alpha;
+  if (sAbortSearch) return alpha;
+
+  // Mate-distance pruning: nothing here can beat a mate already in hand.
+  if (alpha < ply - kMateScore) alpha = ply - kMateScore;
+  if (beta >= kMateScore - ply) beta = kMateScore - 1 - ply;
+  if (alpha >= beta) return alpha;
+
+  TTProbe probe;
+  LookupInHashTable(key, depth, alpha, beta, ply, probe);
+  if (probe.usable && !isPV) return probe.score;
+  const Move hashMove = probe.found ? probe.move : kNoMove;
+  const bool hasHashMove = hashMove.from != NoSquare;
+
+  const bool inCheck = KingInCheck(board);
+  const int d = inCheck ? depth + 1 : depth;
+  GameBoard& evalBoard = const_cast<GameBoard&>(board);  // Evaluate swaps sides and back
+
+  bool haveEval = false;
+  int staticEval = 0;
+  const bool hasPieces = board.side[0].material > 0;
+  if (beta <= kMateBound && d <= 2 && !inCheck && !isPV && hasPieces && nullAllowed) {
+    staticEval = Evaluate(evalBoard, alpha, beta);
+    haveEval = true;
+    int margin = d == 1 ? 125 : 400;
+    if (staticEval >= beta + margin) return staticEval - margin;
+  }
+
+  if (nullAllowed && !inCheck && !isPV && d >= 2 && hasPieces) {
+    if (!haveEval) staticEval = Evaluate(evalBoard, alpha, beta);
+    if (staticEval >= beta - 200) {
+      GameBoard child = board;
+      child.parent = &board;
+      if (child.epSquare != NoSquare) {
+        child.hashKey ^= gEnPassantFileHashCode[child.epSquare & 7];
+        child.epSquare = NoSquare;
+      }
+      child.halfMoveClock = 0;  // no repetition across the null move
+      SwapSides(child);
+      PrincipalVariation scratch;
+      int v = -Search(false, child, d < 6 ? d - 3 : d - 4, false, -beta, -beta + 1, ply + 1, scratch);
+      if (v >= beta) return v > kMateBound ? beta : v;
+    }
+  }
+
+  NextMovesState state;
+  state.hashMove = hashMove;
+  state.stage = hasHashMove ? 0 : 1;
+  state.hashMovePending = 0;
+  state.dropFirst = 0;
+  state.inCheck = inCheck;
+  state.capturesLeft = 0;
+  state.deferredCount = 0;
+  Move buffer[kMaxMoves];
+  const int reducedDepth = d < 5 ? d - 2 : d - 3;
+  int searched = 0;
+  PrincipalVariation childPV;
+
+  for (;;) {
+    int n = NextMoves(board, state, ply, buffer);
+    if (n == 0) break;
+    const int stage = state.stage;
+    for (int i = 0; i < n; ++i) {
+      const Move move = buffer[i];
+      GameBoard child = board;
+      child.parent = &board;
+      if (!MakeMove(child, move)) continue;
+      SwapSides(child);
+      int v = 0;
+      if (isPV && searched == 0) {
+        v = -Search(true, child, d - 1, true, -beta, -alpha, ply + 1, childPV);
+      } else {
+        bool finished = false;
+        if (stage == 3 && d > 3 && !inCheck && move.order <= 0 && !IsPawnToSecondOrSeventhRank(board, move) &&
+            !KingInCheck(child)) {
+          v = -Search(false, child, reducedDepth, true, -alpha - 1, -alpha, ply + 1, childPV);
+          finished = v <= alpha;
+        }
+        if (!finished) {
+          v = -Search(false, child, d - 1, true, -alpha - 1, -alpha, ply + 1, childPV);
+          if (isPV && v > alpha && v < beta) v = -Search(true, child, d - 1, true, -beta, -alpha, ply + 1, childPV);
+        }
+      }
+      if (sAbortSearch) return alpha;
+      ++searched;
+      if (v > alpha) {
+        SetPVFromChild(pv, move, childPV);
+        if (v >= beta) {
+          if (!inCheck && board.squares[move.to] == Empty && move.promotion == 0) UpdateKillerMoves(ply, move);
+          SaveInHashTable(key, move, v, d, ply, BoundLower);
+          return v;
+        }
+        alpha = v;
+      }
+    }
+  }
+
+  if (searched == 0) return inCheck ? ply - kMateScore : 0;
+  if (pv.count != 0) {
+    SaveInHashTable(key, pv.moves[0], alpha, d, ply, BoundExact);
+  } else {
+    SaveInHashTable(key, hashMove, alpha, d, ply, BoundUpper);
+  }
+  return alpha;
+}

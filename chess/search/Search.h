@@ -1,0 +1,52 @@
+// The main search: principal-variation alpha-beta below the root, with its
+// node counting, clock and key polling, and the abort flag that ends it.
+#pragma once
+
+#include <cstdint>
+
+#include "Board.h"
+#include "Clock.h"
+
+constexpr int kMaxPVMoves = 64;
+
+struct PrincipalVariation {
+  int32_t count;
+  Move moves[kMaxPVMoves];
+};
+
+// The widest window and the mate score at the root.
+constexpr int kInfinityScore = 32000;
+constexpr int kMateScore = 10000;
+// |score| above this is a mate found within the search's 63 plies.
+constexpr int kMateBound = 9936;
+// Depth 27 starts the quiescence search; 27 and 25 are the levels that answer checks.
+constexpr int kQuiescenceBudget = 27;
+
+// Abort and deadline state, shared with the root search.
+extern uint8_t sAbortSearch;
+extern MonotonicTime sPollNextTime;
+extern int32_t sPollInterval;    // milliseconds
+extern uint8_t sPollDriftFree;   // re-arm from the old deadline instead of from now
+// Interior nodes of the whole run; never reset, so the polling rhythm carries on across moves.
+extern uint64_t gNumNodes;
+// Every entry of Search and QuiescenceSearch, for the benchmark; not used by the search.
+extern uint64_t gNodeVisits;
+
+// The key poll: one pending character (0..255) or -1. The front end installs
+// it (the console's raw-mode poll, for one); without one no key ever arrives.
+using KeyPollHook = int (*)();
+void SetSearchKeyPollHook(KeyPollHook hook);
+constexpr int kEscapeKey = 27;
+
+// Copies the child's line behind `move` into `pv`, never past its 64 moves.
+inline void SetPVFromChild(PrincipalVariation& pv, Move move, const PrincipalVariation& child) {
+  pv.moves[0] = move;
+  int n = child.count;
+  if (n > kMaxPVMoves - 1) n = kMaxPVMoves - 1;
+  if (n < 0) n = 0;
+  for (int i = 0; i < n; ++i) pv.moves[i + 1] = child.moves[i];
+  pv.count = n + 1;
+}
+
+int Search(bool isPV, const GameBoard& board, int depth, bool nullAllowed, int alpha, int beta, int ply,
+           PrincipalVariation& pv);

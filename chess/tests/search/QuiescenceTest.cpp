@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include "Evaluate.h"
+#include "Quiescence.h"
+#include "Search.h"
+#include "SearchTestSupport.h"
+
+namespace {
+
+// White to move after 1. f3 e5 2. g4 Qh4#: in check with no evasion, no capture.
+constexpr const char* kFoolsMate = "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3";
+
+int FullEvaluation(const GameBoard& board) {
+  GameBoard scratch = board;
+  return Evaluate(scratch, -32000, 32000);
+}
+
+TEST(Quiescence, ChecksAreAnsweredOnlyAtBudgetsTwentySevenAndTwentyFive) {
+  Line line;
+  ASSERT_TRUE(SetUpLine(line, kFoolsMate));
+  const int standPat = FullEvaluation(line.Now());
+  struct BudgetCase {
+    int qdepth;
+    bool answersCheck;
+  };
+  const BudgetCase cases[] = {{27, true}, {26, false}, {25, true}, {24, false}, {1, false}, {0, false}};
+  for (const BudgetCase& c : cases) {
+    int score = QuiescenceSearch(line.Now(), c.qdepth, -32000, 32000, 4);
+    EXPECT_EQ(score, c.answersCheck ? 4 - 10000 : standPat) << "qdepth " << c.qdepth;
+  }
+}
+
+TEST(Quiescence, EvasionsAreSearchedInCheck) {
+  // The bishop's check is answered by taking it; at 26 the node stands pat instead.
+  Line line;
+  ASSERT_TRUE(SetUpLine(line, "4k3/8/8/8/8/8/3b4/3QK3 w - - 0 1"));
+  int atEntry = QuiescenceSearch(line.Now(), 27, -32000, 32000, 0);
+  EXPECT_GT(atEntry, 900);
+  EXPECT_GT(atEntry, FullEvaluation(line.Now()));
+}
+
+TEST(Quiescence, StandPatAtOrAboveBetaReturnsAtOnce) {
+  Line line;
+  ASSERT_TRUE(SetUpLine(line, "4k3/8/8/3q4/4P3/8/8/3QK3 w - - 0 1"));
+  for (int qdepth : {27, 5, 0}) {
+    GameBoard scratch = line.Now();
+    int e = Evaluate(scratch, -2000, -1999);
+    ASSERT_GE(e, -1999);
+    uint64_t visits = gNodeVisits;
+    EXPECT_EQ(QuiescenceSearch(line.Now(), qdepth, -2000, -1999, 0), e) << "qdepth " << qdepth;
+    EXPECT_EQ(gNodeVisits - visits, 1u) << "no child searched";
+  }
+}
+
+TEST(Quiescence, DeltaPruningUnlessAPawnIsOnTheSeventhRank) {
+  struct DeltaCase {
+    const char* fen;
+    bool pruned;
+  };
+  // White is two queens' worth behind; exd5 is available in both.
+  const DeltaCase cases[] = {
+      {"r3k2r/8/8/3q4/4P3/8/8/4K3 w - - 0 1", true},
+      {"r3k2r/1P6/8/3q4/4P3/8/8/4K3 w - - 0 1", false},
+      // Black's seventh rank is rank 2.
+      {"4k3/8/8/8/4p3/3Q4/1p6/R3K2R b - - 0 1", false},
+      {"4k3/8/8/8/4p3/3Q4/8/R3K2R b - - 0 1", true},
+  };
+  for (const DeltaCase& c : cases) {
+    Line line;
+    ASSERT_TRUE(SetUpLine(line, c.fen));
+    // Well past the margin: a windowed evaluation may stop a little off the full one.
+    const int alpha = FullEvaluation(line.Now()) + 1150;
+    GameBoard scratch = line.Now();
+    const int e = Evaluate(scratch, alpha, alpha + 1);
+    ASSERT_LT(e + 1050, alpha) << c.fen;
+    uint64_t visits = gNodeVisits;
+    int score = QuiescenceSearch(line.Now(), 27, alpha, alpha + 1, 0);
+    if (c.pruned) {
+      EXPECT_EQ(score, e) << c.fen;
+      EXPECT_EQ(gNodeVisits - visits, 1u) << c.fen;
+    } else {
+      EXPECT_GT(gNodeVisits - visits, 1u) << c.fen;
+    }
+  }
+}
+
+TEST(Quiescence, LosingCapturesAreSkipped) {
+  struct ExchangeCase {
+    const char* fen;
+    int children;  // captures searched from the root of the quiescence search
+  };
+  // Budget 1: each searched capture is one child that only stands pat.
+  const ExchangeCase cases[] = {
+      // Qxd5 loses the queen to the pawn on e6.
+      {"4k3/8/4p3/3p4/8/8/8/3QK3 w - - 0 1", 0},
+      // exd5 wins the knight whatever follows.
+      {"4k3/8/4p3/3n4/4P3/8/8/4K3 w - - 0 1", 1},
+      // A promotion onto a square the opponent covers is skipped; onto a free one it is searched.
+      {"4k3/1P1n4/8/8/8/8/8/4K3 w - - 0 1", 0},
+      {"4k3/1P6/8/8/8/8/8/4K3 w - - 0 1", 4},
+  };
+  for (const ExchangeCase& c : cases) {
+    Line line;
+    ASSERT_TRUE(SetUpLine(line, c.fen));
+    uint64_t visits = gNodeVisits;
+    QuiescenceSearch(line.Now(), 1, -32000, 32000, 0);
+    EXPECT_EQ(gNodeVisits - visits, 1u + c.children) << c.fen;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include "Evaluate.h"
+#include "MakeMove.h"
+#include "Quiescence.h"
+#include "RootSearch.h"
+#include "Search.h"
+#include "SearchTestSupport.h"
+#include "TranspositionTable.h"
+
+namespace {
+
+class MainSearch : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetSearchState(); }
+  void TearDown() override { ResetSearchState(); }
+
+  int Run(const GameBoard& board, int depth, int alpha = -32000, int beta = 32000, int ply = 1, bool isPV = true) {
+    ClearTranspositionTable();
+    sTTClock = 1;
+    return Search(isPV, board, depth, true, alpha, beta, ply, pv);
+  }
+
+  PrincipalVariation pv{};
+};
+
+// White a queen up: any real search scores it far above zero.
+constexpr const char* kQueenUp = "4k3/8/8/8/8/8/3Q4/4K3 w - - 0 1";
+
+TEST_F(MainSearch, FiftyMoveRuleScoresZeroFromClockHundred) {
+  struct ClockCase {
+    const char* fen;
+    bool draw;
+  };
+  const ClockCase cases[] = {
+      // At 99 the capture of the rook resets the clock; every other move draws.
+      {"4k3/8/8/8/8/8/3Q3r/4K3 w - - 100 80", true},
+      {"4k3/8/8/8/8/8/3Q3r/4K3 w - - 99 80", false},
+  };
+  for (const ClockCase& c : cases) {
+    Line line;
+    ASSERT_TRUE(SetUpLine(line, c.fen));
+    for (int depth = 1; depth <= 3; ++depth) {
+      int score = Run(line.Now(), depth);
+      if (c.draw) {
+        EXPECT_EQ(score, 0) << c.fen << " depth " << depth;
+        EXPECT_EQ(pv.count, 0);
+      } else {
+        EXPECT_GT(score, 500) << c.fen << " depth " << depth;
+      }
+    }
+  }
+}
+
+TEST_F(MainSearch, PositionFromFourPliesBackIsADraw) {
+  Line line;
+  ASSERT_TRUE(SetUpLine(line, "4k1n1/8/8/8/8/8/3Q4/4K1N1 w - - 0 1"));
+  int fresh = Run(line.Now(), 3);
+  EXPECT_GT(fresh, 500);
+  ASSERT_TRUE(PlayOnLine(line, "g1f3 g8f6 f3g1 f6g8"));
+  EXPECT_EQ(line.Now().hashKey, line.history[0].hashKey);
+  EXPECT_EQ(Run(line.Now(), 3), 0);
+  // Two plies back is the other side's position after a different move order: no draw.
+  Line other;
+  ASSERT_TRUE(SetUpLine(other, "4k1n1/8/8/8/8/8/3Q4/4K1N1 w - - 0 1"));
+  ASSERT_TRUE(PlayOnLine(other, "g1f3 g8f6"));
+  EXPECT_GT(Run(other.Now(), 3), 500);
+}
+
+TEST_F(MainSearch, NoRepetitionAcrossTheNullMove) {
+  // After Rh1-h2-h3-h1 with Nb8-c6-b8 in between, Black is to move in the
+  // placement that stood five plies earlier with White to move: the null
+  // move's child is that very position. Black is a little worse, so the
+  // null move must not cut off a window just above the true score.
+  Line line;
+  ASSERT_TRUE(SetUpLine(line, "1n2k3/pp6/8/8/8/8/P7/4K2R w - - 0 1"));
+  ASSERT_TRUE(PlayOnLine(line, "h1h2 b8c6 h2h3 c6b8 h3h1"));
+  const GameBoard& node = line.Now();
+  GameBoard nullChild = node;
+  SwapSides(nullChild);
+  ASSERT_EQ(nullChild.hashKey, line.history[0].hashKey);
+  GameBoard scratch = node;
+  int e = Evaluate(scratch, -1, 0);
+  ASSERT_GE(e, -200);
+  ASSERT_LT(e, 0);
+  int score = Run(node, 3, -1, 0, 1, false);
+  EXPECT_LT(score, 0) << "a null move that found a repetition would cut off with 0";
+}
+
+TEST_F(MainSearch, MateInOneAndTwoScoreTenThousandMinusPly) {
+  struct MateCase {
+    const char* fen;
+    const char* firstMove;
+    int score;
+  };
+  const MateCase cases[] = {
+      {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "d1d8", 9999},
+      // Mate in two after a quiet queen move, and after a queen sacrifice.
+      {"2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - 0 1", "g3g6", 9997},
+      {"r1bq2rk/pp3pbp/2p1p1pQ/7P/3P4/2PB1N2/PP3PPR/2KR4 w - - 0 1", "h6h7", 9997},
+      // The mated side sees its own mate, two plies further down.
+      {"k7/8/1K6/8/8/8/8/7R b - - 0 1", "a8b8", -9998},
+  };
+  for (const MateCase& c : cases) {
+    Line line;
+    ASSERT_TRUE(SetUpLine(line, c.fen));
+    ClearTranspositionTable();
+    PrincipalVariation line_pv{};
+    EXPECT_EQ(IterativeDeepening(line.Now(), 8, 1 << 30, 1 << 30, 1 << 30, line_pv), c.score) << c.fen;
+    ASSERT_GT(line_pv.count, 0);
+    EXPECT_EQ(NameOfMove(line_pv.moves[0]), c.firstMove) << c.fen;
+  }
+  // The main search alone, from the root at ply 0.
+  Line line;
+  ASSERT_TRUE(SetUpLine(line, "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1"));
+  ClearTranspositionTable();
+  sTTClock = 1;
+  EXPECT_EQ(Search(true, line.Now(), 2, true, -32000, 32000, 0, pv), 9999);
+  ASSERT_EQ(pv.count, 1);
+  EXPECT_EQ(NameOfMove(pv.moves[0]), "d1d8");
+}
+
+TEST_F(MainSearch, NodeWithoutLegalMovesIsMateOrStalemate) {
+  struct EndCase {
+    const char* fen;
+    const char* hashMove;  // a pseudo-legal move remembered for the position
+    int ply;
+    int score;
+  };
+  const EndCase cases[] = {
+      {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", "e2e3", 3, 3 - 10000},
+      {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", "e2e3", 12, 12 - 10000},
+      {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "h8h7", 5, 0},
+  };
+  for (const EndCase& c : cases) {
+    Line line;
+    ASSERT_TRUE(SetUpLine(line, c.fen));
+    for (int depth = 1; depth <= 3; ++depth) {
+      ClearTranspositionTable();
+      sTTClock = 1;
+      SaveInHashTable(line.Now().hashKey, MoveByName(c.hashMove), 0, 0, 0, BoundNone);
+      EXPECT_EQ(Search(true, line.Now(), depth, true, -32000, 32000, c.ply, pv), c.score) << c.fen;
+      EXPECT_EQ(pv.count, 0);
+    }
+  }
+}
+
+TEST_F(MainSearch, PlySixtyThreeGoesStraightToQuiescence) {
+  Line line;
+  ASSERT_TRUE(SetUpLine(line, "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4"));
+  uint64_t nodes = gNumNodes;
+  int score = Run(line.Now(), 6, -32000, 32000, 63);
+  EXPECT_EQ(gNumNodes, nodes) << "no interior node counted";
+  EXPECT_EQ(score, QuiescenceSearch(line.Now(), 27, -32000, 32000, 63));
+  EXPECT_LT(score, 9000) << "the mate in one is not seen";
+}
+
+TEST_F(MainSearch, MateDistancePruningEndsAHopelessWindowAtOnce) {
+  Line line;
+  ASSERT_TRUE(SetUpLine(line, kQueenUp));
+  uint64_t visits = gNodeVisits;
+  // At ply 20 nothing can score more than 9979; a window starting at 9985 is empty.
+  EXPECT_EQ(Run(line.Now(), 5, 9985, 9990, 20, false), 9985);
+  EXPECT_EQ(gNodeVisits - visits, 1u);
+  // Likewise a mate against the side to move can be no earlier than this ply.
+  visits = gNodeVisits;
+  EXPECT_EQ(Run(line.Now(), 5, -32000, -9990, 20, false), 20 - 10000);
+  EXPECT_EQ(gNodeVisits - visits, 1u);
+}
+
+TEST_F(MainSearch, TableCutoffOnlyInNonPVNodes) {
+  Line line;
+  ASSERT_TRUE(SetUpLine(line, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
+  for (bool isPV : {false, true}) {
+    ClearTranspositionTable();
+    sTTClock = 1;
+    SaveInHashTable(line.Now().hashKey, MoveByName("g1f3"), 1234, 10, 1, BoundExact);
+    int score = Search(isPV, line.Now(), 3, true, -32000, 32000, 1, pv);
+    if (isPV) {
+      EXPECT_LT(score, 200);
+      ASSERT_GT(pv.count, 0);
+    } else {
+      EXPECT_EQ(score, 1234);
+    }
+  }
+  // Not deep enough: searched, and the entry's move is tried first.
+  ClearTranspositionTable();
+  sTTClock = 1;
+  SaveInHashTable(line.Now().hashKey, MoveByName("b1a3"), 1234, 2, 1, BoundExact);
+  EXPECT_LT(Search(false, line.Now(), 3, true, -32000, 32000, 1, pv), 200);
+}
+
+TEST_F(MainSearch, StaticEvaluationPruningAtDepthsOneAndTwo) {
+  Line line;
+  ASSERT_TRUE(SetUpLine(line, kQueenUp));
+  for (int depth : {1, 2}) {
+    int margin = depth == 1 ? 125 : 400;
+    int beta = 100;
+    GameBoard scratch = line.Now();
+    int e = Evaluate(scratch, beta - 1, beta);
+    ASSERT_GE(e, beta + margin);
+    uint64_t visits = gNodeVisits;
+    EXPECT_EQ(Run(line.Now(), depth, beta - 1, beta, 1, false), e - margin) << "depth " << depth;
+    EXPECT_EQ(gNodeVisits - visits, 1u);
+  }
+  // In check the node is searched, even far ahead.
+  Line check;
+  ASSERT_TRUE(SetUpLine(check, "4k3/8/8/8/8/8/2QQ4/r3K3 w - - 0 1"));
+  uint64_t visits = gNodeVisits;
+  Run(check.Now(), 1, 99, 100, 1, false);
+  EXPECT_GT(gNodeVisits - visits, 1u);
+}
+
+TEST_F(MainSearch, NullMoveNeverReturnsAMateScore) {
+  // The position after the null move is remembered as lost for Black (a
+  // transposition from elsewhere in the tree): the null move's mate score
+  // comes back as beta.
+  Line line;
+  ASSERT_TRUE(SetUpLine(line, kQueenUp));
+  GameBoard scratch = line.Now();
+  int beta = Evaluate(scratch, -32000, 32000) + 100;
+  ASSERT_GE(Evaluate(scratch, beta - 1, beta), beta - 200);
+  GameBoard afterNull = line.Now();
+  SwapSides(afterNull);
+  for (int stored : {-9990, -(beta + 50)}) {
+    ClearTranspositionTable();
+    sTTClock = 1;
+    SaveInHashTable(afterNull.hashKey, kNoMove, stored, 20, 2, BoundExact);
+    int expected = stored < -9936 ? beta : -stored;
+    EXPECT_EQ(Search(false, line.Now(), 5, true, beta - 1, beta, 1, pv), expected) << stored;
+  }
+}
+
+TEST_F(MainSearch, AbortFlagReturnsAlphaAndStoresNothing) {
+  Line line;
+  ASSERT_TRUE(SetUpLine(line, "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3"));
+  ClearTranspositionTable();
+  sAbortSearch = 1;
+  uint64_t visits = gNodeVisits;
+  EXPECT_EQ(Search(true, line.Now(), 6, true, -123, 456, 1, pv), -123);
+  EXPECT_EQ(pv.count, 0);
+  EXPECT_EQ(gNodeVisits - visits, 1u);
+  TTProbe probe;
+  EXPECT_FALSE(LookupInHashTable(line.Now().hashKey, 1, -32000, 32000, 1, probe));
+}
+
+TEST_F(MainSearch, PrincipalVariationIsALegalLine) {
+  Line line;
+  ASSERT_TRUE(SetUpLine(line, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"));
+  Run(line.Now(), 4, -32000, 32000, 0, true);
+  ASSERT_GT(pv.count, 0);
+  ASSERT_LE(pv.count, 64);
+  Line replay;
+  ASSERT_TRUE(SetUpLine(replay, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"));
+  for (int i = 0; i < pv.count; ++i) {
+    ASSERT_TRUE(MakeChild(replay.Now(), pv.moves[i], replay.history[replay.current + 1])) << "pv move " << i;
+    ++replay.current;
+  }
+}
+
+}  // namespace
