@@ -3,11 +3,11 @@
 
 // Writes "Assertion failed: <text>, function <function>, module <module>, line <line>"
 // and a line break to standard error (after flushing the console), then aborts.
-[[noreturn]] void AssertionReport(const char* conditionText, const char* function,
-                                  const char* module, int line);
+[[noreturn]] void AssertionReport(const char* conditionText, const char* function, const char* module,
+                                  int line);
 
 // `text` is the condition as the report shows it; `module` names the source module.
-#define FRAMEWRIGHT_REQUIRE(condition, text, module)                 \
-  do {                                                               \
+#define FRAMEWRIGHT_REQUIRE(condition, text, module)                     \
+  do {                                                                   \
     if (!(condition)) AssertionReport(text, __func__, module, __LINE__); \
   } while (0)

@@ -18,8 +18,7 @@ void PrintLine(const char* message) {
 // after printing the message that fits.
 XmlTree* FindStringText(XmlTree* windowTree, const char* key, const char* noElementMessage,
                         const char* noTextMessage) {
-  XmlTree* element =
-      XMLTreeGetChildWithNameAndAttributeKeyAndValue(windowTree, "string", "key", key, false);
+  XmlTree* element = XMLTreeGetChildWithNameAndAttributeKeyAndValue(windowTree, "string", "key", key, false);
   if (element == nullptr) {
     PrintLine(noElementMessage);
     return nullptr;
@@ -29,9 +28,7 @@ XmlTree* FindStringText(XmlTree* windowTree, const char* key, const char* noElem
   return text;
 }
 
-const char* TextOf(const XmlTree* text) {
-  return text == nullptr ? nullptr : XmlNodeGetString(text->node);
-}
+const char* TextOf(const XmlTree* text) { return text == nullptr ? nullptr : XmlNodeGetString(text->node); }
 
 void ReplaceText(XmlTree* text, const char* newText) {
   if (text != nullptr) XMLTreeSetTextNodeString(text, newText);
@@ -41,8 +38,8 @@ void ReplaceText(XmlTree* text, const char* newText) {
 
 XmlTree* GetXIBFirstDescendantWindowTemplate(XmlTree* document) {
   FRAMEWRIGHT_REQUIRE(document != nullptr, "(long)( tree )", kModule);
-  XmlTree* window = XMLTreeGetChildWithNameAndAttributeKeyAndValue(document, "object", "class",
-                                                                   "IBHIWindowTemplate", true);
+  XmlTree* window =
+      XMLTreeGetChildWithNameAndAttributeKeyAndValue(document, "object", "class", "IBHIWindowTemplate", true);
   if (window == nullptr) PrintLine("GetXIBFirstDescendantWindowTemplate(): no window template");
   return window;
 }
@@ -57,8 +54,7 @@ const char* GetXIBWindowRectAsString(XmlTree* windowTree) {
 void SetXIBWindowRectAsString(XmlTree* windowTree, const char* newString) {
   FRAMEWRIGHT_REQUIRE(windowTree != nullptr, "(long)( windowTree )", kModule);
   FRAMEWRIGHT_REQUIRE(newString != nullptr, "(long)( newString )", kModule);
-  ReplaceText(FindStringText(windowTree, "windowRectAsNSRect",
-                             "SetXIBWindowRectAsString(): no rect element",
+  ReplaceText(FindStringText(windowTree, "windowRectAsNSRect", "SetXIBWindowRectAsString(): no rect element",
                              "SetXIBWindowRectAsString(): no XML text element"),
               newString);
 }
@@ -80,8 +76,8 @@ void SetXIBWindowTitle(XmlTree* windowTree, const char* newTitle) {
 const char* GetXIBWindowAttribute(XmlTree* windowTree, const char* attributeName) {
   FRAMEWRIGHT_REQUIRE(windowTree != nullptr, "(long)( windowTree )", kModule);
   FRAMEWRIGHT_REQUIRE(attributeName != nullptr, "(long)( attributeName )", kModule);
-  XmlTree* element = XMLTreeGetChildWithNameAndAttributeKeyAndValue(windowTree, "integer", "key",
-                                                                    attributeName, false);
+  XmlTree* element =
+      XMLTreeGetChildWithNameAndAttributeKeyAndValue(windowTree, "integer", "key", attributeName, false);
   if (element == nullptr) {
     PrintLine("GetXIBWindowAttribute(): no child");
     return nullptr;
@@ -96,8 +92,7 @@ const char* GetXIBWindowAttribute(XmlTree* windowTree, const char* attributeName
 
 void SetXIBWindowAttribute(XmlTree* windowTree, const char* attributeName, const char* newValue) {
   FRAMEWRIGHT_REQUIRE(windowTree != nullptr, "(long)( windowTree )", kModule);
-  XmlTree* element =
-      XMLTreeGetChildWithAttributeKeyAndValue(windowTree, "key", attributeName, false);
+  XmlTree* element = XMLTreeGetChildWithAttributeKeyAndValue(windowTree, "key", attributeName, false);
   if (element == nullptr) {
     PrintLine("SetXIBWindowAttribute(): no child");
     return;

@@ -69,9 +69,7 @@ XmlTree* FindWithAttribute(XmlTree* tree, const char* name, const char* key, con
 
 }  // namespace
 
-void SetTermForeColour(int colour) {
-  ConsolePrint("\x1b[" + std::to_string(30 + colour) + "m");
-}
+void SetTermForeColour(int colour) { ConsolePrint("\x1b[" + std::to_string(30 + colour) + "m"); }
 
 size_t PrintPieceEnd(std::string_view text, size_t start) {
   size_t end = start;
@@ -167,17 +165,16 @@ XmlTree* XMLTreeGetChildThatHasTextNode(XmlTree* tree, bool recursive) {
   return nullptr;
 }
 
-XmlTree* XMLTreeGetChildWithAttributeKeyAndValue(XmlTree* tree, const char* key,
-                                                 const char* value, bool recursive) {
+XmlTree* XMLTreeGetChildWithAttributeKeyAndValue(XmlTree* tree, const char* key, const char* value,
+                                                 bool recursive) {
   FRAMEWRIGHT_REQUIRE(tree != nullptr, "-(tree != 0)", kModule);
   FRAMEWRIGHT_REQUIRE(key != nullptr, "-(key != 0)", kModule);
   FRAMEWRIGHT_REQUIRE(value != nullptr, "-(value != 0)", kModule);
   return FindWithAttribute(tree, nullptr, key, value, recursive);
 }
 
-XmlTree* XMLTreeGetChildWithNameAndAttributeKeyAndValue(XmlTree* tree, const char* name,
-                                                        const char* key, const char* value,
-                                                        bool recursive) {
+XmlTree* XMLTreeGetChildWithNameAndAttributeKeyAndValue(XmlTree* tree, const char* name, const char* key,
+                                                        const char* value, bool recursive) {
   FRAMEWRIGHT_REQUIRE(tree != nullptr, "-(tree != 0)", kModule);
   FRAMEWRIGHT_REQUIRE(name != nullptr, "-(name != 0)", kModule);
   FRAMEWRIGHT_REQUIRE(key != nullptr, "-(key != 0)", kModule);

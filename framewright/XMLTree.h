@@ -35,8 +35,7 @@ void PrettyPrintXMLTree(const XmlTree* tree, int indent);
 // The searches look at the children of `tree` in order and descend into each
 // child's subtree only when `recursive`. The result belongs to the document.
 XmlTree* XMLTreeGetChildThatHasTextNode(XmlTree* tree, bool recursive);
-XmlTree* XMLTreeGetChildWithAttributeKeyAndValue(XmlTree* tree, const char* key,
-                                                 const char* value, bool recursive);
-XmlTree* XMLTreeGetChildWithNameAndAttributeKeyAndValue(XmlTree* tree, const char* name,
-                                                        const char* key, const char* value,
-                                                        bool recursive);
+XmlTree* XMLTreeGetChildWithAttributeKeyAndValue(XmlTree* tree, const char* key, const char* value,
+                                                 bool recursive);
+XmlTree* XMLTreeGetChildWithNameAndAttributeKeyAndValue(XmlTree* tree, const char* name, const char* key,
+                                                        const char* value, bool recursive);

@@ -21,8 +21,7 @@ XmlTree* XMLTreeSetTextNodeString(XmlTree* textTree, const char* newText) {
   FRAMEWRIGHT_REQUIRE(textTree != nullptr, "-(tree != 0)", kModule);
   FRAMEWRIGHT_REQUIRE(newText != nullptr, "-(newText != 0)", kModule);
   FRAMEWRIGHT_REQUIRE(textTree->node.type == kXmlNodeText,
-                      "-(CFXMLNodeGetTypeCode( CFXMLTreeGetNode( tree ) ) == kCFXMLNodeTypeText)",
-                      kModule);
+                      "-(CFXMLNodeGetTypeCode( CFXMLTreeGetNode( tree ) ) == kCFXMLNodeTypeText)", kModule);
   // Without a parent there is no place to put the new tree in.
   FRAMEWRIGHT_REQUIRE(textTree->parent != nullptr, "-(parent != 0)", kModule);
   XmlTree* newTree = XmlTreeCreate(XmlNodeMake(kXmlNodeText, newText, nullptr));
@@ -30,8 +29,7 @@ XmlTree* XMLTreeSetTextNodeString(XmlTree* textTree, const char* newText) {
   return newTree;
 }
 
-XmlTree* XMLTreeSetElementNodeAttributeValue(XmlTree* elementTree, const char* key,
-                                             const char* newValue) {
+XmlTree* XMLTreeSetElementNodeAttributeValue(XmlTree* elementTree, const char* key, const char* newValue) {
   FRAMEWRIGHT_REQUIRE(elementTree != nullptr, "-(tree != 0)", kModule);
   FRAMEWRIGHT_REQUIRE(key != nullptr, "-(key != 0)", kModule);
   FRAMEWRIGHT_REQUIRE(newValue != nullptr, "-(newValue != 0)", kModule);
@@ -51,8 +49,7 @@ XmlTree* XMLTreeSetElementNodeAttributeValue(XmlTree* elementTree, const char* k
   FRAMEWRIGHT_REQUIRE(elementTree->parent != nullptr, "-(parent != 0)", kModule);
   XmlElementInfo newInfo = *oldElementInfo;  // same order and empty flag
   XmlAttributeSet(newInfo, key, newValue);
-  XmlTree* newTree =
-      XmlTreeCreate(XmlNodeMake(kXmlNodeElement, XmlNodeGetString(oldNode), &newInfo));
+  XmlTree* newTree = XmlTreeCreate(XmlNodeMake(kXmlNodeElement, XmlNodeGetString(oldNode), &newInfo));
 
   // Taken from the back so each detach is cheap, then appended in document order.
   std::vector<XmlTree*> moved;
@@ -61,8 +58,7 @@ XmlTree* XMLTreeSetElementNodeAttributeValue(XmlTree* elementTree, const char* k
     XmlTreeDetach(child);
     moved.push_back(child);
   }
-  for (auto child = moved.rbegin(); child != moved.rend(); ++child)
-    XmlTreeAppendChild(newTree, *child);
+  for (auto child = moved.rbegin(); child != moved.rend(); ++child) XmlTreeAppendChild(newTree, *child);
 
   ReplaceTree(elementTree, newTree);
   return newTree;

@@ -14,5 +14,4 @@ XmlTree* XMLTreeSetTextNodeString(XmlTree* textTree, const char* newText);
 // holding elementTree's children in order. When the element has no attribute `key`,
 // prints "XMLTreeSetElementNodeAttributeValue(): key not present", changes nothing
 // and gives null.
-XmlTree* XMLTreeSetElementNodeAttributeValue(XmlTree* elementTree, const char* key,
-                                             const char* newValue);
+XmlTree* XMLTreeSetElementNodeAttributeValue(XmlTree* elementTree, const char* key, const char* newValue);

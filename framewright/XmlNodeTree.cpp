@@ -14,9 +14,7 @@ XmlNode XmlNodeMake(int type, const char* string, const XmlElementInfo* info) {
   return node;
 }
 
-const char* XmlNodeGetString(const XmlNode& node) {
-  return node.hasString ? node.string.c_str() : nullptr;
-}
+const char* XmlNodeGetString(const XmlNode& node) { return node.hasString ? node.string.c_str() : nullptr; }
 
 const XmlElementInfo* XmlNodeGetElementInfo(const XmlNode& node) { return node.elementInfo.get(); }
 

@@ -103,8 +103,7 @@ void XMLCALL OnComment(void* data, const XML_Char* text) {
   AppendLeaf(state, kXmlNodeComment, text);
 }
 
-void XMLCALL OnStartDoctype(void* data, const XML_Char* name, const XML_Char*, const XML_Char*,
-                            int) {
+void XMLCALL OnStartDoctype(void* data, const XML_Char* name, const XML_Char*, const XML_Char*, int) {
   ParseState& state = *static_cast<ParseState*>(data);
   FlushText(state);
   AppendLeaf(state, kXmlNodeDocumentType, name);
@@ -144,8 +143,7 @@ XmlTree* FinishParse(ParseState& state, bool parsed, XmlParseError& error) {
   if (parsed) {
     FlushText(state);
   } else if (state.tooDeep) {
-    error.description =
-        "elements nested deeper than " + std::to_string(kXmlMaxElementDepth) + " levels";
+    error.description = "elements nested deeper than " + std::to_string(kXmlMaxElementDepth) + " levels";
     error.line = state.tooDeepLine;
     error.column = state.tooDeepColumn;
   } else {

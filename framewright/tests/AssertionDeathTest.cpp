@@ -23,9 +23,7 @@ struct Case {
 XmlTree* Document() { return ParseOrFail("<r><e a=\"1\">t</e><o class=\"IBHIWindowTemplate\"/></r>"); }
 XmlTree* Element() { return XmlTreeGetChildAt(XmlTreeGetChildAt(Document(), 0), 0); }
 XmlTree* Text() { return XmlTreeGetChildAt(Element(), 0); }
-XmlTree* Leaf(int type, const XmlElementInfo* info) {
-  return XmlTreeCreate(XmlNodeMake(type, "x", info));
-}
+XmlTree* Leaf(int type, const XmlElementInfo* info) { return XmlTreeCreate(XmlNodeMake(type, "x", info)); }
 
 const char kText[] = "-(CFXMLNodeGetTypeCode( CFXMLTreeGetNode( tree ) ) == kCFXMLNodeTypeText)";
 const char kElement[] = "-(CFXMLNodeGetTypeCode( oldNode ) == kCFXMLNodeTypeElement)";
@@ -89,10 +87,8 @@ TEST(AssertionReportDeathTest, EveryPreconditionReportsConditionFunctionModuleAn
        [] { GetXIBWindowRectAsString(nullptr); }},
       {"(long)( windowTree )", "SetXIBWindowAttribute", "XIBWindow",
        [] { SetXIBWindowAttribute(nullptr, nullptr, nullptr); }},
-      {"(long)( windowTree )", "SetXIBWindowTitle", "XIBWindow",
-       [] { SetXIBWindowTitle(nullptr, nullptr); }},
-      {"(long)( newTitle )", "SetXIBWindowTitle", "XIBWindow",
-       [] { SetXIBWindowTitle(Element(), nullptr); }},
+      {"(long)( windowTree )", "SetXIBWindowTitle", "XIBWindow", [] { SetXIBWindowTitle(nullptr, nullptr); }},
+      {"(long)( newTitle )", "SetXIBWindowTitle", "XIBWindow", [] { SetXIBWindowTitle(Element(), nullptr); }},
       {"(long)( windowTree )", "SetXIBWindowRectAsString", "XIBWindow",
        [] { SetXIBWindowRectAsString(nullptr, nullptr); }},
       {"(long)( newString )", "SetXIBWindowRectAsString", "XIBWindow",
@@ -103,8 +99,8 @@ TEST(AssertionReportDeathTest, EveryPreconditionReportsConditionFunctionModuleAn
        [] { GetXIBWindowAttribute(Element(), nullptr); }},
   };
   for (const Case& c : cases) {
-    std::string pattern = "^Assertion failed: " + LiteralPattern(c.text) + ", function " +
-                          c.function + ", module " + c.module + ", line [0-9]+\n$";
+    std::string pattern = "^Assertion failed: " + LiteralPattern(c.text) + ", function " + c.function +
+                          ", module " + c.module + ", line [0-9]+\n$";
     EXPECT_EXIT(c.call(), testing::KilledBySignal(SIGABRT), pattern) << c.function << " " << c.text;
   }
 }

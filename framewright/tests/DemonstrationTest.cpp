@@ -1,11 +1,10 @@
 // The demonstration as a whole: the sample's complete output, and every way it ends early.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
-
-#include <sys/wait.h>
 
 #include "Demonstration.h"
 #include "TestSupport.h"
@@ -48,8 +47,7 @@ std::string WithoutEscapes(const std::string& text) {
   return out;
 }
 
-const std::string kSampleExpected =
-    std::string(FRAMEWRIGHT_TEST_DATA) + "/SampleDemonstration.txt";
+const std::string kSampleExpected = std::string(FRAMEWRIGHT_TEST_DATA) + "/SampleDemonstration.txt";
 
 }  // namespace
 
@@ -131,8 +129,7 @@ TEST(Demonstration, MalformedDocumentsAreReportedOnBothStreams) {
        "XML parse error: mismatched tag (line 2, column 11)\n"},
       {"empty", "", "XML parse error: no element found (line 1, column 1)\n"},
       {"unclosed", "<archive><data>", "XML parse error: no element found (line 1, column 16)\n"},
-      {"deep", deep,
-       "XML parse error: elements nested deeper than 1000 levels (line 1001, column 1)\n"},
+      {"deep", deep, "XML parse error: elements nested deeper than 1000 levels (line 1001, column 1)\n"},
   };
   for (const Case& c : cases) {
     DemoRun run = DemonstrateDocument(c.name, c.xml);
@@ -144,15 +141,16 @@ TEST(Demonstration, MalformedDocumentsAreReportedOnBothStreams) {
 
 TEST(Demonstration, DocumentWithoutWindowTemplateSaysOnlyThat) {
   DemoRun run = DemonstrateDocument(
-      "notemplate", "<archive><object class=\"IBHIMenu\"><string key=\"title\">m</string></object></archive>");
+      "notemplate",
+      "<archive><object class=\"IBHIMenu\"><string key=\"title\">m</string></object></archive>");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "GetXIBFirstDescendantWindowTemplate(): no window template\n");
   EXPECT_EQ(run.err, "");
 }
 
 TEST(Demonstration, EmptyTemplateGivesEveryMessageAndEmptyLines) {
-  DemoRun run = DemonstrateDocument("emptytemplate",
-                                "<archive><object class=\"IBHIWindowTemplate\"/></archive>");
+  DemoRun run =
+      DemonstrateDocument("emptytemplate", "<archive><object class=\"IBHIWindowTemplate\"/></archive>");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out,

@@ -96,14 +96,11 @@ TEST(PrintCFString, LongStringsGoOutInPiecesOf255CharactersCutBetweenCharacters)
 }
 
 TEST(PrettyPrint, ElementsShowNameAttributesInOrderAndChildrenFurtherIn) {
-  std::string out = PrintedRoot(
-      "<r b=\"2\" a=\"1\">\n  <t>Hi &amp; bye</t>\n  <u><v>x</v></u>\n</r>", 0);
-  EXPECT_EQ(out, kBlue + "r" + kBlack + Attribute("b", "2") + Attribute("a", "1") + "\n" +
-                     "    " + kBlue + "t" + kBlack + "\n" +
-                     "        " + kGreen + "Hi & bye" + kBlack + "\n" +
-                     "    " + kBlue + "u" + kBlack + "\n" +
-                     "        " + kBlue + "v" + kBlack + "\n" +
-                     "            " + kGreen + "x" + kBlack + "\n")
+  std::string out = PrintedRoot("<r b=\"2\" a=\"1\">\n  <t>Hi &amp; bye</t>\n  <u><v>x</v></u>\n</r>", 0);
+  EXPECT_EQ(out, kBlue + "r" + kBlack + Attribute("b", "2") + Attribute("a", "1") + "\n" + "    " + kBlue +
+                     "t" + kBlack + "\n" + "        " + kGreen + "Hi & bye" + kBlack + "\n" + "    " + kBlue +
+                     "u" + kBlack + "\n" + "        " + kBlue + "v" + kBlack + "\n" + "            " +
+                     kGreen + "x" + kBlack + "\n")
       << Visible(out);
 }
 
@@ -115,8 +112,7 @@ TEST(PrettyPrint, EmptyElementsEndWithADotInColumn76) {
   std::string longValue(70, 'v');
   std::string exact(68, 'w');  // "e  k = " and 68 more reach column 75 exactly
   const Case cases[] = {
-      {"<window key=\"x\"/>",
-       kBlue + "window" + kBlack + Attribute("key", "x") + Spaces(60) + ".\n"},
+      {"<window key=\"x\"/>", kBlue + "window" + kBlack + Attribute("key", "x") + Spaces(60) + ".\n"},
       // Characters, not bytes, count: "é€" is two columns.
       {"<window key=\"\xc3\xa9\xe2\x82\xac\"/>",
        kBlue + "window" + kBlack + Attribute("key", "\xc3\xa9\xe2\x82\xac") + Spaces(59) + ".\n"},
@@ -132,8 +128,8 @@ TEST(PrettyPrint, EmptyElementsEndWithADotInColumn76) {
   EXPECT_EQ(past, "    " + kBlue + "e" + kBlack + Attribute("k", longValue) + ".\n");
   // The padding counts the indent; an element with children is padded on its own line.
   std::string nested = PrintedRoot("<e>\n<f/></e>", 4);
-  EXPECT_EQ(nested, "    " + kBlue + "e" + kBlack + "\n" + Spaces(8) + kBlue + "f" + kBlack +
-                        Spaces(66) + ".\n")
+  EXPECT_EQ(nested,
+            "    " + kBlue + "e" + kBlack + "\n" + Spaces(8) + kBlue + "f" + kBlack + Spaces(66) + ".\n")
       << Visible(nested);
 }
 
@@ -146,12 +142,16 @@ TEST(PrettyPrint, LabelledNodesPadToTheNextMultipleOf16) {
   };
   const Case cases[] = {
       // 4 + 10 + 2 = 16, already a multiple: a full 16 more.
-      {kXmlNodeInstruction, "abcdefghij", 4,
-       "    abcdefghij  " + Spaces(16) + "[processing instruction]\n"},
+      {kXmlNodeInstruction, "abcdefghij", 4, "    abcdefghij  " + Spaces(16) + "[processing instruction]\n"},
       {kXmlNodeInstruction, "abcdefghijk", 4,
        "    abcdefghijk  " + Spaces(15) + "[processing instruction]\n"},
-      {kXmlNodeInstruction, "\xc3\xa9" "bcdefghij", 4,
-       "    \xc3\xa9" "bcdefghij  " + Spaces(16) + "[processing instruction]\n"},
+      {kXmlNodeInstruction,
+       "\xc3\xa9"
+       "bcdefghij",
+       4,
+       "    \xc3\xa9"
+       "bcdefghij  " +
+           Spaces(16) + "[processing instruction]\n"},
       {kXmlNodeEntity, "amp", 0, "amp  " + Spaces(11) + "[entity]\n"},
       {kXmlNodeDocument, "", 0, "  " + Spaces(14) + "[document]\n"},
       {kXmlNodeComment, " note ", 8, Spaces(8) + " note   " + Spaces(16) + "[?]\n"},
@@ -169,8 +169,8 @@ TEST(PrettyPrint, LabelledNodesPadToTheNextMultipleOf16) {
 TEST(PrettyPrint, WhitespaceNodesPrintNothingAtAll) {
   EXPECT_EQ(PrintedLeaf(kXmlNodeWhitespace, "\n    ", 8), "");
   std::string out = PrintedRoot("<r>\n\t<a/>\n\t\t \n<b>\n</b>\n</r>", 0);
-  EXPECT_EQ(out, kBlue + "r" + kBlack + "\n" + "    " + kBlue + "a" + kBlack + Spaces(70) + ".\n" +
-                     "    " + kBlue + "b" + kBlack + "\n")
+  EXPECT_EQ(out, kBlue + "r" + kBlack + "\n" + "    " + kBlue + "a" + kBlack + Spaces(70) + ".\n" + "    " +
+                     kBlue + "b" + kBlack + "\n")
       << Visible(out);
 }
 
@@ -180,13 +180,10 @@ TEST(PrettyPrint, WholeDocumentWithDeclarationAndNonAsciiTitle) {
       "<s key=\"title\">Fen\xc3\xaatre \xe2\x80\x94 \xe6\x97\xa5\xe6\x9c\xac</s>");
   ASSERT_NE(document, nullptr);
   std::string out = Printed(document, 0);
-  EXPECT_EQ(out, Spaces(16) + "[document]\n" +
-                     "    xml" + Spaces(9) + "[processing instruction]\n" +
-                     "    s" + Spaces(11) + "[?]\n" +
-                     "    x" + Spaces(11) + "[?]\n" +
-                     "    " + kBlue + "s" + kBlack + Attribute("key", "title") + "\n" +
-                     "        " + kGreen + "Fen\xc3\xaatre \xe2\x80\x94 \xe6\x97\xa5\xe6\x9c\xac" +
-                     kBlack + "\n")
+  EXPECT_EQ(out, Spaces(16) + "[document]\n" + "    xml" + Spaces(9) + "[processing instruction]\n" +
+                     "    s" + Spaces(11) + "[?]\n" + "    x" + Spaces(11) + "[?]\n" + "    " + kBlue + "s" +
+                     kBlack + Attribute("key", "title") + "\n" + "        " + kGreen +
+                     "Fen\xc3\xaatre \xe2\x80\x94 \xe6\x97\xa5\xe6\x9c\xac" + kBlack + "\n")
       << Visible(out);
   XmlTreeRelease(document);
 }

@@ -67,19 +67,14 @@ TEST_F(SearchTest, AttributeSearchLooksAtDirectChildrenUnlessRecursive) {
     const char* id;
   };
   const Case cases[] = {
-      {"k", "w", false, "c"},
-      {"k", "w", true, "b"},  // inside a, which comes before c
-      {"k", "v", false, "a"},
-      {"class", "Target", false, "f"},
-      {"class", "Target", true, "e"},
-      {"k", "W", true, "(none)"},  // values compare case-sensitively
-      {"K", "w", false, "f"},      // and so do keys
-      {"k", "", true, "(none)"},
-      {"id", "t", true, "(none)"},
+      {"k", "w", false, "c"},         {"k", "w", true, "b"},  // inside a, which comes before c
+      {"k", "v", false, "a"},         {"class", "Target", false, "f"},
+      {"class", "Target", true, "e"}, {"k", "W", true, "(none)"},  // values compare case-sensitively
+      {"K", "w", false, "f"},                                      // and so do keys
+      {"k", "", true, "(none)"},      {"id", "t", true, "(none)"},
   };
   for (const Case& c : cases)
-    EXPECT_STREQ(IdOf(XMLTreeGetChildWithAttributeKeyAndValue(root, c.key, c.value, c.recursive)),
-                 c.id)
+    EXPECT_STREQ(IdOf(XMLTreeGetChildWithAttributeKeyAndValue(root, c.key, c.value, c.recursive)), c.id)
         << c.key << "=" << c.value << (c.recursive ? " recursive" : "");
 }
 
@@ -102,9 +97,8 @@ TEST_F(SearchTest, NamedSearchAlsoNeedsTheElementName) {
       {"direct text", "k", "w", true, "(none)"},  // a text node is no element
   };
   for (const Case& c : cases)
-    EXPECT_STREQ(IdOf(XMLTreeGetChildWithNameAndAttributeKeyAndValue(root, c.name, c.key, c.value,
-                                                                     c.recursive)),
-                 c.id)
+    EXPECT_STREQ(
+        IdOf(XMLTreeGetChildWithNameAndAttributeKeyAndValue(root, c.name, c.key, c.value, c.recursive)), c.id)
         << c.name << " " << c.key << "=" << c.value;
 }
 
@@ -125,8 +119,7 @@ TEST(TextSetter, NewTextTakesTheOldNodesPlace) {
 }
 
 TEST(AttributeSetter, NewElementKeepsPlaceOrderFlagAndChildren) {
-  XmlTree* document =
-      ParseOrFail("<p><i/><e a=\"1\" b=\"2\" c=\"3\">text<k><m/></k>tail</e><j/></p>");
+  XmlTree* document = ParseOrFail("<p><i/><e a=\"1\" b=\"2\" c=\"3\">text<k><m/></k>tail</e><j/></p>");
   ASSERT_NE(document, nullptr);
   XmlTree* p = XmlTreeGetChildAt(document, 0);
   XmlTree* e = XmlTreeGetChildAt(p, 1);

@@ -1,20 +1,18 @@
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include <unistd.h>
 
 #include "XmlParse.h"
 
 XmlTree* ParseOrFail(const std::string& text) {
   XmlParseError error;
   XmlTree* tree = XmlParseDocument(text.data(), text.size(), error);
-  EXPECT_NE(tree, nullptr) << error.description << " at line " << error.line << ", column "
-                           << error.column;
+  EXPECT_NE(tree, nullptr) << error.description << " at line " << error.line << ", column " << error.column;
   return tree;
 }
 
@@ -25,8 +23,8 @@ std::string AttributeOf(const XmlTree* tree, const char* name) {
 }
 
 std::string MakeScratchFolder(const std::string& name) {
-  std::filesystem::path folder = std::filesystem::path(testing::TempDir()) /
-                                 ("framewright-" + std::to_string(::getpid()) + "-" + name);
+  std::filesystem::path folder =
+      std::filesystem::path(testing::TempDir()) / ("framewright-" + std::to_string(::getpid()) + "-" + name);
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   return folder.string();

@@ -49,8 +49,12 @@ class WindowTest : public ::testing::Test {
     return CapturedConsole([&] { PrintCFString(getter()); });
   }
 
-  std::string Rect() { return Shown([&] { return GetXIBWindowRectAsString(window); }); }
-  std::string Title() { return Shown([&] { return GetXIBWindowTitle(window); }); }
+  std::string Rect() {
+    return Shown([&] { return GetXIBWindowRectAsString(window); });
+  }
+  std::string Title() {
+    return Shown([&] { return GetXIBWindowTitle(window); });
+  }
   std::string Attribute(const char* name) {
     return Shown([&] { return GetXIBWindowAttribute(window, name); });
   }
@@ -90,8 +94,9 @@ TEST_F(WindowTest, GettersAndSettersOnACompleteTemplate) {
 }
 
 TEST_F(WindowTest, ATitleThatIsAGrandchildIsNotTheWindowsTitle) {
-  Load("    <string key=\"windowRectAsNSRect\">{{1, 2}, {3, 4}}</string>\n"
-       "    <object class=\"IBHIRootControl\"><string key=\"title\">inner</string></object>\n");
+  Load(
+      "    <string key=\"windowRectAsNSRect\">{{1, 2}, {3, 4}}</string>\n"
+      "    <object class=\"IBHIRootControl\"><string key=\"title\">inner</string></object>\n");
   EXPECT_EQ(Title(), "GetXIBWindowTitle(): no title element\n[NULL];\n");
   EXPECT_EQ(CapturedConsole([&] { SetXIBWindowTitle(window, "x"); }),
             "SetXIBWindowTitle(): no title element\n");
@@ -101,8 +106,9 @@ TEST_F(WindowTest, ATitleThatIsAGrandchildIsNotTheWindowsTitle) {
 }
 
 TEST_F(WindowTest, ElementsWithoutTextAreReported) {
-  Load("    <string key=\"windowRectAsNSRect\"/>\n"
-       "    <string key=\"title\">\n    </string>\n");  // whitespace is no text
+  Load(
+      "    <string key=\"windowRectAsNSRect\"/>\n"
+      "    <string key=\"title\">\n    </string>\n");  // whitespace is no text
   EXPECT_EQ(Rect(), "GetXIBWindowRectAsString(): no XML text element\n[NULL];\n");
   EXPECT_EQ(Title(), "GetXIBWindowTitle(): no XML text element\n[NULL];\n");
   EXPECT_EQ(CapturedConsole([&] { SetXIBWindowRectAsString(window, "r"); }),
@@ -112,8 +118,9 @@ TEST_F(WindowTest, ElementsWithoutTextAreReported) {
 }
 
 TEST_F(WindowTest, AMissingRectangleElementIsReported) {
-  Load("    <string key=\"title\">T</string>\n"
-       "    <string key=\"windowrectasnsrect\">{{0, 0}, {1, 1}}</string>\n");  // names are exact
+  Load(
+      "    <string key=\"title\">T</string>\n"
+      "    <string key=\"windowrectasnsrect\">{{0, 0}, {1, 1}}</string>\n");  // names are exact
   EXPECT_EQ(Rect(), "GetXIBWindowRectAsString(): no rect element\n[NULL];\n");
   EXPECT_EQ(CapturedConsole([&] { SetXIBWindowRectAsString(window, "r"); }),
             "SetXIBWindowRectAsString(): no rect element\n");

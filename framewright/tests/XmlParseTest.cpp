@@ -133,8 +133,8 @@ TEST(XmlParse, ExternalEntitiesAreNeverLoaded) {
   std::string folder = MakeScratchFolder("external");
   WriteFile(folder + "/secret.txt", "SECRET");
   WriteFile(folder + "/outer.dtd", "<!ENTITY leak \"SECRET\">");
-  std::string general = "<!DOCTYPE r [<!ENTITY ext SYSTEM \"file://" + folder +
-                        "/secret.txt\">]><r>[&ext;]</r>";
+  std::string general =
+      "<!DOCTYPE r [<!ENTITY ext SYSTEM \"file://" + folder + "/secret.txt\">]><r>[&ext;]</r>";
   EXPECT_EQ(OutlineOf(general), "1 []\n  11 [r]\n  2 [r]\n    6 [[]]\n");
   std::string subset = "<!DOCTYPE r SYSTEM \"" + folder + "/outer.dtd\"><r>[&leak;]</r>";
   EXPECT_EQ(OutlineOf(subset), "1 []\n  11 [r]\n  2 [r]\n    6 [[]]\n");
@@ -145,8 +145,7 @@ TEST(XmlParse, NestingIsBoundedAndTheBoundItselfIsAccepted) {
   XmlTree* document = ParseOrFail(deepest);
   ASSERT_NE(document, nullptr);
   int depth = 0;
-  for (XmlTree* tree = document; XmlTreeGetChildCount(tree) > 0; tree = XmlTreeGetChildAt(tree, 0))
-    ++depth;
+  for (XmlTree* tree = document; XmlTreeGetChildCount(tree) > 0; tree = XmlTreeGetChildAt(tree, 0)) ++depth;
   EXPECT_EQ(depth, kXmlMaxElementDepth);
   XmlTreeRelease(document);
 
