@@ -11,12 +11,12 @@
 
 namespace {
 
-class CellsTest : public ::testing::Test {
+class FourfallCellsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { InitFourfallTables(); }
 };
 
-TEST_F(CellsTest, FourBitsAreExactlyTheSixtyNineLinesOfTheBoard) {
+TEST_F(FourfallCellsTest, FourBitsAreExactlyTheSixtyNineLinesOfTheBoard) {
   // Every run of four in a row, column or diagonal, found by walking the grid.
   std::set<CellSet> expected;
   const int directions[4][2] = {{0, 1}, {1, 0}, {1, 1}, {-1, 1}};  // row step, column step
@@ -41,7 +41,7 @@ TEST_F(CellsTest, FourBitsAreExactlyTheSixtyNineLinesOfTheBoard) {
   for (CellSet line : gFourBits) EXPECT_EQ(std::popcount(line), 4);
 }
 
-TEST_F(CellsTest, FourBitsKeepTheOrderOfTheDataList) {
+TEST_F(FourfallCellsTest, FourBitsKeepTheOrderOfTheDataList) {
   struct Case { int index; std::initializer_list<int> cells; } cases[] = {
       {0, {0, 8, 16, 24}},    {20, {22, 30, 38, 46}}, {21, {0, 1, 2, 3}},
       {44, {43, 44, 45, 46}}, {45, {30, 21, 12, 3}},  {56, {43, 34, 25, 16}},
@@ -50,13 +50,13 @@ TEST_F(CellsTest, FourBitsKeepTheOrderOfTheDataList) {
   for (const Case& c : cases) EXPECT_EQ(gFourBits[c.index], Cells(c.cells)) << c.index;
 }
 
-TEST_F(CellsTest, ColumnBitsHoldTheSixCellsAndTheMarker) {
+TEST_F(FourfallCellsTest, ColumnBitsHoldTheSixCellsAndTheMarker) {
   for (int column = 0; column < 7; ++column) {
     EXPECT_EQ(gColumnBits[column], 0x0100010101010101ULL << column) << column;
   }
 }
 
-TEST_F(CellsTest, HashCodesAreOddDistinctAndDrawnInterleaved) {
+TEST_F(FourfallCellsTest, HashCodesAreOddDistinctAndDrawnInterleaved) {
   std::set<uint64_t> codes;
   for (int row = 0; row < 2; ++row) {
     for (int cell = 0; cell < 64; ++cell) {
@@ -83,7 +83,7 @@ TEST_F(CellsTest, HashCodesAreOddDistinctAndDrawnInterleaved) {
   EXPECT_EQ(gHashCode[1][63], before);
 }
 
-TEST_F(CellsTest, DiscsLandOnTheLowestEmptyCell) {
+TEST_F(FourfallCellsTest, DiscsLandOnTheLowestEmptyCell) {
   struct Case { const char* drops; int column; int landing; } cases[] = {
       {"", 0, 0},          {"", 6, 6},           {"4", 3, 11},       {"4", 4, 4},
       {"44444", 3, 43},    {"444444", 3, 59},    {"111111", 0, 56},  {"7777777", 6, -1},
@@ -102,7 +102,7 @@ TEST_F(CellsTest, DiscsLandOnTheLowestEmptyCell) {
   }
 }
 
-TEST_F(CellsTest, LegalMovesSkipFullColumnsInColumnOrder) {
+TEST_F(FourfallCellsTest, LegalMovesSkipFullColumnsInColumnOrder) {
   struct Case { const char* drops; std::vector<int> moves; } cases[] = {
       {"", {0, 1, 2, 3, 4, 5, 6}},
       {"444444", {0, 1, 2, 4, 5, 6}},
@@ -118,7 +118,7 @@ TEST_F(CellsTest, LegalMovesSkipFullColumnsInColumnOrder) {
   }
 }
 
-TEST_F(CellsTest, IsDrawnOnlyWhenAllFortyTwoCellsAreTaken) {
+TEST_F(FourfallCellsTest, IsDrawnOnlyWhenAllFortyTwoCellsAreTaken) {
   CellSet full = kBoardCells;
   EXPECT_FALSE(IsDrawn(0, 0));
   EXPECT_TRUE(IsDrawn(full & 0x5555555555555555ULL, full & ~0x5555555555555555ULL));
@@ -129,7 +129,7 @@ TEST_F(CellsTest, IsDrawnOnlyWhenAllFortyTwoCellsAreTaken) {
   }
 }
 
-TEST_F(CellsTest, KeyParityFollowsTheDiscCountWhateverTheOrder) {
+TEST_F(FourfallCellsTest, KeyParityFollowsTheDiscCountWhateverTheOrder) {
   const char* games[] = {"4453627173", "1234567123456712", "7777776666665"};
   for (const char* drops : games) {
     CellSet first = 0, second = 0;
@@ -155,7 +155,7 @@ TEST_F(CellsTest, KeyParityFollowsTheDiscCountWhateverTheOrder) {
   EXPECT_EQ(k1, k2);
 }
 
-TEST_F(CellsTest, HasConnectedFourFindsEveryLineAndNoWrappedOne) {
+TEST_F(FourfallCellsTest, HasConnectedFourFindsEveryLineAndNoWrappedOne) {
   for (CellSet line : gFourBits) {
     EXPECT_TRUE(HasConnectedFour(line));
     for (CellSet rest = line; rest; rest &= rest - 1) {
@@ -175,7 +175,7 @@ TEST_F(CellsTest, HasConnectedFourFindsEveryLineAndNoWrappedOne) {
   for (const Case& c : cases) EXPECT_EQ(HasConnectedFour(Cells(c.cells)), c.four);
 }
 
-TEST_F(CellsTest, FillableMeansExactlyTheLandingCell) {
+TEST_F(FourfallCellsTest, FillableMeansExactlyTheLandingCell) {
   struct Case { int cell; std::initializer_list<int> occupied; bool fillable; } cases[] = {
       {0, {}, true},         {8, {}, false},       {8, {0}, true},      {16, {0}, false},
       {3, {0, 1, 2}, true},  {11, {0, 1, 2}, false}, {46, {6, 14, 22, 30, 38}, true},
@@ -186,7 +186,7 @@ TEST_F(CellsTest, FillableMeansExactlyTheLandingCell) {
   }
 }
 
-TEST_F(CellsTest, WinningMoveNeedsThreeUnblockedAndASupportedFourth) {
+TEST_F(FourfallCellsTest, WinningMoveNeedsThreeUnblockedAndASupportedFourth) {
   struct Case { std::initializer_list<int> me, opp; bool wins; } cases[] = {
       {{0, 1, 2}, {}, true},                    // row 0, cell 3 free
       {{1, 2, 3}, {0}, true},                   // cell 4 still free
@@ -206,7 +206,7 @@ TEST_F(CellsTest, WinningMoveNeedsThreeUnblockedAndASupportedFourth) {
   }
 }
 
-TEST_F(CellsTest, PutMoveFirstShiftsOnlyTheEarlierEntries) {
+TEST_F(FourfallCellsTest, PutMoveFirstShiftsOnlyTheEarlierEntries) {
   struct Case { int j; std::vector<int> after; } cases[] = {
       {0, {10, 11, 12, 13, 14}},
       {3, {13, 10, 11, 12, 14}},

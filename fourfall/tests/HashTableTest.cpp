@@ -5,12 +5,12 @@
 
 namespace {
 
-class HashTableTest : public ::testing::Test {
+class FourfallHashTableTest : public ::testing::Test {
  protected:
   void SetUp() override { ClearHashTable(); }
 };
 
-TEST_F(HashTableTest, TableIsAFixedBlockOfTwentyFourByteEntries) {
+TEST_F(FourfallHashTableTest, TableIsAFixedBlockOfTwentyFourByteEntries) {
   EXPECT_EQ(sizeof sTT, 6291456u);
   SaveInHashTable(0x123456789ULL, 5, 3, 1, kExactBound);
   const HashEntry& entry = sTT[0x123456789ULL & 0x3FFFF];
@@ -23,7 +23,7 @@ TEST_F(HashTableTest, TableIsAFixedBlockOfTwentyFourByteEntries) {
   EXPECT_EQ(entry.bound, 0);
 }
 
-TEST_F(HashTableTest, ExactWinAndLossScoresAreKeptRelativeToTheNode) {
+TEST_F(FourfallHashTableTest, ExactWinAndLossScoresAreKeptRelativeToTheNode) {
   struct Case { int64_t score; uint8_t bound; int storePly; int64_t stored; int lookPly; int64_t found; }
   cases[] = {
       {990, kExactBound, 4, 994, 2, 992},
@@ -45,7 +45,7 @@ TEST_F(HashTableTest, ExactWinAndLossScoresAreKeptRelativeToTheNode) {
   }
 }
 
-TEST_F(HashTableTest, EntryIsUsableOnlyDeepEnoughAndInsideItsBound) {
+TEST_F(FourfallHashTableTest, EntryIsUsableOnlyDeepEnoughAndInsideItsBound) {
   struct Case { uint8_t bound; int storedDepth; int depth; int64_t alpha, beta; bool usable; } cases[] = {
       {kExactBound, 5, 6, -50, 50, false},  // not deep enough
       {kExactBound, 5, 5, -50, 50, true},
@@ -68,7 +68,7 @@ TEST_F(HashTableTest, EntryIsUsableOnlyDeepEnoughAndInsideItsBound) {
   }
 }
 
-TEST_F(HashTableTest, OneEntryPerIndexAndAStoreAlwaysReplaces) {
+TEST_F(FourfallHashTableTest, OneEntryPerIndexAndAStoreAlwaysReplaces) {
   const uint64_t key = 0x40001ULL;
   const uint64_t sameIndex = key + (1ULL << 18);
   SaveInHashTable(key, 7, 9, 1, kExactBound);

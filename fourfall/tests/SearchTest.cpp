@@ -13,7 +13,7 @@
 
 namespace {
 
-class SearchTest : public ::testing::Test {
+class FourfallSearchTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { InitFourfallTables(); }
   void SetUp() override { ClearHashTable(); }
@@ -43,7 +43,7 @@ std::vector<Position> RandomPositions(int count, int minDiscs, unsigned seed) {
   return positions;
 }
 
-TEST_F(SearchTest, EvaluateCountsOpenTwosAndThrees) {
+TEST_F(FourfallSearchTest, EvaluateCountsOpenTwosAndThrees) {
   struct Case { std::initializer_list<int> me, opp; int ply; int64_t score; } cases[] = {
       {{}, {}, 3, 0},
       {{0}, {}, 3, 0},                       // single discs count nothing
@@ -64,7 +64,7 @@ TEST_F(SearchTest, EvaluateCountsOpenTwosAndThrees) {
   }
 }
 
-TEST_F(SearchTest, EvaluateAgreesWithTheLineByLineRuleOnRandomPositions) {
+TEST_F(FourfallSearchTest, EvaluateAgreesWithTheLineByLineRuleOnRandomPositions) {
   for (const Position& p : RandomPositions(3000, 0, 11)) {
     ASSERT_EQ(Evaluate(p.first, p.second, 2), ReferenceEvaluate(p.first, p.second, 2));
     ASSERT_EQ(Evaluate(p.second, p.first, 5), ReferenceEvaluate(p.second, p.first, 5));
@@ -73,7 +73,7 @@ TEST_F(SearchTest, EvaluateAgreesWithTheLineByLineRuleOnRandomPositions) {
   }
 }
 
-TEST_F(SearchTest, SearchWithTableAndPruningGivesThePlainNegamaxValue) {
+TEST_F(FourfallSearchTest, SearchWithTableAndPruningGivesThePlainNegamaxValue) {
 #ifdef QUENLARK_SANITIZED
   const int positions = 12, depth = 4;
 #else
@@ -110,7 +110,7 @@ TEST_F(SearchTest, SearchWithTableAndPruningGivesThePlainNegamaxValue) {
 // A full board without four in a row, the first player's drops first.
 const char* const kDrawnGame = "156773731413476534472373522264422156165561";
 
-TEST_F(SearchTest, SearchStopsAtDepthZeroAndScoresAFullBoardZero) {
+TEST_F(FourfallSearchTest, SearchStopsAtDepthZeroAndScoresAFullBoardZero) {
   CellSet x, o;
   uint64_t key;
   ASSERT_TRUE(SetUpFromColumns("4453", x, o, key));
@@ -124,7 +124,7 @@ TEST_F(SearchTest, SearchStopsAtDepthZeroAndScoresAFullBoardZero) {
   EXPECT_EQ(sTT[key & kHashIndexMask].bound, 0);  // nothing stored for a full board
 }
 
-TEST_F(SearchTest, SearchSeesAWinNextMoveFromTheTop) {
+TEST_F(FourfallSearchTest, SearchSeesAWinNextMoveFromTheTop) {
   // X (to move) has 0, 1, 2 on the bottom row: a win next move at ply 3 is 996.
   CellSet x, o;
   uint64_t key;
@@ -133,7 +133,7 @@ TEST_F(SearchTest, SearchSeesAWinNextMoveFromTheTop) {
   EXPECT_EQ(Search(x, o, key, -2000, 500, 3, 3), 996);  // at or above beta: returned at once
 }
 
-TEST_F(SearchTest, ComputerMoveCases) {
+TEST_F(FourfallSearchTest, ComputerMoveCases) {
   const int64_t kOrdinary = 5000;  // any score short of a win or a loss
   struct Case {
     const char* drops;
