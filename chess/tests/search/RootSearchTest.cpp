@@ -5,6 +5,7 @@
 
 #include "Book.h"
 #include "Console.h"
+#include "Keyboard.h"
 #include "Legal.h"
 #include "MakeMove.h"
 #include "MoveGen.h"
@@ -290,6 +291,23 @@ TEST_F(RootSearchTest, EscapeKeyAbortsALongSearchAtOnce) {
   EXPECT_EQ(IsValidLegalMove(line.Now(), pv.moves[0]), 1);
 }
 
+TEST_F(RootSearchTest, EscapeThroughTheConsoleKeyboardPoll) {
+  // The console's wiring: the platform poll as the hook, the key typed ahead.
+  Line line;
+  ASSERT_TRUE(SetUpLine(line, kMiddlegame));
+  SetSearchKeyPollHook(KeyboardPollKey);
+  KeyboardInjectKeysForTest("a\x1b");
+  PrincipalVariation pv{};
+  uint64_t nodes = gNumNodes;
+  IterativeDeepening(line.Now(), 64, kNoLimit, kNoLimit, kNoLimit, pv);
+  EXPECT_EQ(sAbortSearch, 1);
+  EXPECT_GT(gNumNodes - nodes, 65536u) << "the first poll read the 'a'";
+  EXPECT_LE(gNumNodes - nodes, 2 * 65536u + kMaxMoves);
+  EXPECT_EQ(KeyboardPollKey(), -1) << "both keys consumed";
+  ASSERT_GE(pv.count, 1);
+  EXPECT_EQ(IsValidLegalMove(line.Now(), pv.moves[0]), 1);
+}
+
 TEST_F(RootSearchTest, OtherKeysAreReadAndDropped) {
   Line line;
   ASSERT_TRUE(SetUpLine(line, kMiddlegame));
@@ -303,6 +321,29 @@ TEST_F(RootSearchTest, OtherKeysAreReadAndDropped) {
   EXPECT_EQ(gIterations.back(), 5);
   EXPECT_GE(gKeyPolls, 1);
   EXPECT_EQ(static_cast<uint64_t>(gKeyPolls), (gNumNodes / 65536) - (nodes / 65536));
+}
+
+std::string gThinking;
+void BeginThinking() { gThinking += "begin "; }
+void EndThinking() { gThinking += "end "; }
+
+TEST_F(RootSearchTest, ThinkingHooksWrapOnlyTheDeepening) {
+  Line line;
+  ASSERT_TRUE(SetUpLine(line, kMiddlegame));
+  SetSearchThinkingHooks(BeginThinking, EndThinking);
+  SetIterationHook([](int, int, const PrincipalVariation&) { gThinking += "iteration "; });
+  struct HookCase {
+    int level;
+    const char* calls;
+  };
+  const HookCase cases[] = {{0, "begin iteration end "}, {1, ""}, {2, ""}};
+  ConsoleRedirectForTest("");
+  for (const HookCase& c : cases) {
+    gThinking.clear();
+    GetComputerMoveConsole(line.Now(), c.level);
+    EXPECT_EQ(gThinking, c.calls) << "level " << c.level;
+  }
+  SetSearchThinkingHooks(nullptr, nullptr);
 }
 
 TEST_F(RootSearchTest, BookMoveAnswersWithoutTouchingTheTable) {

@@ -259,3 +259,27 @@ TEST_F(MainSearch, PrincipalVariationIsALegalLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PrincipalVariationLine, ChildLineIsCutToSixtyFourMoves) {
+  struct LengthCase {
+    int childCount;
+    int count;
+  };
+  const LengthCase cases[] = {{0, 1}, {5, 6}, {63, 64}, {64, 64}, {1000, 64}};
+  for (const LengthCase& c : cases) {
+    PrincipalVariation child{};
+    child.count = c.childCount;
+    for (int i = 0; i < 64; ++i) child.moves[i] = Move{static_cast<uint8_t>(i), 0, 0, 0};
+    PrincipalVariation pv{};
+    SetPVFromChild(pv, MoveByName("e2e4"), child);
+    EXPECT_EQ(pv.count, c.count) << c.childCount;
+    EXPECT_EQ(NameOfMove(pv.moves[0]), "e2e4");
+    if (c.count > 1) {
+      EXPECT_EQ(pv.moves[c.count - 1].from, c.count - 2);
+    }
+  }
+}
+
+}  // namespace

@@ -83,4 +83,5 @@ void ResetSearchState() {
   SetSearchKeyPollHook(nullptr);
   SetRootWindowHook(nullptr);
   SetIterationHook(nullptr);
+  SetSearchThinkingHooks(nullptr, nullptr);
 }
