@@ -6,41 +6,45 @@
 
 namespace {
 
-// For one direction, bit s of each field describes the line starting at cell s.
+// Both players' cells side by side, so every shift and mask serves the two at once.
+typedef CellSet CellPair __attribute__((vector_size(16)));
+
+// For one direction, bit s of each lane describes the line starting at cell s.
 struct LineCounts {
-  CellSet any;    // at least one disc
-  CellSet two;    // exactly two discs
-  CellSet three;  // exactly three discs
+  CellPair any;    // at least one disc
+  CellPair two;    // exactly two discs
+  CellPair three;  // exactly three discs
 };
 
 // Bit-sliced addition of the four cells of every line of the direction at once.
-inline LineCounts CountLines(CellSet set, int step) {
-  CellSet a0 = set;
-  CellSet a1 = set >> step;
-  CellSet a2 = set >> (2 * step);
-  CellSet a3 = set >> (3 * step);
-  CellSet sum01 = a0 ^ a1;
-  CellSet sum23 = a2 ^ a3;
-  CellSet ones = sum01 ^ sum23;
-  CellSet twos = (a0 & a1) ^ (a2 & a3) ^ (sum01 & sum23);  // a count of 4 leaves this clear
+inline LineCounts CountLines(CellPair sets, int step) {
+  CellPair a0 = sets;
+  CellPair a1 = sets >> step;
+  CellPair a2 = sets >> (2 * step);
+  CellPair a3 = sets >> (3 * step);
+  CellPair sum01 = a0 ^ a1;
+  CellPair sum23 = a2 ^ a3;
+  CellPair ones = sum01 ^ sum23;
+  CellPair twos = (a0 & a1) ^ (a2 & a3) ^ (sum01 & sum23);  // a count of 4 leaves this clear
   return {a0 | a1 | a2 | a3, twos & ~ones, twos & ones};
 }
 
 }  // namespace
 
 int64_t Evaluate(CellSet me, CellSet opp, int ply) {
+  const CellPair sets = {me, opp};
   int64_t score = 0;
   CellSet missing = 0;  // the empty cell of each three of me's free of opp
   for (int k = 0; k < kLineDirections; ++k) {
     int step = kLineStep[k];
-    CellSet starts = gLineStarts[k];
-    LineCounts mine = CountLines(me, step);
-    LineCounts theirs = CountLines(opp, step);
-    CellSet myLines = starts & ~theirs.any;
-    CellSet theirLines = starts & ~mine.any;
-    CellSet myThrees = myLines & mine.three;
-    score += 2 * std::popcount(myThrees) + std::popcount(myLines & mine.two);
-    score -= 2 * std::popcount(theirLines & theirs.three) + std::popcount(theirLines & theirs.two);
+    LineCounts counts = CountLines(sets, step);
+    CellPair otherAny = __builtin_shufflevector(counts.any, counts.any, 1, 0);
+    CellPair open = CellPair{gLineStarts[k], gLineStarts[k]} & ~otherAny;  // free of the other side
+    CellPair threes = open & counts.three;
+    CellPair twos = open & counts.two;
+    score += 2 * (std::popcount(threes[0]) - std::popcount(threes[1])) +
+             std::popcount(twos[0]) - std::popcount(twos[1]);
+    CellSet myThrees = threes[0];
     missing |= (myThrees & ~me) | ((myThrees & ~(me >> step)) << step) |
                ((myThrees & ~(me >> (2 * step))) << (2 * step)) |
                ((myThrees & ~(me >> (3 * step))) << (3 * step));

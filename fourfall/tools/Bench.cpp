@@ -25,7 +25,7 @@ const BenchPosition kPositions[] = {
     {"early", "4"},
     {"early", "1"},
     {"early", "434"},
-    {"early", "44332"},
+    {"early", "26264"},
     {"early", "3456273"},
     {"middle", "3335353355215"},
     {"middle", "444423333622232"},
