@@ -117,6 +117,23 @@ TEST(GameProgram, HumanAndComputerMoveLinesArePaddedWithTheirTimeFormats) {
   EXPECT_EQ(computer[1].length(), 50);
 }
 
+TEST(GameProgram, AFullGameEndsInCheckmate) {
+  // Out of the book from the first move, level 2 answers deterministically.
+  ProgramRun run = RunProgram(kProgram, "L2\nNc3\nNa4\nf4\ng4\n", 60);
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitStatus, 0);
+  std::string moves;
+  // A move line follows a line break or, right after a swap, the redrawn board's last reset.
+  std::regex moveLine("(?:\n|\x1b\\[0m)    ([0-9]+\\.(?: |\\.\\.  )[^ ]+) ");
+  for (auto it = std::sregex_iterator(run.output.begin(), run.output.end(), moveLine); it != std::sregex_iterator(); ++it) {
+    moves += (*it)[1].str() + " ";
+  }
+  EXPECT_EQ(moves, "1. Nc3 1...  c5 2. Na4 2...  e5 3. f4 3...  exf4 4. g4 4...  Qh4++ ");
+  const std::string end = "\x1b[37m      a   b   c   d   e   f   g   h\n\x1b[0m\n  Checkmate\n\n";
+  ASSERT_GE(run.output.size(), end.size());
+  EXPECT_EQ(run.output.substr(run.output.size() - end.size()), end);
+}
+
 TEST(GameProgram, InvalidEntriesAskAgain) {
   ProgramRun run = RunProgram(kProgram, "\nxyz\n" + std::string(300, 'e') + "\nq\n", 30);
   ASSERT_FALSE(run.timedOut);
