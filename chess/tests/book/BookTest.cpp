@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "Book.h"
 #include "Console.h"
@@ -159,6 +160,64 @@ TEST_F(BookFolder, LinesAreCutAt125CharactersAndTheRestIsDropped) {
   EXPECT_EQ(BookCount(AfterMoves("g1f3"), "g8", "f6"), 1);
   EXPECT_FALSE(InBook(AfterMoves("g1f3 g8f6")));
   EXPECT_FALSE(InBook(AfterMoves("d2d4")));
+}
+
+// Every internal line replays legally and the book keeps its shape: 384 lines grouped by
+// first move, 2 to 23 moves each, 3,790 moves in all.
+TEST(InternalBook, EveryLineIsLegalAndTheTotalsHold) {
+  DataListRewind();
+  DataListTake(kDataMagicItems + kDataLightSquareItems + kDataEvalBlockItems);
+  const char* countItem = DataListNext();
+  ASSERT_NE(countItem, nullptr);
+  ASSERT_STREQ(countItem, "384");
+  const char* const kFirstMoves[] = {"g1f3", "c2c4", "d2d4", "e2e4"};
+  const int kGroupEnds[] = {84, 84 + 53, 84 + 53 + 186, 384};
+  int totalMoves = 0;
+  for (int i = 0; i < 384; ++i) {
+    const char* line = DataListNext();
+    ASSERT_NE(line, nullptr) << "line " << i;
+    int group = 0;
+    while (i >= kGroupEnds[group]) ++group;
+    EXPECT_EQ(std::string(line).substr(0, 5), std::string(kFirstMoves[group]) + " ") << line;
+    GameBoard board;
+    SetupFromFEN(kStart, board);
+    int moves = 0;
+    std::string text = line;
+    for (size_t at = 0; at < text.size();) {
+      size_t end = text.find(' ', at);
+      if (end == std::string::npos) end = text.size();
+      const std::string token = text.substr(at, end - at);
+      ASSERT_TRUE(token.size() == 4 || token.size() == 5) << token << " in " << line;
+      const Move move = MoveFromLANString(token.c_str());
+      ASSERT_EQ(IsValidLegalMove(board, move), 1) << token << " in " << line;
+      MakeMove(board, move);
+      SwapSides(board);
+      ++moves;
+      at = end + 1;
+    }
+    EXPECT_GE(moves, 2) << line;
+    EXPECT_LE(moves, 23) << line;
+    totalMoves += moves;
+  }
+  EXPECT_EQ(totalMoves, 3790);
+}
+
+TEST_F(BookFolder, TheStartPositionHoldsTheFourFirstMovesWithTheirSums) {
+  EXPECT_EQ(ReloadBook(), kMissingMessage);
+  const GameBoard start = AfterMoves("");
+  const BookPosition* entry = FindBookPosition(start.hashKey);
+  ASSERT_NE(entry, nullptr);
+  ASSERT_EQ(entry->numMoves, 4);
+  const char* const kMoves[4][2] = {{"g1", "f3"}, {"c2", "c4"}, {"d2", "d4"}, {"e2", "e4"}};
+  const int kCounts[4] = {84, 53, 186, 61};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(entry->fromSquares[i], Sq(kMoves[i][0]));
+    EXPECT_EQ(entry->toSquares[i], Sq(kMoves[i][1]));
+    EXPECT_EQ(entry->counts[i], kCounts[i]);
+  }
+  int sums[kBookMovesPerPosition];
+  EXPECT_EQ(BookCumulativeSums(*entry, sums), 13);
+  EXPECT_EQ(std::vector<int>(sums, sums + 4), (std::vector<int>{3, 6, 10, 13}));
 }
 
 struct StopCase {
