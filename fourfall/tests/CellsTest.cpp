@@ -198,6 +198,10 @@ TEST_F(FourfallCellsTest, WinningMoveNeedsThreeUnblockedAndASupportedFourth) {
       {{0, 9, 18}, {1, 2, 3, 10, 11, 19, 26}, true},  // diagonal needs cell 27
       {{0, 9, 18}, {1, 2, 3, 10, 11, 26}, false},     // cell 27 not yet reachable
       {{0, 1}, {}, false},
+      // Sets need not obey gravity: the fourth cell 19 sits over a taken 11 but the
+      // lowest empty cell of its column is 3.
+      {{16, 17, 18}, {0, 1, 2, 8, 9, 10, 11}, false},
+      {{16, 17, 18}, {0, 1, 2, 3, 8, 9, 10, 11}, true},
   };
   for (const Case& c : cases) {
     CellSet me = Cells(c.me), opp = Cells(c.opp);

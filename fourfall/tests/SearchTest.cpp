@@ -73,6 +73,18 @@ TEST_F(FourfallSearchTest, EvaluateAgreesWithTheLineByLineRuleOnRandomPositions)
   }
 }
 
+TEST_F(FourfallSearchTest, EvaluateAgreesWithTheLineByLineRuleOnScatteredSets) {
+  // Discs anywhere, with holes below them: the rules only look at lines and landing cells.
+  std::mt19937_64 random(3);
+  for (int i = 0; i < 3000; ++i) {
+    CellSet a = random() & random() & kBoardCells;
+    CellSet b = random() & random() & kBoardCells & ~a;
+    ASSERT_EQ(Evaluate(a, b, 4), ReferenceEvaluate(a, b, 4));
+    ASSERT_EQ(IHaveAWinningMove(a, b), ReferenceHasWinningMove(a, b));
+    ASSERT_EQ(IHaveAWinningMove(b, a), ReferenceHasWinningMove(b, a));
+  }
+}
+
 TEST_F(FourfallSearchTest, SearchWithTableAndPruningGivesThePlainNegamaxValue) {
 #ifdef QUENLARK_SANITIZED
   const int positions = 12, depth = 4;
@@ -109,6 +121,52 @@ TEST_F(FourfallSearchTest, SearchWithTableAndPruningGivesThePlainNegamaxValue) {
 
 // A full board without four in a row, the first player's drops first.
 const char* const kDrawnGame = "156773731413476534472373522264422156165561";
+
+// The root's choice replayed with exact values: each deepening step walks the list,
+// a strictly better move becomes the choice and, when frontToBack, moves to the front.
+uint8_t ReplayRootChoice(CellSet me, CellSet opp, int maxDepth, bool frontToBack) {
+  uint8_t list[7];
+  int count = LegalMoves(me, opp, list);
+  uint8_t choice = kNoMove;
+  for (int depth = 1; depth <= maxDepth; ++depth) {
+    int64_t best = -2000;
+    choice = list[0];
+    for (int j = 0; j < count; ++j) {
+      CellSet child = me | CellBit(list[j]);
+      if (HasConnectedFour(child)) {
+        choice = list[j];
+        break;
+      }
+      int64_t value = -ReferenceSearch(opp, child, depth, 1);
+      if (value > best) {
+        choice = list[j];
+        if (frontToBack) PutMoveFirst(list, j);
+        best = value;
+      }
+    }
+  }
+  return choice;
+}
+
+TEST_F(FourfallSearchTest, EarlierBestMovesAreSearchedFirstSoTheyWinTies) {
+#ifdef QUENLARK_SANITIZED
+  const int positions = 25;
+#else
+  const int positions = 60;
+#endif
+  int decidedByTheOrder = 0;
+  for (const Position& p : RandomPositions(positions, 14, 17)) {
+    CellSet me = p.discs % 2 == 0 ? p.first : p.second;
+    CellSet opp = p.discs % 2 == 0 ? p.second : p.first;
+    ClearHashTable();
+    uint8_t move;
+    GetComputerMove(me, opp, p.key, 3, move);
+    uint8_t expected = ReplayRootChoice(me, opp, 3, true);
+    EXPECT_EQ(move, expected) << p.discs;
+    if (ReplayRootChoice(me, opp, 3, false) != expected) ++decidedByTheOrder;
+  }
+  EXPECT_GT(decidedByTheOrder, 0);  // the positions do tell the two orders apart
+}
 
 TEST_F(FourfallSearchTest, SearchStopsAtDepthZeroAndScoresAFullBoardZero) {
   CellSet x, o;
