@@ -1,0 +1,119 @@
+#include "UciCommands.h"
+
+#include <vector>
+
+#include "Book.h"
+#include "Console.h"
+#include "Random.h"
+#include "RootSearch.h"
+#include "Search.h"
+#include "Startup.h"
+#include "TranspositionTable.h"
+#include "UciGo.h"
+#include "UciHashTable.h"
+#include "UciInput.h"
+#include "UciOptions.h"
+#include "UciOutput.h"
+#include "UciPosition.h"
+#include "UciSearchInput.h"
+#include "UciText.h"
+
+namespace {
+
+std::vector<std::string> sStartUpNotes;
+bool sNotesSent = false;
+
+void SendPosition() {
+  for (const std::string& line : DescribePosition(UciCurrentPosition())) UciSendLine(line);
+}
+
+void SetPosition(const std::vector<std::string_view>& words) {
+  std::string fault;
+  if (!SetUciPosition(words, fault)) UciSendInfoString(fault + "; position unchanged");
+}
+
+void SetDebug(const std::vector<std::string_view>& words) {
+  if (words.size() == 2 && (words[1] == "on" || words[1] == "off")) {
+    gUciDebug = words[1] == "on";
+  } else {
+    UciSendInfoString("debug: expected on or off");
+  }
+}
+
+}  // namespace
+
+void UciStartUp() {
+  // The console's start-up prints for a human (the book's not-found line);
+  // keep it out of the protocol stream. A fatal stop under the capture goes
+  // to standard error before the exit.
+  ConsoleRedirectForTest("");
+  InitEngineTables();
+  ReseedRandomFromEntropy();
+  AllocateTranspositionTable(kDefaultHashMebibytes);
+  ReadBookAtStartup();
+  std::string captured = ConsoleTakeOutput();
+  ConsoleRestoreStandardStreams();
+  size_t start = 0;
+  while (start < captured.size()) {
+    size_t end = captured.find('\n', start);
+    if (end == std::string::npos) end = captured.size();
+    if (end > start) sStartUpNotes.push_back(captured.substr(start, end - start));
+    start = end + 1;
+  }
+  SetSearchConsoleOutput(false);
+  SetSearchThinkingHooks(nullptr, nullptr);
+  SetSearchKeyPollHook(SearchInputPollHook);
+  NoteTranspositionTableClean();
+  ResetUciPosition();
+}
+
+bool HandleUciCommand(const std::string& line) {
+  std::vector<std::string_view> words = SplitWords(line);
+  if (words.empty()) return true;
+  std::string_view command = words[0];
+  std::vector<std::string_view> rest(words.begin() + 1, words.end());
+  if (command == "uci") {
+    SendUciIdentification();
+    if (!sNotesSent) {
+      for (const std::string& note : sStartUpNotes) UciSendInfoString(note);
+      sNotesSent = true;
+    }
+  } else if (command == "isready") {
+    UciSendLine("readyok");
+  } else if (command == "ucinewgame") {
+    MakeTranspositionTableClean();
+    ResetUciPosition();
+  } else if (command == "position") {
+    SetPosition(rest);
+  } else if (command == "go") {
+    RunGoCommand(rest);
+    if (QuitRequested()) return false;
+  } else if (command == "stop" || command == "ponderhit") {
+    // Nothing is searching: a late stop has nothing to end.
+  } else if (command == "setoption") {
+    SetUciOption(rest);
+  } else if (command == "debug") {
+    SetDebug(words);
+  } else if (command == "d") {
+    SendPosition();
+  } else if (command == "register") {
+    // No registration is needed.
+  } else if (command == "quit") {
+    return false;
+  } else {
+    UciSendInfoString("unknown command: " + std::string(command));
+  }
+  return true;
+}
+
+int RunUciLoop() {
+  InputLine line;
+  while (UciInputNextLine(line)) {
+    if (line.tooLong) {
+      UciSendInfoString("line longer than " + std::to_string(kMaxInputLineBytes) + " bytes ignored");
+      continue;
+    }
+    if (!HandleUciCommand(line.text)) break;
+  }
+  return 0;
+}

@@ -1,0 +1,27 @@
+// The game behind the current position, kept in a ring of position records
+// linked through `parent`, so that the search's repetition and fifty-move
+// checks see the game's moves however long the game grows.
+//
+// The search walks back from a node no further than the node's half-move
+// clock and stops at a clock above 99 before walking at all, so no walk
+// ever needs more than the last 100 game positions; the ring keeps more
+// than that and cuts the link into the slot it is about to reuse.
+#pragma once
+
+#include <cstdint>
+
+#include "Board.h"
+
+constexpr int kHistoryRingSize = 128;
+static_assert(kHistoryRingSize > 100, "a repetition walk reaches 100 game positions back");
+
+struct GameHistory {
+  GameBoard records[kHistoryRingSize];
+  int64_t plies;  // moves played since the set-up position; records[plies % size] is current
+};
+
+// `start` becomes the only position (its parent none).
+void ResetHistory(GameHistory& history, const GameBoard& start);
+const GameBoard& CurrentPosition(const GameHistory& history);
+// Plays a move already known to be legal in the current position.
+void PlayIntoHistory(GameHistory& history, Move move);

@@ -1,0 +1,101 @@
+#include "UciPosition.h"
+
+#include "Fen.h"
+#include "Legal.h"
+#include "MakeMove.h"
+#include "MoveGen.h"
+#include "UciHistory.h"
+#include "UciText.h"
+
+namespace {
+
+// Two rings: a new position is built in the spare one and takes over only
+// when every move of it was legal. The records link to each other by
+// address, so the rings are never copied.
+GameHistory sHistories[2];
+int sActive = 0;
+
+}  // namespace
+
+void ResetUciPosition() {
+  GameBoard start;
+  FenError error;
+  ReadFEN(kStartPositionFEN, start, error);
+  ResetHistory(sHistories[sActive], start);
+}
+
+const GameBoard& UciCurrentPosition() { return CurrentPosition(sHistories[sActive]); }
+
+bool FindLegalMove(const GameBoard& board, std::string_view word, Move& move) {
+  Move wanted;
+  if (!ParseLANShape(word, wanted)) return false;
+  Move legal[kMaxMoves];
+  int count = LegalMoves(board, legal);
+  for (int i = 0; i < count; ++i) {
+    if (SameMove(legal[i], wanted)) {
+      move = Move{legal[i].from, legal[i].to, legal[i].promotion, 0};
+      return true;
+    }
+  }
+  return false;
+}
+
+bool SetUciPosition(const std::vector<std::string_view>& words, std::string& fault) {
+  size_t i = 0;
+  std::string fen;
+  if (i < words.size() && words[i] == "startpos") {
+    fen = kStartPositionFEN;
+    ++i;
+  } else if (i < words.size() && words[i] == "fen") {
+    for (++i; i < words.size() && words[i] != "moves"; ++i) {
+      if (!fen.empty()) fen += ' ';
+      fen += words[i];
+    }
+    if (fen.empty()) {
+      fault = "position fen: the FEN is missing";
+      return false;
+    }
+  } else {
+    fault = "position: expected startpos or fen";
+    return false;
+  }
+  GameBoard start;
+  FenError error;
+  if (!ReadFEN(fen.c_str(), start, error)) {
+    fault = "position: bad FEN (" + error.message + ")";
+    return false;
+  }
+  GameHistory& spare = sHistories[1 - sActive];
+  ResetHistory(spare, start);
+  if (i < words.size()) {
+    if (words[i] != "moves") {
+      fault = "position: expected moves, not " + std::string(words[i]);
+      return false;
+    }
+    for (++i; i < words.size(); ++i) {
+      Move move;
+      if (!FindLegalMove(CurrentPosition(spare), words[i], move)) {
+        fault = "position: illegal move " + std::string(words[i]) + " in " + FENFromBoard(CurrentPosition(spare));
+        return false;
+      }
+      PlayIntoHistory(spare, move);
+    }
+  }
+  sActive = 1 - sActive;
+  return true;
+}
+
+std::vector<std::string> DescribePosition(const GameBoard& board) {
+  std::vector<std::string> lines;
+  lines.push_back("fen " + FENFromBoard(board));
+  std::string legal = "legal";
+  Move moves[kMaxMoves];
+  int count = LegalMoves(board, moves);
+  for (int i = 0; i < count; ++i) {
+    legal += ' ';
+    legal += MoveToLAN(moves[i]);
+  }
+  lines.push_back(legal);
+  lines.push_back(std::string("check ") + (KingInCheck(board) ? "1" : "0"));
+  return lines;
+}

@@ -1,0 +1,58 @@
+// What a "go" asks for, and the search plan made from it: the clock's time
+// turned into the soft and hard limits the skill levels use (the soft limit
+// keeps the next iteration from starting, the hard one aborts the search;
+// soft = 60 % of hard as in the level table), a depth, a node budget.
+//
+// Safety margin. The GUI's clock runs from its "go" to our "bestmove"; on
+// top of the hard limit come the pipe and process latency, the iteration's
+// last quiescence subtrees and the preliminary ordering (neither looks at the
+// clock) and the time from the abort to the bestmove line. Measured with
+// chess/tools/UciTiming.py over 2,400 searches with hard limits of 1 to
+// 300 ms (Release build, the tactical and endgame suite positions, 32 MiB):
+// the answer came at most 4 ms after the hard limit (99.9 % within 2 ms).
+// kSafetyMarginMs = 30 is taken off every clock and move time, several times
+// the worst case, so a loaded machine or a slow GUI still does not flag us.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+constexpr int kSafetyMarginMs = 30;
+// Moves the remaining time is spread over when the GUI gives no movestogo.
+constexpr int kMovesToGoHorizon = 30;
+// "No limit" for the search's millisecond arguments (about twelve days).
+constexpr int32_t kUnlimitedMs = 1 << 30;
+// Hard limit when the GUI gave limits but none this side can use.
+constexpr int32_t kFallbackHardMs = 1000;
+constexpr int kMaxSearchDepth = 64;
+
+struct GoRequest {
+  int64_t time[2] = {-1, -1};       // by colour (Black 0, White 1): ms on the clock, -1 = not given
+  int64_t increment[2] = {0, 0};    // ms added per move
+  int64_t movesToGo = 0;            // 0 = not given
+  int64_t moveTime = -1;            // -1 = not given
+  int64_t depth = 0;                // 0 = not given
+  int64_t nodes = 0;                // 0 = not given
+  bool infinite = false;
+  bool ponder = false;
+  bool anyLimit = false;            // some limit word was given
+  bool ignoredWords = false;        // searchmoves or mate: accepted but not used
+};
+
+// The words after "go". False with `fault` set when a word is unknown or a
+// number is missing or malformed; negative clock times count as 0.
+bool ParseGo(const std::vector<std::string_view>& words, GoRequest& go, std::string& fault);
+
+struct SearchPlan {
+  int32_t softMs;
+  int32_t hardMs;
+  int maxDepth;          // 1: the preliminary ordering alone
+  uint64_t maxNodes;     // 0 = no node budget
+  bool waitForStop;      // bestmove only after "stop" (infinite, ponder, no limit at all)
+  bool useBook;          // a clock or a move time, and OwnBook on
+  bool fallback;         // limits given, none usable for this side: kFallbackHardMs
+};
+
+SearchPlan PlanSearch(const GoRequest& go, int colourToMove, bool ownBook);
