@@ -1,5 +1,6 @@
 #include "DataList.h"
 
+// clang-format off
 const int gDataList[kDataListCount] = {
     // Vertical: each column 0 to 6, starting at rows 0, 1 and 2.
      0,  8, 16, 24,   8, 16, 24, 32,  16, 24, 32, 40,   1,  9, 17, 25,
@@ -27,3 +28,4 @@ const int gDataList[kDataListCount] = {
     33, 26, 19, 12,  26, 19, 12,  5,  41, 34, 27, 20,  34, 27, 20, 13,
     27, 20, 13,  6,  42, 35, 28, 21,  35, 28, 21, 14,  43, 36, 29, 22,
 };
+// clang-format on

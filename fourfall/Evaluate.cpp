@@ -42,8 +42,8 @@ int64_t Evaluate(CellSet me, CellSet opp, int ply) {
     CellPair open = CellPair{gLineStarts[k], gLineStarts[k]} & ~otherAny;  // free of the other side
     CellPair threes = open & counts.three;
     CellPair twos = open & counts.two;
-    score += 2 * (std::popcount(threes[0]) - std::popcount(threes[1])) +
-             std::popcount(twos[0]) - std::popcount(twos[1]);
+    score += 2 * (std::popcount(threes[0]) - std::popcount(threes[1])) + std::popcount(twos[0]) -
+             std::popcount(twos[1]);
     CellSet myThrees = threes[0];
     missing |= (myThrees & ~me) | ((myThrees & ~(me >> step)) << step) |
                ((myThrees & ~(me >> (2 * step))) << (2 * step)) |

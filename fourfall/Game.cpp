@@ -34,8 +34,7 @@ void PlayTurns(FourfallGame& game) {
     ConsoleNewline();
     ConsolePrint("Player O...");
     ConsoleFlush();
-    game.computerScore =
-        GetComputerMove(game.computer, game.human, game.key, kComputerDepth, game.lastMove);
+    game.computerScore = GetComputerMove(game.computer, game.human, game.key, kComputerDepth, game.lastMove);
     if (game.lastMove == kNoMove) {
       noMove = true;
       break;

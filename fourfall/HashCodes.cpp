@@ -7,9 +7,7 @@ uint64_t gHashCode[2][64];
 namespace {
 
 // The integer part of 65536 * rand() / 2^31, plus 1.
-uint64_t RandomUpTo65536() {
-  return ((static_cast<uint64_t>(std::rand()) * 65536) >> 31) + 1;
-}
+uint64_t RandomUpTo65536() { return ((static_cast<uint64_t>(std::rand()) * 65536) >> 31) + 1; }
 
 }  // namespace
 

@@ -30,8 +30,10 @@ inline void PrefetchHashEntry(uint64_t key) { __builtin_prefetch(&sTT[key & kHas
 
 inline void SaveInHashTable(uint64_t key, int64_t score, int depth, int ply, uint8_t bound) {
   if (bound == kExactBound) {
-    if (score >= kMateThreshold) score += ply;
-    else if (score <= -kMateThreshold) score -= ply;
+    if (score >= kMateThreshold)
+      score += ply;
+    else if (score <= -kMateThreshold)
+      score -= ply;
   }
   HashEntry& entry = sTT[key & kHashIndexMask];
   entry.key = key;
@@ -42,14 +44,15 @@ inline void SaveInHashTable(uint64_t key, int64_t score, int depth, int ply, uin
 
 // True when the entry for key may replace a search of `depth` in the window; the
 // score is handed back whenever the key matches.
-inline bool LookupInHashTable(uint64_t key, int64_t alpha, int64_t beta, int depth, int ply,
-                              int64_t& score) {
+inline bool LookupInHashTable(uint64_t key, int64_t alpha, int64_t beta, int depth, int ply, int64_t& score) {
   const HashEntry& entry = sTT[key & kHashIndexMask];
   if (entry.key != key) return false;
   int64_t s = entry.score;
   if (entry.bound == kExactBound) {
-    if (s >= kMateThreshold) s -= ply;
-    else if (s <= -kMateThreshold) s += ply;
+    if (s >= kMateThreshold)
+      s -= ply;
+    else if (s <= -kMateThreshold)
+      s += ply;
   }
   score = s;
   if (entry.depth < depth) return false;

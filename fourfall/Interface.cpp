@@ -23,8 +23,8 @@ void PrintBoard(CellSet first, CellSet second, bool withNumbers) {
 
 int ReadNumber(std::string_view text) {
   size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' ||
-                             text[i] == '\v' || text[i] == '\f')) {
+  while (i < text.size() &&
+         (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\v' || text[i] == '\f')) {
     ++i;
   }
   bool negative = i < text.size() && text[i] == '-';

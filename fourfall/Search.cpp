@@ -13,8 +13,7 @@ uint64_t sSearchNodes = 0;
 uint64_t SearchNodeCount() { return sSearchNodes; }
 void ResetSearchNodeCount() { sSearchNodes = 0; }
 
-int64_t Search(CellSet me, CellSet opp, uint64_t key, int64_t alpha, int64_t beta, int depth,
-               int ply) {
+int64_t Search(CellSet me, CellSet opp, uint64_t key, int64_t alpha, int64_t beta, int depth, int ply) {
   ++sSearchNodes;
   if (depth <= 0) return Evaluate(me, opp, ply);
 
@@ -44,8 +43,7 @@ int64_t Search(CellSet me, CellSet opp, uint64_t key, int64_t alpha, int64_t bet
 
   bool raised = false;
   for (int i = 0; i < count; ++i) {
-    int64_t value =
-        -Search(opp, me | CellBit(cells[i]), childKeys[i], -beta, -alpha, depth - 1, ply + 1);
+    int64_t value = -Search(opp, me | CellBit(cells[i]), childKeys[i], -beta, -alpha, depth - 1, ply + 1);
     if (value > alpha) {
       if (value >= beta) {
         SaveInHashTable(key, value, depth, ply, kLowerBound);

@@ -6,8 +6,7 @@
 
 #include "Cells.h"
 
-int64_t Search(CellSet me, CellSet opp, uint64_t key, int64_t alpha, int64_t beta, int depth,
-               int ply);
+int64_t Search(CellSet me, CellSet opp, uint64_t key, int64_t alpha, int64_t beta, int depth, int ply);
 
 // Nodes visited by Search since the last reset (every call counts one).
 uint64_t SearchNodeCount();

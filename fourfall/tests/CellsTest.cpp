@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdlib>
 #include <set>
+#include <vector>
 
 #include "Board.h"
 #include "FourfallTestSupport.h"
@@ -28,8 +29,10 @@ TEST_F(FourfallCellsTest, FourBitsAreExactlyTheSixtyNineLinesOfTheBoard) {
         for (int i = 0; i < 4; ++i) {
           int r = row + d[0] * i;
           int c = column + d[1] * i;
-          if (r < 0 || r > 5 || c < 0 || c > 6) inside = false;
-          else line |= CellBit(r * 8 + c);
+          if (r < 0 || r > 5 || c < 0 || c > 6)
+            inside = false;
+          else
+            line |= CellBit(r * 8 + c);
         }
         if (inside) expected.insert(line);
       }
@@ -42,10 +45,12 @@ TEST_F(FourfallCellsTest, FourBitsAreExactlyTheSixtyNineLinesOfTheBoard) {
 }
 
 TEST_F(FourfallCellsTest, FourBitsKeepTheOrderOfTheDataList) {
-  struct Case { int index; std::initializer_list<int> cells; } cases[] = {
-      {0, {0, 8, 16, 24}},    {20, {22, 30, 38, 46}}, {21, {0, 1, 2, 3}},
-      {44, {43, 44, 45, 46}}, {45, {30, 21, 12, 3}},  {56, {43, 34, 25, 16}},
-      {57, {24, 17, 10, 3}},  {68, {43, 36, 29, 22}},
+  struct Case {
+    int index;
+    std::initializer_list<int> cells;
+  } cases[] = {
+      {0, {0, 8, 16, 24}},   {20, {22, 30, 38, 46}}, {21, {0, 1, 2, 3}},    {44, {43, 44, 45, 46}},
+      {45, {30, 21, 12, 3}}, {56, {43, 34, 25, 16}}, {57, {24, 17, 10, 3}}, {68, {43, 36, 29, 22}},
   };
   for (const Case& c : cases) EXPECT_EQ(gFourBits[c.index], Cells(c.cells)) << c.index;
 }
@@ -84,10 +89,13 @@ TEST_F(FourfallCellsTest, HashCodesAreOddDistinctAndDrawnInterleaved) {
 }
 
 TEST_F(FourfallCellsTest, DiscsLandOnTheLowestEmptyCell) {
-  struct Case { const char* drops; int column; int landing; } cases[] = {
-      {"", 0, 0},          {"", 6, 6},           {"4", 3, 11},       {"4", 4, 4},
-      {"44444", 3, 43},    {"444444", 3, 59},    {"111111", 0, 56},  {"7777777", 6, -1},
-      {"777777", 6, 62},   {"12121", 0, 24},
+  struct Case {
+    const char* drops;
+    int column;
+    int landing;
+  } cases[] = {
+      {"", 0, 0},        {"", 6, 6},        {"4", 3, 11},       {"4", 4, 4},       {"44444", 3, 43},
+      {"444444", 3, 59}, {"111111", 0, 56}, {"7777777", 6, -1}, {"777777", 6, 62}, {"12121", 0, 24},
   };
   for (const Case& c : cases) {
     CellSet first, second;
@@ -103,7 +111,10 @@ TEST_F(FourfallCellsTest, DiscsLandOnTheLowestEmptyCell) {
 }
 
 TEST_F(FourfallCellsTest, LegalMovesSkipFullColumnsInColumnOrder) {
-  struct Case { const char* drops; std::vector<int> moves; } cases[] = {
+  struct Case {
+    const char* drops;
+    std::vector<int> moves;
+  } cases[] = {
       {"", {0, 1, 2, 3, 4, 5, 6}},
       {"444444", {0, 1, 2, 4, 5, 6}},
       {"1111114444447777772", {9, 2, 4, 5}},
@@ -162,23 +173,31 @@ TEST_F(FourfallCellsTest, HasConnectedFourFindsEveryLineAndNoWrappedOne) {
       EXPECT_FALSE(HasConnectedFour(line & ~(rest & -rest)));  // one cell taken out
     }
   }
-  struct Case { std::initializer_list<int> cells; bool four; } cases[] = {
-      {{5, 6, 8, 9}, false},        // across the end of a row
-      {{4, 5, 6, 8}, false},
-      {{30, 37, 44, 51}, false},    // a diagonal running off the top
-      {{6, 14, 22, 40}, false},
-      {{0, 9, 18, 27, 5}, true},
-      {{3, 10, 17, 24}, true},
-      {{6, 13, 20, 27}, true},
-      {{0, 1, 2, 8, 9, 10}, false},
+  struct Case {
+    std::initializer_list<int> cells;
+    bool four;
+  } cases[] = {
+      {{5, 6, 8, 9}, false},                                // across the end of a row
+      {{4, 5, 6, 8}, false},    {{30, 37, 44, 51}, false},  // a diagonal running off the top
+      {{6, 14, 22, 40}, false}, {{0, 9, 18, 27, 5}, true},    {{3, 10, 17, 24}, true},
+      {{6, 13, 20, 27}, true},  {{0, 1, 2, 8, 9, 10}, false},
   };
   for (const Case& c : cases) EXPECT_EQ(HasConnectedFour(Cells(c.cells)), c.four);
 }
 
 TEST_F(FourfallCellsTest, FillableMeansExactlyTheLandingCell) {
-  struct Case { int cell; std::initializer_list<int> occupied; bool fillable; } cases[] = {
-      {0, {}, true},         {8, {}, false},       {8, {0}, true},      {16, {0}, false},
-      {3, {0, 1, 2}, true},  {11, {0, 1, 2}, false}, {46, {6, 14, 22, 30, 38}, true},
+  struct Case {
+    int cell;
+    std::initializer_list<int> occupied;
+    bool fillable;
+  } cases[] = {
+      {0, {}, true},
+      {8, {}, false},
+      {8, {0}, true},
+      {16, {0}, false},
+      {3, {0, 1, 2}, true},
+      {11, {0, 1, 2}, false},
+      {46, {6, 14, 22, 30, 38}, true},
       {0, {0}, false},
   };
   for (const Case& c : cases) {
@@ -187,13 +206,16 @@ TEST_F(FourfallCellsTest, FillableMeansExactlyTheLandingCell) {
 }
 
 TEST_F(FourfallCellsTest, WinningMoveNeedsThreeUnblockedAndASupportedFourth) {
-  struct Case { std::initializer_list<int> me, opp; bool wins; } cases[] = {
-      {{0, 1, 2}, {}, true},                    // row 0, cell 3 free
-      {{1, 2, 3}, {0}, true},                   // cell 4 still free
-      {{0, 1, 2}, {3}, false},                  // blocked
-      {{8, 9, 10}, {0, 1, 2}, false},           // cell 11 hangs over an empty cell 3
-      {{8, 9, 10}, {0, 1, 2, 3}, true},         // now it is supported
-      {{0, 8, 16}, {}, true},                   // a column
+  struct Case {
+    std::initializer_list<int> me, opp;
+    bool wins;
+  } cases[] = {
+      {{0, 1, 2}, {}, true},             // row 0, cell 3 free
+      {{1, 2, 3}, {0}, true},            // cell 4 still free
+      {{0, 1, 2}, {3}, false},           // blocked
+      {{8, 9, 10}, {0, 1, 2}, false},    // cell 11 hangs over an empty cell 3
+      {{8, 9, 10}, {0, 1, 2, 3}, true},  // now it is supported
+      {{0, 8, 16}, {}, true},            // a column
       {{0, 8, 16}, {24}, false},
       {{0, 9, 18}, {1, 2, 3, 10, 11, 19, 26}, true},  // diagonal needs cell 27
       {{0, 9, 18}, {1, 2, 3, 10, 11, 26}, false},     // cell 27 not yet reachable
@@ -211,7 +233,10 @@ TEST_F(FourfallCellsTest, WinningMoveNeedsThreeUnblockedAndASupportedFourth) {
 }
 
 TEST_F(FourfallCellsTest, PutMoveFirstShiftsOnlyTheEarlierEntries) {
-  struct Case { int j; std::vector<int> after; } cases[] = {
+  struct Case {
+    int j;
+    std::vector<int> after;
+  } cases[] = {
       {0, {10, 11, 12, 13, 14}},
       {3, {13, 10, 11, 12, 14}},
       {4, {14, 10, 11, 12, 13}},

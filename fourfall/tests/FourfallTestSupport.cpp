@@ -69,8 +69,10 @@ int64_t ReferenceEvaluate(CellSet me, CellSet opp, int ply) {
         score += 1;
       }
     } else if (mine == 0) {
-      if (theirs == 3) score -= 2;
-      else if (theirs == 2) score -= 1;
+      if (theirs == 3)
+        score -= 2;
+      else if (theirs == 2)
+        score -= 1;
     }
   }
   return score;

@@ -22,8 +22,7 @@ std::string Board(const char* r5, const char* r4, const char* r3, const char* r2
   return BoardText(rows);
 }
 
-const std::string kEmptyBoard =
-    Board(".......", ".......", ".......", ".......", ".......", ".......");
+const std::string kEmptyBoard = Board(".......", ".......", ".......", ".......", ".......", ".......");
 
 class FourfallGameTest : public ::testing::Test {
  protected:
@@ -66,23 +65,21 @@ TEST_F(FourfallGameTest, FirstMoveAndTheComputersAnswer) {
   std::string row1 = ".......";
   (move < 8 ? row0 : row1)[move & 7] = 'O';
 
-  EXPECT_EQ(output,
-            kTitle + kEmptyBoard + "\n" + kPrompt +
-                Board(".......", ".......", ".......", ".......", ".......", "..X....") +
-                "\nPlayer O...\b\b\b chooses column" + NumberText((move & 7) + 1) +
-                "     (score: " + NumberText(score) + ")\n" +
-                Board(".......", ".......", ".......", ".......", row1.c_str(), row0.c_str()) +
-                "\n" + kPrompt + "\n");
+  EXPECT_EQ(output, kTitle + kEmptyBoard + "\n" + kPrompt +
+                        Board(".......", ".......", ".......", ".......", ".......", "..X....") +
+                        "\nPlayer O...\b\b\b chooses column" + NumberText((move & 7) + 1) +
+                        "     (score: " + NumberText(score) + ")\n" +
+                        Board(".......", ".......", ".......", ".......", row1.c_str(), row0.c_str()) + "\n" +
+                        kPrompt + "\n");
 }
 
 TEST_F(FourfallGameTest, HumanWinShowsTheBoardOnceMoreAndTheComputerDoesNotMove) {
   FourfallGame game = GameFrom("112233");
   ConsoleRedirectForTest("4\n");
   PlayTurns(game);
-  EXPECT_EQ(ConsoleTakeOutput(),
-            "\n" + kPrompt +
-                Board(".......", ".......", ".......", ".......", "OOO....", "XXXX...") +
-                "\nPlayer X wins the game\n");
+  EXPECT_EQ(ConsoleTakeOutput(), "\n" + kPrompt +
+                                     Board(".......", ".......", ".......", ".......", "OOO....", "XXXX...") +
+                                     "\nPlayer X wins the game\n");
   EXPECT_EQ(game.computer, Cells({8, 9, 10}));
 }
 
@@ -91,12 +88,11 @@ TEST_F(FourfallGameTest, ComputerWinIsAnnouncedWithScore999) {
   FourfallGame game = GameFrom("142576");
   ConsoleRedirectForTest("x\n1\n");
   PlayTurns(game);
-  EXPECT_EQ(ConsoleTakeOutput(),
-            "\n" + kPrompt + "Invalid\n" + kPrompt +
-                Board(".......", ".......", ".......", ".......", "X......", "XX.OOOX") +
-                "\nPlayer O...\b\b\b chooses column 3     (score:  999)\n" +
-                Board(".......", ".......", ".......", ".......", "X......", "XXOOOOX") +
-                "\nPlayer O wins the game\n");
+  EXPECT_EQ(ConsoleTakeOutput(), "\n" + kPrompt + "Invalid\n" + kPrompt +
+                                     Board(".......", ".......", ".......", ".......", "X......", "XX.OOOX") +
+                                     "\nPlayer O...\b\b\b chooses column 3     (score:  999)\n" +
+                                     Board(".......", ".......", ".......", ".......", "X......", "XXOOOOX") +
+                                     "\nPlayer O wins the game\n");
 }
 
 TEST_F(FourfallGameTest, FullBoardEndsDrawn) {
@@ -105,12 +101,11 @@ TEST_F(FourfallGameTest, FullBoardEndsDrawn) {
   FourfallGame game = GameFrom("1567737314134765344723735222644221561655");
   ConsoleRedirectForTest("4\n6\n");
   PlayTurns(game);
-  EXPECT_EQ(ConsoleTakeOutput(),
-            "\n" + kPrompt + "Column 4 is full\n" + kPrompt +
-                Board(".XOXOXX", "XOOOXOO", "OOXXXOO", "XXOOXXX", "XOOXOXX", "XXOOOXO") +
-                "\nPlayer O...\b\b\b chooses column 1     (score:  0)\n" +
-                Board("OXOXOXX", "XOOOXOO", "OOXXXOO", "XXOOXXX", "XOOXOXX", "XXOOOXO") +
-                "\n\nDrawn\n");
+  EXPECT_EQ(ConsoleTakeOutput(), "\n" + kPrompt + "Column 4 is full\n" + kPrompt +
+                                     Board(".XOXOXX", "XOOOXOO", "OOXXXOO", "XXOOXXX", "XOOXOXX", "XXOOOXO") +
+                                     "\nPlayer O...\b\b\b chooses column 1     (score:  0)\n" +
+                                     Board("OXOXOXX", "XOOOXOO", "OOXXXOO", "XXOOXXX", "XOOXOXX", "XXOOOXO") +
+                                     "\n\nDrawn\n");
 }
 
 TEST_F(FourfallGameTest, WholeGameFromTheStartUntilTheComputerWins) {

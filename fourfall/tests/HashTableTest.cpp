@@ -24,14 +24,20 @@ TEST_F(FourfallHashTableTest, TableIsAFixedBlockOfTwentyFourByteEntries) {
 }
 
 TEST_F(FourfallHashTableTest, ExactWinAndLossScoresAreKeptRelativeToTheNode) {
-  struct Case { int64_t score; uint8_t bound; int storePly; int64_t stored; int lookPly; int64_t found; }
-  cases[] = {
+  struct Case {
+    int64_t score;
+    uint8_t bound;
+    int storePly;
+    int64_t stored;
+    int lookPly;
+    int64_t found;
+  } cases[] = {
       {990, kExactBound, 4, 994, 2, 992},
       {-990, kExactBound, 4, -994, 2, -992},
       {958, kExactBound, 3, 961, 3, 958},
-      {957, kExactBound, 3, 957, 1, 957},     // below the win range: unchanged
+      {957, kExactBound, 3, 957, 1, 957},  // below the win range: unchanged
       {-957, kExactBound, 3, -957, 1, -957},
-      {990, kLowerBound, 4, 990, 2, 990},     // bounds are stored as they are
+      {990, kLowerBound, 4, 990, 2, 990},  // bounds are stored as they are
       {-990, kUpperBound, 4, -990, 2, -990},
       {12, kExactBound, 7, 12, 2, 12},
   };
@@ -46,16 +52,19 @@ TEST_F(FourfallHashTableTest, ExactWinAndLossScoresAreKeptRelativeToTheNode) {
 }
 
 TEST_F(FourfallHashTableTest, EntryIsUsableOnlyDeepEnoughAndInsideItsBound) {
-  struct Case { uint8_t bound; int storedDepth; int depth; int64_t alpha, beta; bool usable; } cases[] = {
+  struct Case {
+    uint8_t bound;
+    int storedDepth;
+    int depth;
+    int64_t alpha, beta;
+    bool usable;
+  } cases[] = {
       {kExactBound, 5, 6, -50, 50, false},  // not deep enough
-      {kExactBound, 5, 5, -50, 50, true},
-      {kExactBound, 5, 4, -50, 50, true},
-      {kUpperBound, 5, 5, 9, 50, false},    // an upper bound of 10 needs alpha >= 10
-      {kUpperBound, 5, 5, 10, 50, true},
-      {kUpperBound, 5, 5, 11, 50, true},
+      {kExactBound, 5, 5, -50, 50, true},  {kExactBound, 5, 4, -50, 50, true},
+      {kUpperBound, 5, 5, 9, 50, false},  // an upper bound of 10 needs alpha >= 10
+      {kUpperBound, 5, 5, 10, 50, true},   {kUpperBound, 5, 5, 11, 50, true},
       {kLowerBound, 5, 5, -50, 11, false},  // a lower bound of 10 needs beta <= 10
-      {kLowerBound, 5, 5, -50, 10, true},
-      {kLowerBound, 5, 5, -50, 9, true},
+      {kLowerBound, 5, 5, -50, 10, true},  {kLowerBound, 5, 5, -50, 9, true},
       {kLowerBound, 4, 5, -50, 9, false},
   };
   for (const Case& c : cases) {

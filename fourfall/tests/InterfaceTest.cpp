@@ -49,12 +49,26 @@ TEST_F(FourfallInterfaceTest, UIColumnIsTheCellsColumnFromOne) {
 }
 
 TEST_F(FourfallInterfaceTest, ReadNumberSkipsBlanksAndSaturates) {
-  struct Case { const char* text; int value; } cases[] = {
-      {"3", 3},           {"  3", 3},          {"\t 7", 7},         {"3abc", 3},
-      {"", 0},            {"abc", 0},          {"-1", -1},          {"- 1", 0},
-      {"+3", 0},          {"0003", 3},         {"12 4", 12},        {"99999999999", INT_MAX},
-      {"4294967299", INT_MAX},                 {"-99999999999", INT_MIN},
-      {"2147483647", INT_MAX},                 {"-2147483648", INT_MIN},
+  struct Case {
+    const char* text;
+    int value;
+  } cases[] = {
+      {"3", 3},
+      {"  3", 3},
+      {"\t 7", 7},
+      {"3abc", 3},
+      {"", 0},
+      {"abc", 0},
+      {"-1", -1},
+      {"- 1", 0},
+      {"+3", 0},
+      {"0003", 3},
+      {"12 4", 12},
+      {"99999999999", INT_MAX},
+      {"4294967299", INT_MAX},
+      {"-99999999999", INT_MIN},
+      {"2147483647", INT_MAX},
+      {"-2147483648", INT_MIN},
       {"000000000000000000000000000005", 5},
   };
   for (const Case& c : cases) EXPECT_EQ(ReadNumber(c.text), c.value) << '"' << c.text << '"';
@@ -73,16 +87,14 @@ TEST_F(FourfallInterfaceTest, GetHumanMoveAsksUntilAColumnHasRoom) {
       {"", "3abc\n", kPrompt, 2, 0},
       {"", "7", kPrompt, 6, 0},  // a last line without its line break still counts
       {"", "0\n8\n-1\n\nabc\n99999999999\n4294967299\n5\n",
-       kPrompt + "Invalid\n" + kPrompt + "Invalid\n" + kPrompt + "Invalid\n" + kPrompt +
-           "Invalid\n" + kPrompt + "Invalid\n" + kPrompt + "Invalid\n" + kPrompt + "Invalid\n" +
-           kPrompt,
+       kPrompt + "Invalid\n" + kPrompt + "Invalid\n" + kPrompt + "Invalid\n" + kPrompt + "Invalid\n" +
+           kPrompt + "Invalid\n" + kPrompt + "Invalid\n" + kPrompt + "Invalid\n" + kPrompt,
        4, 0},
       {"", longLine + "\n2\n", kPrompt + "Invalid\n" + kPrompt, 1, 0},  // one entry, not many
       {"444444", "4\n5\n", kPrompt + "Column 4 is full\n" + kPrompt, 4, 0},
       {"4444441111112", "1\n4\n9\n2\n",
-       kPrompt + "Column 1 is full\n" + kPrompt + "Column 4 is full\n" + kPrompt + "Invalid\n" +
-           kPrompt,
-       9, 0},
+       kPrompt + "Column 1 is full\n" + kPrompt + "Column 4 is full\n" + kPrompt + "Invalid\n" + kPrompt, 9,
+       0},
       {"112233", "4\n", kPrompt, 3, 999},  // completes the bottom row
       {"", "", kPrompt + "\n", kNoMove, kHumanEndOfInput},
       {"", "0\n", kPrompt + "Invalid\n" + kPrompt + "\n", kNoMove, kHumanEndOfInput},
@@ -102,10 +114,14 @@ TEST_F(FourfallInterfaceTest, GetHumanMoveAsksUntilAColumnHasRoom) {
 }
 
 TEST_F(FourfallInterfaceTest, GetHumanMoveWithoutAQuestion) {
-  struct Case { const char* drops; std::string output; int result; } cases[] = {
-      {"156773731413476534472373522264422156165561", "", 0},  // a full board
+  struct Case {
+    const char* drops;
+    std::string output;
+    int result;
+  } cases[] = {
+      {"156773731413476534472373522264422156165561", "", 0},            // a full board
       {"17273747", " GetHumanMove: opponent has already won\n", -999},  // both have four
-      {"1727374", "GetHumanMove: illegal position\n", 0},  // only the human has four
+      {"1727374", "GetHumanMove: illegal position\n", 0},               // only the human has four
   };
   for (const Case& c : cases) {
     CellSet first, second;

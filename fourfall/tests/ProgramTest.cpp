@@ -71,8 +71,8 @@ TEST(FourfallProgramTest, PipedGamesEndWithStatusZero) {
   // Entries refused, one accepted, then the input ends during the next question.
   ProgramRun early = RunProgram("0\n  9\nabc\n3abc\n");
   EXPECT_EQ(early.status, 0);
-  std::string head = kStart + kPrompt + "Invalid\n" + kPrompt + "Invalid\n" + kPrompt +
-                     "Invalid\n" + kPrompt +
+  std::string head = kStart + kPrompt + "Invalid\n" + kPrompt + "Invalid\n" + kPrompt + "Invalid\n" +
+                     kPrompt +
                      ". . . . . . . \n. . . . . . . \n. . . . . . . \n"
                      ". . . . . . . \n. . . . . . . \n. . X . . . . \n\n1 2 3 4 5 6 7\n"
                      "\nPlayer O...\b\b\b chooses column";

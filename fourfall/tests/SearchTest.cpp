@@ -1,7 +1,11 @@
 // Evaluation, search and the computer's choice of move.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "Board.h"
 #include "ComputerMove.h"
@@ -22,7 +26,11 @@ class FourfallSearchTest : public ::testing::Test {
 
 // Random positions of real games: alternate drops into random columns with room,
 // stopping before either side completes four.
-struct Position { CellSet first, second; uint64_t key; int discs; };
+struct Position {
+  CellSet first, second;
+  uint64_t key;
+  int discs;
+};
 std::vector<Position> RandomPositions(int count, int minDiscs, unsigned seed) {
   std::mt19937 random(seed);
   std::vector<Position> positions;
@@ -44,18 +52,22 @@ std::vector<Position> RandomPositions(int count, int minDiscs, unsigned seed) {
 }
 
 TEST_F(FourfallSearchTest, EvaluateCountsOpenTwosAndThrees) {
-  struct Case { std::initializer_list<int> me, opp; int ply; int64_t score; } cases[] = {
+  struct Case {
+    std::initializer_list<int> me, opp;
+    int ply;
+    int64_t score;
+  } cases[] = {
       {{}, {}, 3, 0},
-      {{0}, {}, 3, 0},                       // single discs count nothing
-      {{0, 1}, {}, 3, 1},                    // one open two
+      {{0}, {}, 3, 0},     // single discs count nothing
+      {{0, 1}, {}, 3, 1},  // one open two
       {{}, {0, 1}, 3, -1},
-      {{0, 1, 2}, {}, 3, 996},               // three with the fourth playable: a win
+      {{0, 1, 2}, {}, 3, 996},  // three with the fourth playable: a win
       {{0, 1, 2}, {}, 7, 992},
-      {{0, 1, 2}, {3, 4}, 3, -1},            // blocked; opp's two on {3, 4, 5, 6} counts
-      {{8, 9, 10}, {0, 1, 2}, 5, 0},         // unsupported three counts 2 against opp's 3 and 2
+      {{0, 1, 2}, {3, 4}, 3, -1},     // blocked; opp's two on {3, 4, 5, 6} counts
+      {{8, 9, 10}, {0, 1, 2}, 5, 0},  // unsupported three counts 2 against opp's 3 and 2
       {{8, 9}, {0, 1, 2}, 5, -2},
-      {{8, 9, 10}, {0, 1, 2, 3}, 5, 994},    // the same three once cell 11 is supported
-      {{0, 8, 16, 24}, {32}, 1, 0},          // a completed four adds nothing
+      {{8, 9, 10}, {0, 1, 2, 3}, 5, 994},  // the same three once cell 11 is supported
+      {{0, 8, 16, 24}, {32}, 1, 0},        // a completed four adds nothing
   };
   for (const Case& c : cases) {
     CellSet me = Cells(c.me), opp = Cells(c.opp);
@@ -95,8 +107,7 @@ TEST_F(FourfallSearchTest, SearchWithTableAndPruningGivesThePlainNegamaxValue) {
     CellSet me = p.discs % 2 == 0 ? p.first : p.second;
     CellSet opp = p.discs % 2 == 0 ? p.second : p.first;
     ClearHashTable();
-    EXPECT_EQ(Search(me, opp, p.key, -2000, 2000, depth, 1), ReferenceSearch(me, opp, depth, 1))
-        << p.discs;
+    EXPECT_EQ(Search(me, opp, p.key, -2000, 2000, depth, 1), ReferenceSearch(me, opp, depth, 1)) << p.discs;
 
     // The root: best over the drops, an immediate four counting 999.
     int64_t best = -2000;
@@ -113,8 +124,7 @@ TEST_F(FourfallSearchTest, SearchWithTableAndPruningGivesThePlainNegamaxValue) {
     EXPECT_EQ(GetComputerMove(me, opp, p.key, depth - 1, move), best) << p.discs;
     ASSERT_NE(move, kNoMove);
     CellSet chosen = me | CellBit(move);
-    int64_t chosenValue =
-        HasConnectedFour(chosen) ? 999 : -ReferenceSearch(opp, chosen, depth - 1, 1);
+    int64_t chosenValue = HasConnectedFour(chosen) ? 999 : -ReferenceSearch(opp, chosen, depth - 1, 1);
     EXPECT_EQ(chosenValue, best) << p.discs;
   }
 }
@@ -227,8 +237,10 @@ TEST_F(FourfallSearchTest, ComputerMoveCases) {
     int64_t score = GetComputerMove(me, opp, key, c.maxDepth, move);
     EXPECT_EQ(ConsoleTakeOutput(), c.output) << c.drops;
     ConsoleRestoreStandardStreams();
-    if (c.score == kOrdinary) EXPECT_LT(std::abs(score), kMateThreshold) << c.drops;
-    else EXPECT_EQ(score, c.score) << c.drops;
+    if (c.score == kOrdinary)
+      EXPECT_LT(std::abs(score), kMateThreshold) << c.drops;
+    else
+      EXPECT_EQ(score, c.score) << c.drops;
     EXPECT_EQ(move, c.move) << c.drops;
   }
 }
