@@ -6,15 +6,34 @@
 
 #include "AttackTables.h"
 #include "Board.h"
+#include "HashCodes.h"
 
-// Plays `move` for side[0] and returns 1 when side[0]'s king is not attacked
-// afterwards, 0 otherwise (castling through or out of check included). The
-// sides are not swapped. A refused record is partly updated and must be dropped.
-uint8_t MakeMove(GameBoard& board, const Move& move);
-// Moves one man with capture, en passant and promotion, then tests the king.
-uint8_t MakeMoveSub(GameBoard& board, const Move& move);
-// Turns the side[0] pawn just arrived on `square` into a man of `pieceType`. Returns 0.
-int FixMakingPawnPromotion(GameBoard& board, int square, int pieceType);
+// Defined here so that the search and perft can inline them into their loops.
+
+namespace make_move_detail {
+
+// The squares a rook or a bishop on each square would reach on an empty board,
+// beside each other: the cheap first test before the magic lookups.
+struct Lines {
+  Bitboard straight = 0;
+  Bitboard diagonal = 0;
+};
+struct LineTable {
+  Lines square[64];
+  constexpr LineTable() : square() {
+    for (int s = 0; s < 64; ++s) {
+      for (int q = 0; q < 64; ++q) {
+        if (q == s) continue;
+        const int df = (q & 7) - (s & 7), dr = (q >> 3) - (s >> 3);
+        if (df == 0 || dr == 0) square[s].straight |= Bitboard{1} << q;
+        if (df == dr || df == -dr) square[s].diagonal |= Bitboard{1} << q;
+      }
+    }
+  }
+};
+inline constexpr LineTable kLines;
+
+}  // namespace make_move_detail
 
 // Whether side[1] attacks `square` on the current occupancy.
 inline bool IsSquareAttackedByOpponent(const GameBoard& board, int square) {
@@ -22,15 +41,169 @@ inline bool IsSquareAttackedByOpponent(const GameBoard& board, int square) {
   if (you.knights & gKnightAttacks[square]) return true;
   if (gBitOn[you.kingSquare] & gKingAttacks[square]) return true;
   if (you.pawns & gPawnAttacks[board.side[0].colour][square]) return true;
-  // The empty-board sets (slot 0) spare the magic lookups when no slider is aligned.
-  const Bitboard straight = you.rooks | you.queens;
-  if ((straight & gRMagicAttacks[square][0]) && (straight & RookAttacks(square, board.occupied))) return true;
-  const Bitboard diagonal = you.bishops | you.queens;
-  return (diagonal & gBMagicAttacks[square][0]) && (diagonal & BishopAttacks(square, board.occupied));
+  const make_move_detail::Lines& lines = make_move_detail::kLines.square[square];
+  const Bitboard straight = (you.rooks | you.queens) & lines.straight;
+  if (straight && (straight & RookAttacks(square, board.occupied))) return true;
+  const Bitboard diagonal = (you.bishops | you.queens) & lines.diagonal;
+  return diagonal && (diagonal & BishopAttacks(square, board.occupied));
 }
 
 inline bool KingInCheck(const GameBoard& board) {
   return IsSquareAttackedByOpponent(board, board.side[0].kingSquare);
+}
+
+// Turns the side[0] pawn just arrived on `square` into a man of `pieceType`. Returns 0.
+inline int FixMakingPawnPromotion(GameBoard& board, int square, int pieceType) {
+  BoardSide& me = board.side[0];
+  const Bitboard bit = gBitOn[square];
+  me.pawns &= ~bit;
+  me.byType[pieceType - 1] |= bit;
+  // The pawn's own piece-square entries are zero: nothing to take away.
+  me.pieceSquareScore = static_cast<int16_t>(me.pieceSquareScore + gPieceSquareValue[me.colour][pieceType][square]);
+  board.squares[square] = static_cast<uint8_t>(pieceType);
+  me.material = static_cast<uint16_t>(me.material + gPieceValue[pieceType]);
+  return 0;
+}
+
+// Moves one man with capture, en passant and promotion, then tests the king.
+inline uint8_t MakeMoveSub(GameBoard& board, const Move& move) {
+  BoardSide& me = board.side[0];
+  BoardSide& you = board.side[1];
+  const int c = me.colour;
+  const int e = board.epSquare;
+  const int from = move.from;
+  const int to = move.to;
+  const int t = board.squares[from];
+  int v = board.squares[to];
+  int u = to;
+  const int8_t* const squareValue = gPieceSquareValue[c][t];
+  const uint64_t* const code = gPieceHashCode[c][t];
+
+  if (e != NoSquare) {
+    board.hashKey ^= gEnPassantFileHashCode[e & 7];
+    board.epSquare = NoSquare;
+  }
+  board.squares[from] = Empty;
+  board.squares[to] = static_cast<uint8_t>(t);
+  const Bitboard mask = gBitOn[from] | gBitOn[to];
+  me.pieces ^= mask;
+  me.pieceSquareScore = static_cast<int16_t>(me.pieceSquareScore + squareValue[to] - squareValue[from]);
+
+  switch (t) {
+    case Pawn:
+      board.pawnHashKey ^= code[from];
+      board.halfMoveClock = 0;
+      me.pawns ^= mask;
+      if (move.promotion) FixMakingPawnPromotion(board, to, move.promotion);
+      if (to == e) {
+        u = c == White ? to - 8 : to + 8;
+        board.squares[u] = Empty;
+        v = Pawn;
+      } else if (from - to == 16 || to - from == 16) {
+        // A double step leaves a target only where an enemy pawn could use it.
+        const int m = (from + to) >> 1;
+        if (you.pawns & gPawnAttacks[c][m]) {
+          board.epSquare = static_cast<uint8_t>(m);
+          board.hashKey ^= gEnPassantFileHashCode[m & 7];
+        }
+      }
+      break;
+    case Rook:
+      me.rooks ^= mask;
+      if (c == White) {
+        if (from == H1) me.castling &= ~CastleKingSide;
+        else if (from == A1) me.castling &= ~CastleQueenSide;
+      } else {
+        if (from == H8) me.castling &= ~CastleKingSide;
+        else if (from == A8) me.castling &= ~CastleQueenSide;
+      }
+      break;
+    case King:
+      me.kingSquare = static_cast<uint8_t>(to);
+      me.castling &= ~(CastleKingSide | CastleQueenSide);
+      break;
+    default:  // knight, bishop, queen
+      me.byType[t - 1] ^= mask;
+      break;
+  }
+  board.hashKey ^= code[from];
+
+  if (v != Empty) {
+    const int d = you.colour;
+    const Bitboard bit = gBitOn[u];
+    board.halfMoveClock = 0;
+    you.pieceSquareScore = static_cast<int16_t>(you.pieceSquareScore - gPieceSquareValue[d][v][u]);
+    you.byType[v - 1] &= ~bit;
+    if (v == Pawn) {
+      board.pawnHashKey ^= gPieceHashCode[d][Pawn][u];
+    } else {
+      you.material = static_cast<uint16_t>(you.material - gPieceValue[v]);
+      if (v == Rook) {
+        if (d == White) {
+          if (u == H1) you.castling &= ~CastleKingSide;
+          else if (u == A1) you.castling &= ~CastleQueenSide;
+        } else {
+          if (u == H8) you.castling &= ~CastleKingSide;
+          else if (u == A8) you.castling &= ~CastleQueenSide;
+        }
+      }
+    }
+    you.pieces &= ~bit;
+    board.occupied &= ~bit;
+    board.hashKey ^= gPieceHashCode[d][v][u];
+  }
+  board.occupied ^= mask;
+
+  if (IsSquareAttackedByOpponent(board, me.kingSquare)) return 0;
+
+  // Only a kept record needs the destination's codes.
+  if (t != Pawn) {
+    board.hashKey ^= code[to];
+  } else if (move.promotion) {
+    board.hashKey ^= gPieceHashCode[c][move.promotion][to];
+  } else {
+    board.hashKey ^= code[to];
+    board.pawnHashKey ^= code[to];
+  }
+  return 1;
+}
+
+// Plays `move` for side[0] and returns 1 when side[0]'s king is not attacked
+// afterwards, 0 otherwise (castling through or out of check included). The
+// sides are not swapped. A refused record is partly updated and must be dropped.
+inline uint8_t MakeMove(GameBoard& board, const Move& move) {
+  BoardSide& me = board.side[0];
+  board.fullMoveNumber = static_cast<int16_t>(board.fullMoveNumber + (me.colour == Black));
+  ++board.halfMoveClock;
+  const uint8_t myCastling = me.castling;
+  const uint8_t yourCastling = board.side[1].castling;
+  const int from = move.from;
+  const int to = move.to;
+
+  uint8_t result;
+  if (from == me.kingSquare && (from - to == 2 || to - from == 2)) {
+    if (IsSquareAttackedByOpponent(board, (from + to) >> 1)) return 0;
+    // The rook moves first; its king test still sees the king on `from`, so castling out of check fails.
+    const Move rookMove = to > from ? Move{static_cast<uint8_t>(to + 1), static_cast<uint8_t>(to - 1), 0, 0}
+                                    : Move{static_cast<uint8_t>(to - 2), static_cast<uint8_t>(to + 1), 0, 0};
+    const uint8_t rookOk = MakeMoveSub(board, rookMove);
+    board.halfMoveClock = 0;
+    me.castling |= HasCastled;
+    result = rookOk ? MakeMoveSub(board, move) : 0;
+  } else {
+    result = MakeMoveSub(board, move);
+  }
+
+  // Each right that went from set to clear, for either side, enters the key.
+  const uint8_t myLost = (myCastling ^ me.castling) & (CastleKingSide | CastleQueenSide);
+  const uint8_t yourLost = (yourCastling ^ board.side[1].castling) & (CastleKingSide | CastleQueenSide);
+  if (myLost | yourLost) {
+    if (myLost & CastleKingSide) board.hashKey ^= gCastleKSideHashCode[me.colour];
+    if (myLost & CastleQueenSide) board.hashKey ^= gCastleQSideHashCode[me.colour];
+    if (yourLost & CastleKingSide) board.hashKey ^= gCastleKSideHashCode[board.side[1].colour];
+    if (yourLost & CastleQueenSide) board.hashKey ^= gCastleQSideHashCode[board.side[1].colour];
+  }
+  return result;
 }
 
 // Copies the parent, links it, plays the move and, when legal, hands the move
