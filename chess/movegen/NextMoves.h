@@ -22,6 +22,8 @@ struct NextMovesState {
   int16_t deferredCount;    // captures held back as losing
 };
 
+static_assert(INT16_MAX >= kMaxMoves, "capturesLeft and deferredCount count buffer slots");
+
 // The most recent killer of each ply and the one before it; a zero move never matches.
 extern Move sKillerMove0[kMaxPly];
 extern Move sKillerMove1[kMaxPly];
