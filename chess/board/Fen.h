@@ -10,6 +10,9 @@
 
 #include "Board.h"
 
+// The standard start position: the game, the book lines and the tools start from it.
+constexpr const char* kStandardStartFEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
 enum class FenFault {
   None,
   EndInsidePlacement,   // the game stops: "SetupFromFENSub: bad fen", line 107

@@ -20,7 +20,6 @@ BookPosition sBookPositions[kBookTableSize];
 
 namespace {
 
-constexpr const char* kStartFEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 BookRandomSource sRandomSource = RandomFraction;
 
@@ -111,7 +110,7 @@ void ReadBookAtStartup() {
 
 int ConvertLANBookLineToBookPositions(const char* line) {
   GameBoard scratch;
-  SetupFromFEN(kStartFEN, scratch);
+  SetupFromFEN(kStandardStartFEN, scratch);
   const char* p = line;
   for (;;) {
     while (*p == ' ' || *p == '\t') ++p;

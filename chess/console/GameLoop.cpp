@@ -20,8 +20,6 @@
 
 namespace {
 
-const char kStartPosition[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-
 bool HasNoPawns(const GameBoard& board) { return (board.side[0].pawns | board.side[1].pawns) == 0; }
 
 // Earlier occurrences of the position, 4, 6, 8 ... plies back within its half-move clock.
@@ -81,7 +79,7 @@ int StartGame() {
   InitTranspositionTable();
   ReadBookAtStartup();
   FenError error;
-  int cur = SetupHistoryFromFEN(kStartPosition, gameBoard, kGameHistorySize, error);
+  int cur = SetupHistoryFromFEN(kStandardStartFEN, gameBoard, kGameHistorySize, error);
   if (cur < 0) FatalStop(error.message.c_str(), 107);
   gLevel = 15;
   gPlayMode = 1;

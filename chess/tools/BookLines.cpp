@@ -22,7 +22,6 @@
 
 namespace {
 
-const char kStart[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 int PieceOfLetter(char c) {
   switch (c) {
@@ -138,7 +137,7 @@ int main(int argc, char** argv) {
       if (hash != std::string::npos && (hash == 0 || raw[hash - 1] == ' ')) raw.resize(hash);  // comments
       GameBoard boards[2];
       FenError error;
-      ReadFEN(kStart, boards[0], error);
+      ReadFEN(kStandardStartFEN, boards[0], error);
       int cur = 0;
       std::string lan;
       int moves = 0;

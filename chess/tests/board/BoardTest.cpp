@@ -8,11 +8,10 @@
 
 namespace {
 
-constexpr const char* kStart = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 TEST(Board, StartPositionFields) {
   GameBoard board;
-  EXPECT_EQ(SetupFromFEN(kStart, board), 0);
+  EXPECT_EQ(SetupFromFEN(kStandardStartFEN, board), 0);
   EXPECT_EQ(board.side[0].colour, White);
   EXPECT_EQ(board.side[1].colour, Black);
   for (const BoardSide& side : board.side) {
@@ -62,7 +61,7 @@ TEST(Board, SquareNames) {
 
 TEST(Board, PieceLettersAreUpperCaseForBothColours) {
   GameBoard board;
-  SetupFromFEN(kStart, board);
+  SetupFromFEN(kStandardStartFEN, board);
   struct Case {
     const char* square;
     char letter;

@@ -10,12 +10,11 @@
 
 namespace {
 
-constexpr const char* kStart = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 constexpr const char* kAfterE4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
 
 TEST(Fen, RoundTrips) {
   const char* texts[] = {
-      kStart,
+      kStandardStartFEN,
       kAfterE4,
       "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
       "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
@@ -47,7 +46,7 @@ TEST(Fen, SetUpCases) {
   };
   const Case cases[] = {
       {"after 1. e4", kAfterE4, kAfterE4, 0, Black, 20},
-      {"stops after the en-passant field", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", kStart, 0,
+      {"stops after the en-passant field", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", kStandardStartFEN, 0,
        White, NoSquare},
       {"castling qK", "r3k2r/8/8/8/8/8/8/R3K2R w qK - 0 1", "r3k2r/8/8/8/8/8/8/R3K2R w Kq - 0 1", 0, White,
        NoSquare},
@@ -194,7 +193,7 @@ TEST(Fen, BadTextsAreRejectedWithTheirMessages) {
   EXPECT_EQ(error.fault, FenFault::EndInsidePlacement);
   EXPECT_FALSE(ReadFEN("4k3/8/8/8/8/8/8/4K3 y", board, error));
   EXPECT_EQ(error.sideCharacter, 'y');
-  EXPECT_TRUE(ReadFEN(kStart, board, error));
+  EXPECT_TRUE(ReadFEN(kStandardStartFEN, board, error));
   EXPECT_EQ(error.fault, FenFault::None);
   EXPECT_EQ(error.message, "");
 }
@@ -220,7 +219,7 @@ TEST(Fen, EveryPrefixIsReadSafely) {
 
 // Mutated texts: whatever is accepted is a sound position that writes and reads back the same.
 TEST(Fen, MutatedTextsNeverGiveUnsoundPositions) {
-  const std::string seeds[] = {kStart, kAfterE4, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+  const std::string seeds[] = {kStandardStartFEN, kAfterE4, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
                                "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1"};
   const char alphabet[] = "pnbrqkPNBRQK0123456789/ -wbKQkqabcdefgh\x01";
   std::mt19937 random(515197);
@@ -302,9 +301,9 @@ TEST(Fen, HistoryPlaceholdersForTheHalfMoveClock) {
     EXPECT_EQ(history[i + 1].halfMoveClock, i + 1) << i;
   }
 
-  ASSERT_EQ(SetupHistoryFromFEN(kStart, history, 1, error), 0);
+  ASSERT_EQ(SetupHistoryFromFEN(kStandardStartFEN, history, 1, error), 0);
   EXPECT_EQ(history[0].parent, nullptr);
-  EXPECT_EQ(FENFromBoard(history[0]), kStart);
+  EXPECT_EQ(FENFromBoard(history[0]), kStandardStartFEN);
   EXPECT_NE(history[0].hashKey, 0u);
 
   // A clock the history cannot hold is refused before anything is written past it.

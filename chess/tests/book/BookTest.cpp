@@ -18,13 +18,6 @@
 
 namespace {
 
-class EngineTables : public ::testing::Environment {
- public:
-  void SetUp() override { InitEngineTables(); }
-};
-const ::testing::Environment* const kEngineTables = ::testing::AddGlobalTestEnvironment(new EngineTables);
-
-constexpr const char* kStart = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 constexpr const char* kMissingMessage = "Openings book \"book_big.qbk\" not found. Using small internal book.\n";
 
 int Sq(const char* name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
@@ -32,7 +25,7 @@ int Sq(const char* name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
 // The position after a line of legal LAN moves from the start.
 GameBoard AfterMoves(const char* line) {
   GameBoard board;
-  SetupFromFEN(kStart, board);
+  SetupFromFEN(kStandardStartFEN, board);
   std::string text = line;
   size_t at = 0;
   while (at < text.size()) {
@@ -50,7 +43,7 @@ GameBoard AfterMoves(const char* line) {
 
 GameBoard WithKey(uint64_t key) {
   GameBoard board;
-  SetupFromFEN(kStart, board);
+  SetupFromFEN(kStandardStartFEN, board);
   board.hashKey = key;
   return board;
 }
@@ -180,7 +173,7 @@ TEST(InternalBook, EveryLineIsLegalAndTheTotalsHold) {
     while (i >= kGroupEnds[group]) ++group;
     EXPECT_EQ(std::string(line).substr(0, 5), std::string(kFirstMoves[group]) + " ") << line;
     GameBoard board;
-    SetupFromFEN(kStart, board);
+    SetupFromFEN(kStandardStartFEN, board);
     int moves = 0;
     std::string text = line;
     for (size_t at = 0; at < text.size();) {

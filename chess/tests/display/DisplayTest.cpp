@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr const char* kStart = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 // Escape sequences and cells written out by hand.
 #define BOLD "\x1b[1m"
@@ -107,7 +106,7 @@ TEST_F(DisplayTest, StartBoardFromWhitesSide) {
       RANK(2) PAWNS(WP) ROW_END
       RANK(1) CELL(WR) CELL(WN) CELL(WB) CELL(WQ) CELL(WK) CELL(WB) CELL(WN) CELL(WR) ROW_END
       GREY "      a   b   c   d   e   f   g   h\n" RESET;
-  GameBoard board = Position(kStart);
+  GameBoard board = Position(kStandardStartFEN);
   DisplayBoard(board, 1, 64, 64);
   EXPECT_EQ(ConsoleTakeOutput(), expected);
   DisplayBoard(board, 0, 64, 64);  // any mode but 2 is White's side
@@ -127,7 +126,7 @@ TEST_F(DisplayTest, StartBoardFromBlacksSide) {
       RANK(7) PAWNS(BP) ROW_END
       RANK(8) CELL(BR) CELL(BN) CELL(BB) CELL(BK) CELL(BQ) CELL(BB) CELL(BN) CELL(BR) ROW_END
       GREY "      h   g   f   e   d   c   b   a\n" RESET;
-  DisplayBoard(Position(kStart), 2, 64, 64);
+  DisplayBoard(Position(kStandardStartFEN), 2, 64, 64);
   EXPECT_EQ(ConsoleTakeOutput(), expected);
 }
 

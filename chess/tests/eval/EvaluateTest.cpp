@@ -12,6 +12,7 @@
 #include "EvalTables.h"
 #include "EvalTestSupport.h"
 #include "Evaluate.h"
+#include "Fen.h"
 
 namespace {
 std::atomic<long> sAllocations{0};
@@ -198,7 +199,7 @@ TEST(Evaluate, PositionalDifferenceClampedTo160) {
 }
 
 TEST(Evaluate, StartPositionAndFirstMove) {
-  const char* start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+  const char* start = kStandardStartFEN;
   EXPECT_EQ(EvaluateFEN(start), 0);
   EXPECT_EQ(EvaluateFEN(BlackToMove(start)), 0);
   // After 1. e4: White's pawns -32 (e4 +16), shelter +20; Black's pawns -64, shelter +30.
@@ -219,7 +220,7 @@ TEST(Evaluate, QueenSortie) {
     const char* why;
   };
   const Case cases[] = {
-      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+      {kStandardStartFEN,
        "rnbqkbnr/pppppppp/8/7Q/8/8/PPPPPPPP/RNB1KBNR w KQkq - 0 1", -20, "four minors home"},
       {"rnbqkbnr/pppppppp/8/2N5/8/8/PPPPPPPP/R1BQKBNR w KQkq - 0 1",
        "rnbqkbnr/pppppppp/8/2N4Q/8/8/PPPPPPPP/R1B1KBNR w KQkq - 0 1", -20, "three minors home"},

@@ -69,7 +69,7 @@ TEST(EvaluateMirror, PositionsFromATable) {
     int castled;
   };
   const Case cases[] = {
-      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 0},
+      {kStandardStartFEN, 0},
       {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", 0},
       {"rnbqkb1r/pppp1ppp/5n2/4p2Q/4P3/8/PPPP1PPP/RNB1KBNR w KQkq - 2 3", 0},
       {"r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 3 3", 0},
@@ -131,7 +131,7 @@ TEST(EvaluateMirror, PositionsFromRandomGames) {
   Move moves[kMaxMoves];
   int positions = 0, castled = 0, endgames = 0;
   for (int g = 0; g < kGames; ++g) {
-    game[0] = BoardFromFEN("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    game[0] = BoardFromFEN(kStandardStartFEN);
     for (int ply = 0; ply < kMaxPlies; ++ply) {
       GameBoard& board = game[ply];
       GameBoard before = board;

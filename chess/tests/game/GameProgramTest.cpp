@@ -17,12 +17,6 @@
 
 namespace {
 
-class EngineTables : public ::testing::Environment {
- public:
-  void SetUp() override { InitEngineTables(); }
-};
-const ::testing::Environment* const kEngineTables = ::testing::AddGlobalTestEnvironment(new EngineTables);
-
 const char kProgram[] = "./quenlark";
 const char kPrompt[] = "Enter move or command: ";
 const char kBookMissing[] = "Openings book \"book_big.qbk\" not found. Using small internal book.\n";
@@ -39,7 +33,7 @@ std::string ExpectedFirstScreen() {
   gLevel = saved;
   GameBoard start;
   FenError error;
-  EXPECT_TRUE(ReadFEN("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", start, error));
+  EXPECT_TRUE(ReadFEN(kStandardStartFEN, start, error));
   DisplayBoard(start, 1, NoSquare, NoSquare);
   Move moves[kMaxMoves];
   int count = LegalMoves(start, moves);

@@ -15,12 +15,6 @@
 
 namespace {
 
-class EngineTables : public ::testing::Environment {
- public:
-  void SetUp() override { InitEngineTables(); }
-};
-const ::testing::Environment* const kEngineTables = ::testing::AddGlobalTestEnvironment(new EngineTables);
-
 GameBoard sHistory[kGameHistorySize];
 
 // Sets up `fen` as start-up does and plays `moves` (long algebraic) into the history as the

@@ -14,13 +14,6 @@
 
 namespace {
 
-class EngineTables : public ::testing::Environment {
- public:
-  void SetUp() override { InitEngineTables(); }
-};
-const ::testing::Environment* const kEngineTables = ::testing::AddGlobalTestEnvironment(new EngineTables);
-
-constexpr const char* kStart = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 constexpr const char* kPrompt = "Enter move or command: ";
 constexpr const char* kAgain = "Enter move again (case sensitive): ";
 constexpr const char* kNotice = "Bxc6 and bxc6 differ only in the case of the first character.\n";
@@ -106,7 +99,7 @@ TEST_F(HumanMoveTest, LevelCommandReadsSaturatedDecimal) {
       {"L-99999999999\n", out.c_str(), 15},
       {"L4294967301\n", out.c_str(), 15},  // would wrap to 5 in 32 bits
   };
-  GameBoard board = Position(kStart);
+  GameBoard board = Position(kStandardStartFEN);
   for (const CommandCase& c : cases) {
     gLevel = 15;
     Turn turn = RunTurn(board, c.input);
@@ -117,7 +110,7 @@ TEST_F(HumanMoveTest, LevelCommandReadsSaturatedDecimal) {
 }
 
 TEST_F(HumanMoveTest, OutOfRangeMessageShowsCurrentLevel) {
-  GameBoard board = Position(kStart);
+  GameBoard board = Position(kStandardStartFEN);
   Turn turn = RunTurn(board, "L7\nL30\n");
   EXPECT_EQ(turn.output, std::string(kPrompt) + "Level set to 7\n" + kPrompt +
                              "Value must be 0--24. Current level is 7\n" + kPrompt + "\n");
@@ -125,7 +118,7 @@ TEST_F(HumanMoveTest, OutOfRangeMessageShowsCurrentLevel) {
 }
 
 TEST_F(HumanMoveTest, HelpFenAndQuitCommands) {
-  GameBoard board = Position(kStart);
+  GameBoard board = Position(kStandardStartFEN);
   const std::string p = kPrompt;
   const std::string help = HelpText();
   ASSERT_FALSE(help.empty());
@@ -147,7 +140,7 @@ TEST_F(HumanMoveTest, HelpFenAndQuitCommands) {
 }
 
 TEST_F(HumanMoveTest, SwapTogglesPlayModeAtOnce) {
-  GameBoard board = Position(kStart);
+  GameBoard board = Position(kStandardStartFEN);
   Turn turn = RunTurn(board, "s\ne4\n");
   EXPECT_EQ(turn.result, HumanInput::Swap);
   EXPECT_EQ(turn.move.from, NoSquare);
@@ -174,18 +167,18 @@ struct MoveCase {
 TEST_F(HumanMoveTest, AcceptsMovesInAnyCaseWithOptionalMarks) {
   constexpr const char* kPromote = "7k/4P3/8/8/8/8/8/4K3 w - - 0 1";
   const MoveCase cases[] = {
-      {kStart, "NF3\n", "g1", "f3", 0, 0},
-      {kStart, "nf3\n", "g1", "f3", 0, 0},
-      {kStart, "e4+\n", "e2", "e4", 0, 0},
-      {kStart, "f4\n", "f2", "f4", 0, 0},  // F with more characters is a move
-      {kStart, "h4\n", "h2", "h4", 0, 0},
-      {kStart, "   e4 \r\n", "e2", "e4", 0, 0},
-      {kStart, "e4", "e2", "e4", 0, 0},  // last line without a line break
+      {kStandardStartFEN, "NF3\n", "g1", "f3", 0, 0},
+      {kStandardStartFEN, "nf3\n", "g1", "f3", 0, 0},
+      {kStandardStartFEN, "e4+\n", "e2", "e4", 0, 0},
+      {kStandardStartFEN, "f4\n", "f2", "f4", 0, 0},  // F with more characters is a move
+      {kStandardStartFEN, "h4\n", "h2", "h4", 0, 0},
+      {kStandardStartFEN, "   e4 \r\n", "e2", "e4", 0, 0},
+      {kStandardStartFEN, "e4", "e2", "e4", 0, 0},  // last line without a line break
       {kPromote, "e8=Q\n", "e7", "e8", Queen, 0},
       {kPromote, "e8Q\n", "e7", "e8", Queen, 0},
       {kPromote, "e8=Q++\n", "e7", "e8", Queen, 0},
       {kPromote, "e8=n\n", "e7", "e8", Knight, 0},
-      {kStart, "\ne5\nQd1\nxyz\ne4\n", "e2", "e4", 0, 4},
+      {kStandardStartFEN, "\ne5\nQd1\nxyz\ne4\n", "e2", "e4", 0, 4},
   };
   for (const MoveCase& c : cases) {
     GameBoard board = Position(c.fen);
@@ -201,7 +194,7 @@ TEST_F(HumanMoveTest, AcceptsMovesInAnyCaseWithOptionalMarks) {
 }
 
 TEST_F(HumanMoveTest, EmptyAndTooLongLinesAreOneInvalidEntryEach) {
-  GameBoard board = Position(kStart);
+  GameBoard board = Position(kStandardStartFEN);
   const std::string p = kPrompt;
   Turn turn = RunTurn(board, "\n   \t\n");
   EXPECT_EQ(turn.output, p + "Invalid\n" + p + "Invalid\n" + p + "\n");
@@ -218,7 +211,7 @@ TEST_F(HumanMoveTest, EmptyAndTooLongLinesAreOneInvalidEntryEach) {
 }
 
 TEST_F(HumanMoveTest, EndOfInputPrintsLineBreak) {
-  GameBoard board = Position(kStart);
+  GameBoard board = Position(kStandardStartFEN);
   Turn turn = RunTurn(board, "");
   EXPECT_EQ(turn.result, HumanInput::EndOfInput);
   EXPECT_EQ(turn.output, std::string(kPrompt) + "\n");

@@ -12,13 +12,6 @@
 
 namespace {
 
-class EngineTables : public ::testing::Environment {
- public:
-  void SetUp() override { InitEngineTables(); }
-};
-const ::testing::Environment* const kEngineTables = ::testing::AddGlobalTestEnvironment(new EngineTables);
-
-constexpr const char* kStart = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 constexpr const char* kEnPassant = "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3";
 constexpr const char* kPromotions = "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N w - - 0 1";
 
@@ -60,8 +53,8 @@ struct SanCase {
 
 TEST(MoveToStringTest, WritesTheProgramsSAN) {
   const SanCase cases[] = {
-      {kStart, "e2", "e4", 0, "e4"},
-      {kStart, "g1", "f3", 0, "Nf3"},
+      {kStandardStartFEN, "e2", "e4", 0, "e4"},
+      {kStandardStartFEN, "g1", "f3", 0, "Nf3"},
       {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", "g8", "f6", 0, "Nf6"},
       {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", "e7", "e5", 0, "e5"},
       // En passant carries its suffix; a check is marked.
@@ -142,11 +135,11 @@ struct ReadCase {
 TEST(MoveFromSANStringTest, MatchesWrittenSANWithOrWithoutLetterCase) {
   constexpr const char* kAmbiguous = "7k/8/2n5/1P6/8/8/6B1/4K3 w - - 0 1";
   const ReadCase cases[] = {
-      {kStart, "e4", false, "e2", "e4", 0},
-      {kStart, "NF3", false, "g1", "f3", 0},
-      {kStart, "nf3", true, nullptr, nullptr, 0},
-      {kStart, "Nf3", true, "g1", "f3", 0},
-      {kStart, "Ngf3", false, nullptr, nullptr, 0},  // no more hint than the program writes
+      {kStandardStartFEN, "e4", false, "e2", "e4", 0},
+      {kStandardStartFEN, "NF3", false, "g1", "f3", 0},
+      {kStandardStartFEN, "nf3", true, nullptr, nullptr, 0},
+      {kStandardStartFEN, "Nf3", true, "g1", "f3", 0},
+      {kStandardStartFEN, "Ngf3", false, nullptr, nullptr, 0},  // no more hint than the program writes
       {kEnPassant, "exf6e.p.", false, "e5", "f6", 0},
       {kEnPassant, "EXF6E.P.", false, "e5", "f6", 0},
       {kEnPassant, "EXF6E.P.", true, nullptr, nullptr, 0},
@@ -199,7 +192,7 @@ TEST(MoveFromSANStringTest, CaseInsensitiveBishopOrPawnGivesOneOfThem) {
 }
 
 TEST(ListMovesTest, StartPositionFirstLineAndFourLines) {
-  GameBoard board = Position(kStart);
+  GameBoard board = Position(kStandardStartFEN);
   Move moves[kMaxMoves];
   int count = LegalMoves(board, moves);
   ASSERT_EQ(count, 20);
@@ -214,7 +207,7 @@ TEST(ListMovesTest, StartPositionFirstLineAndFourLines) {
 }
 
 TEST(ListMovesTest, ColumnsTwoDigitNumbersIllegalEntriesAndLongEntries) {
-  GameBoard board = Position(kStart);
+  GameBoard board = Position(kStandardStartFEN);
   std::vector<Move> moves;
   const char* pawnMoves[][2] = {{"a2", "a3"}, {"a2", "a4"}, {"e2", "e5"}, {"b2", "b4"}, {"c2", "c3"},
                                 {"c2", "c4"}, {"d2", "d3"}, {"d2", "d4"}, {"e2", "e3"}, {"e2", "e4"},

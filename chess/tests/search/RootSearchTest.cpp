@@ -5,6 +5,7 @@
 
 #include "Book.h"
 #include "Console.h"
+#include "Fen.h"
 #include "Keyboard.h"
 #include "Legal.h"
 #include "MakeMove.h"
@@ -104,7 +105,7 @@ TEST_F(RootSearchTest, OnePlySearchScoresEveryMoveByQuiescence) {
 
 TEST_F(RootSearchTest, PreliminarySortIsStableAndLargestFirst) {
   Line line;
-  ASSERT_TRUE(SetUpLine(line, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
+  ASSERT_TRUE(SetUpLine(line, kStandardStartFEN));
   Move generated[kMaxMoves];
   int count = LegalMoves(line.Now(), generated);
   ASSERT_EQ(count, 20);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Evaluate.h"
+#include "Fen.h"
 #include "MakeMove.h"
 #include "Quiescence.h"
 #include "RootSearch.h"
@@ -170,7 +171,7 @@ TEST_F(MainSearch, MateDistancePruningEndsAHopelessWindowAtOnce) {
 
 TEST_F(MainSearch, TableCutoffOnlyInNonPVNodes) {
   Line line;
-  ASSERT_TRUE(SetUpLine(line, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
+  ASSERT_TRUE(SetUpLine(line, kStandardStartFEN));
   for (bool isPV : {false, true}) {
     ClearTranspositionTable();
     sTTClock = 1;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Console.h"
+#include "Fen.h"
 #include "Search.h"
 #include "SearchTestSupport.h"
 #include "TranspositionTable.h"
@@ -233,7 +234,7 @@ TEST_F(TranspositionTable, BoundZeroStoreOnAnExistingEntryChangesOnlyMoveAndAge)
 
 TEST_F(TranspositionTable, PVInjectionLeavesMoveOnlyEntriesAlongTheLine) {
   Line line;
-  ASSERT_TRUE(SetUpLine(line, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
+  ASSERT_TRUE(SetUpLine(line, kStandardStartFEN));
   ASSERT_TRUE(PlayOnLine(line, "e2e4 e7e5 g1f3"));
   const GameBoard& root = line.history[0];
   // The position after 1. e4 already has a searched entry: it keeps score, bound and depth.
@@ -268,7 +269,7 @@ TEST_F(TranspositionTable, PVInjectionLeavesMoveOnlyEntriesAlongTheLine) {
 
 TEST_F(TranspositionTable, EmptyPVInjectsNothing) {
   Line line;
-  ASSERT_TRUE(SetUpLine(line, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
+  ASSERT_TRUE(SetUpLine(line, kStandardStartFEN));
   PrincipalVariation pv{};
   pv.count = 0;
   InjectPVMovesIntoHashTable(line.Now(), pv);
