@@ -76,6 +76,9 @@ inline uint8_t MakeMoveSub(GameBoard& board, const Move& move) {
   const int t = board.squares[from];
   int v = board.squares[to];
   int u = to;
+  // Only a stray move (a hash move of another position with the same key) can
+  // start on an empty square or take a king; refusing it keeps the record in bounds.
+  if (t == Empty || v == King) return 0;
   const int8_t* const squareValue = gPieceSquareValue[c][t];
   const uint64_t* const code = gPieceHashCode[c][t];
 

@@ -33,6 +33,7 @@ const LegalityCase kLegalityCases[] = {
     {"Black castles queen side", "r3k2r/8/8/8/8/8/8/4KR2 b kq - 0 1", "e8c8", 1},
     {"king steps next to the enemy king", "8/8/8/8/8/3k4/8/3K4 w - - 0 1", "d1d2", 0},
     {"en passant exposes the king on the rank", "8/8/8/K2pP2r/8/8/8/7k w - d6 0 1", "e5d6", 0},
+    {"a stray move from an empty square", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e4e5", 0},
 };
 
 TEST(MakeMove, LegalityAnswers) {
