@@ -55,6 +55,8 @@ const GeneratorCase kGeneratorCases[] = {
      GetOutOfCheckMoves, "a1a5 e1f1 e1d2 e1e2 e1f2 b1d2 d1d2 b1c3 c2c3 b2b4", nullptr, 10, false},
     {"evasions: en passant first, then king", "8/8/8/7k/5pPp/8/8/4K3 b - g3 0 1", GetOutOfCheckMoves,
      "f4g3 h4g3 h5g4 h5g5 h5g6 h5h6", nullptr, 6, false},
+    {"evasions: en passant listed though the checker is a knight", "8/8/8/8/3Pp3/1N6/8/k3K3 b - d3 0 1",
+     GetOutOfCheckMoves, "e4d3 a1b1 a1a2 a1b2", nullptr, 4, false},
     {"evasions: blocking promotions", "r6K/3P4/8/8/8/8/8/k7 w - - 0 1", GetOutOfCheckMoves,
      "h8g7 h8h7 h8g8 d7d8q d7d8n d7d8b d7d8r", "0 0 0 105 -105 -105 -105", 7, false},
     {"evasions: a capturing pawn promotes", "1r5K/P7/8/8/8/8/8/k7 w - - 0 1", GetOutOfCheckMoves,

@@ -190,6 +190,22 @@ TEST(LegalMoves, CountsAndEnds) {
   }
 }
 
+TEST(LegalMoves, FollowTheStagedSupplyOrder) {
+  GameBoard board = BoardFromFEN("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+  Move list[kMaxMoves];
+  const int n = LegalMoves(board, list);
+  ASSERT_EQ(n, 48);
+  EXPECT_EQ(MoveNames(list, 3), "e2a6 g2h3 d5e6");
+  EXPECT_EQ(OrderBytes(list, 3), "29 9 9");
+  EXPECT_EQ(MoveNames(list + 3, 4), "c3b1 c3d1 c3a4 c3b5");  // the quiet batch in generation order
+  EXPECT_EQ(MoveNames(list + n - 5, 5), "f3f6 e5g6 e5d7 e5f7 f3h3");
+  EXPECT_EQ(OrderBytes(list + n - 5, 5), "-1 -1 -1 -1 -1");
+  // In check: the evasions in generation order, the pinned and useless ones gone.
+  board = BoardFromFEN("4k3/8/8/b7/8/8/1PP5/RN1QK3 w - - 0 1");
+  ASSERT_EQ(LegalMoves(board, list), 9);
+  EXPECT_EQ(MoveNames(list, 9), "a1a5 e1f1 e1e2 e1f2 b1d2 d1d2 b1c3 c2c3 b2b4");
+}
+
 TEST(IsValidLegalMove, NeedsAGeneratedMoveWithItsPromotion) {
   GameBoard board = BoardFromFEN("8/4P3/8/8/8/8/k7/4K3 w - - 0 1");
   EXPECT_EQ(IsValidLegalMove(board, MoveFromName("e7e8q")), 1);
