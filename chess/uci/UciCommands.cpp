@@ -67,7 +67,8 @@ void UciStartUp() {
   ResetUciPosition();
 }
 
-bool HandleUciCommand(const std::string& line) {
+bool HandleUciCommand(const InputLine& input) {
+  const std::string& line = input.text;
   std::vector<std::string_view> words = SplitWords(line);
   if (words.empty()) return true;
   std::string_view command = words[0];
@@ -81,12 +82,12 @@ bool HandleUciCommand(const std::string& line) {
   } else if (command == "isready") {
     UciSendLine("readyok");
   } else if (command == "ucinewgame") {
-    MakeTranspositionTableClean();
+    ContinueClearingTranspositionTable(nullptr);
     ResetUciPosition();
   } else if (command == "position") {
     SetPosition(rest);
   } else if (command == "go") {
-    RunGoCommand(rest);
+    RunGoCommand(rest, input.arrived, input.arrivedMicros);
     if (QuitRequested()) return false;
   } else if (command == "stop" || command == "ponderhit") {
     // Nothing is searching: a late stop has nothing to end.
@@ -113,7 +114,7 @@ int RunUciLoop() {
       UciSendInfoString("line longer than " + std::to_string(kMaxInputLineBytes) + " bytes ignored");
       continue;
     }
-    if (!HandleUciCommand(line.text)) break;
+    if (!HandleUciCommand(line)) break;
   }
   return 0;
 }

@@ -2,7 +2,7 @@
 // until "quit" or the end of the input.
 #pragma once
 
-#include <string>
+#include "UciInput.h"
 
 // Engine tables, book, transposition table, hooks and the start position.
 // Whatever the start-up would print on the console is kept and sent as info
@@ -10,7 +10,7 @@
 void UciStartUp();
 
 // One command line; false after "quit" (also a quit seen during a search).
-bool HandleUciCommand(const std::string& line);
+bool HandleUciCommand(const InputLine& line);
 
 // Runs the loop on standard input; returns the exit status.
 int RunUciLoop();

@@ -8,6 +8,7 @@
 #include "RootSearch.h"
 #include "Search.h"
 #include "TranspositionTable.h"
+#include "UciHashTable.h"
 #include "UciInput.h"
 #include "UciOptions.h"
 #include "UciOutput.h"
@@ -20,7 +21,8 @@ bool gUciDebug = false;
 
 namespace {
 
-bool sTableClean = false;
+// Left on the clock, a clear of up to this much (a few milliseconds) is finished before a search.
+constexpr uint64_t kClearOnTheClockBytes = 32 << 20;
 const GameBoard* sRoot = nullptr;
 
 // The pv as LAN, replayed from the root and cut at the first move that is not legal there.
@@ -73,6 +75,11 @@ int PreliminaryOrdering(const GameBoard& board, PrincipalVariation& pv) {
   return score;
 }
 
+bool CommandWaiting() {
+  UciInputPoll();
+  return !UciInputQueue().empty() || UciInputEnded();
+}
+
 Move BestLegalMove(const GameBoard& board, const PrincipalVariation& pv) {
   if (pv.count > 0 && IsValidLegalMove(board, pv.moves[0])) return pv.moves[0];
   Move moves[kMaxMoves];
@@ -96,17 +103,12 @@ std::string IterationInfoLine(int depth, int score, uint64_t nodes, int64_t mill
          " nps " + std::to_string(nps) + " time " + std::to_string(milliseconds) + " pv " + pv;
 }
 
-void MakeTranspositionTableClean() {
-  if (!sTableClean) ClearTranspositionTable();
-  sTableClean = true;
-}
+void ClearTableWhileWaiting() { ContinueClearingTranspositionTable(CommandWaiting); }
 
-void NoteTranspositionTableClean() { sTableClean = true; }
-
-void RunGoCommand(const std::vector<std::string_view>& words) {
-  // The GUI's clock is already running: take the time before anything else.
-  sProgStartTime = MicrosecondClock();
-  const MonotonicTime start = MonotonicNow();
+void RunGoCommand(const std::vector<std::string_view>& words, MonotonicTime arrived, double arrivedMicros) {
+  // The GUI's clock has run since the line arrived, whatever kept the engine busy since.
+  sProgStartTime = arrivedMicros;
+  const MonotonicTime start = arrived;
   GoRequest go;
   std::string fault;
   if (!ParseGo(words, go, fault)) {
@@ -142,8 +144,8 @@ void RunGoCommand(const std::vector<std::string_view>& words) {
     pv.moves[0] = bookMove;
     UciSendInfoString("book move " + MoveToLAN(bookMove));
   } else {
-    MakeTranspositionTableClean();
-    sTableClean = false;
+    if (TranspositionTableBytesLeftToClear() <= kClearOnTheClockBytes) ContinueClearingTranspositionTable(nullptr);
+    NoteTranspositionTableUsed();
     if (plan.maxDepth == 1) {
       PreliminaryOrdering(board, pv);
     } else {
@@ -155,5 +157,5 @@ void RunGoCommand(const std::vector<std::string_view>& words) {
   sRoot = nullptr;
   SendBestMove(legalCount == 0 ? kNoMove : BestLegalMove(board, pv));
   // While the GUI thinks: the next search starts with an empty table, off our clock.
-  if (!QuitRequested()) MakeTranspositionTableClean();
+  if (!QuitRequested()) ClearTableWhileWaiting();
 }

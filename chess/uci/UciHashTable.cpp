@@ -1,5 +1,8 @@
 #include "UciHashTable.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "Memory.h"
 #include "TranspositionTable.h"
 
@@ -17,6 +20,7 @@ bool ResizeTranspositionTable(int mebibytes) {
   const uint64_t bytes = TranspositionTableBytes(mebibytes);
   if (sTT != nullptr && sTTSizeBytes == bytes) {
     ClearTranspositionTable();
+    NoteTranspositionTableClean();
     return true;
   }
   void* block = AllocatePageAligned(bytes);
@@ -28,7 +32,34 @@ bool ResizeTranspositionTable(int mebibytes) {
   sTTSizeBytes = bytes;
   sTTIndexMask = static_cast<uint64_t>(mebibytes) * 1024 * 1024 / sizeof(TTEntry) - 4;
   ClearTranspositionTable();
+  NoteTranspositionTableClean();
   return true;
+}
+
+namespace {
+
+uint64_t sClearedBytes = 0;  // from the start of the block, since the last search wrote into it
+constexpr uint64_t kClearSliceBytes = 4 << 20;
+
+}  // namespace
+
+void NoteTranspositionTableUsed() { sClearedBytes = 0; }
+void NoteTranspositionTableClean() { sClearedBytes = sTTSizeBytes; }
+bool TranspositionTableIsClean() { return sClearedBytes >= sTTSizeBytes; }
+uint64_t TranspositionTableBytesLeftToClear() { return sTTSizeBytes - std::min(sClearedBytes, sTTSizeBytes); }
+
+void ContinueClearingTranspositionTable(bool (*interrupt)()) {
+  char* block = reinterpret_cast<char*>(sTT);
+  while (sClearedBytes < sTTSizeBytes) {
+    uint64_t size = std::min(sTTSizeBytes - sClearedBytes, kClearSliceBytes);
+    std::memset(block + sClearedBytes, 0, size);
+    sClearedBytes += size;
+    if (sClearedBytes >= sTTSizeBytes) {
+      sTTClock = 0;
+      return;
+    }
+    if (interrupt != nullptr && interrupt()) return;
+  }
 }
 
 int CurrentHashMebibytes() {

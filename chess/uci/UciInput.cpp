@@ -12,10 +12,14 @@ std::deque<InputLine> sQueue;
 std::string sPartial;      // bytes after the last line break
 bool sDiscarding = false;  // inside a line that is already too long
 bool sEnded = false;
+MonotonicTime sReadAt = 0;  // when the bytes being absorbed were read
+double sReadAtMicros = 0;
 
 void EndLine() {
   InputLine line;
   line.tooLong = sDiscarding;
+  line.arrived = sReadAt;
+  line.arrivedMicros = sReadAtMicros;
   if (!sDiscarding) {
     if (!sPartial.empty() && sPartial.back() == '\r') sPartial.pop_back();
     line.text.swap(sPartial);
@@ -56,6 +60,8 @@ bool ReadOnce(int timeoutMs) {
   char bytes[65536];
   ssize_t n = read(sDescriptor, bytes, sizeof bytes);
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+  sReadAt = MonotonicNow();
+  sReadAtMicros = MicrosecondClock();
   if (n <= 0) {
     // A last line without its line break still counts.
     if (!sPartial.empty() || sDiscarding) EndLine();

@@ -7,9 +7,13 @@
 #include <deque>
 #include <string>
 
+#include "Clock.h"
+
 struct InputLine {
-  std::string text;    // without the line break (and without a trailing carriage return)
-  bool tooLong;        // the line exceeded kMaxInputLineBytes; text is empty
+  std::string text;       // without the line break (and without a trailing carriage return)
+  bool tooLong;           // the line exceeded kMaxInputLineBytes; text is empty
+  MonotonicTime arrived;  // when the read that completed it returned: a GUI's clock runs from here
+  double arrivedMicros;   // the same moment on the microsecond clock
 };
 
 // A game's move list is the longest line a GUI sends; this leaves room for

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "UciGo.h"
 #include "UciHashTable.h"
 #include "UciOutput.h"
 #include "UciText.h"
@@ -34,7 +33,6 @@ void SetHashOption(std::string_view valueText) {
                       std::to_string(CurrentHashMebibytes()) + " MiB");
     return;
   }
-  NoteTranspositionTableClean();
   if (mebibytes != value) UciSendInfoString("Hash rounded down to " + std::to_string(mebibytes) + " MiB");
 }
 

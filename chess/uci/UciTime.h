@@ -6,12 +6,16 @@
 // Safety margin. The GUI's clock runs from its "go" to our "bestmove"; on
 // top of the hard limit come the pipe and process latency, the iteration's
 // last quiescence subtrees and the preliminary ordering (neither looks at the
-// clock) and the time from the abort to the bestmove line. Measured with
-// chess/tools/UciTiming.py over 2,400 searches with hard limits of 1 to
-// 300 ms (Release build, the tactical and endgame suite positions, 32 MiB):
-// the answer came at most 4 ms after the hard limit (99.9 % within 2 ms).
-// kSafetyMarginMs = 30 is taken off every clock and move time, several times
-// the worst case, so a loaded machine or a slow GUI still does not flag us.
+// clock; the input poll checks the deadline every few thousand nodes, inside
+// the ordering too) and the time from the abort to the bestmove line. The
+// clock of a search starts when its "go" line was read, however busy the
+// engine was since. Measured with chess/tools/UciTiming.py (Release build,
+// hard limits of 1 to 300 ms and clocks down to 50 ms, openings, middlegames,
+// two positions with 218 legal moves, endgames), the answer came after the
+// hard limit by: 2,600 searches at 32 MiB: median 0.3 ms, 99 % 4.3 ms,
+// 99.9 % 7.4 ms, worst 15 ms (31 ms on a busier machine); 650 searches at
+// 1 GiB: worst 4.3 ms. The machine's own isready round trip showed single
+// spikes of 34 ms. kSafetyMarginMs = 50 covers the worst seen with room.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-constexpr int kSafetyMarginMs = 30;
+constexpr int kSafetyMarginMs = 50;
 // Moves the remaining time is spread over when the GUI gives no movestogo.
 constexpr int kMovesToGoHorizon = 30;
 // "No limit" for the search's millisecond arguments (about twelve days).

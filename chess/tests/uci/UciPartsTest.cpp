@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "Console.h"
@@ -92,27 +93,28 @@ SearchPlan Plan(const char* go, int colour = White, bool ownBook = true) {
 }
 
 TEST(UciTime, PlansSoftAndHardLimitsFromTheClock) {
+  ASSERT_EQ(kSafetyMarginMs, 50);
   const struct {
     const char* go;
     int colour;
     int32_t soft, hard;
   } cases[] = {
-      // (10000 - 30) / 30 + 100 * 3 / 4 = 332 + 75
-      {"wtime 10000 btime 9000 winc 100 binc 100", White, 244, 407},
-      {"wtime 10000 btime 9000 winc 100 binc 100", Black, 224, 374},
+      // With the 50 ms margin: (10000 - 50) / 30 + 100 * 3 / 4 = 331 + 75.
+      {"wtime 10000 btime 9000 winc 100 binc 100", White, 243, 406},
+      {"wtime 10000 btime 9000 winc 100 binc 100", Black, 223, 373},
       // The last move before the time control may use all but the margin.
-      {"wtime 5000 btime 5000 movestogo 1", White, 2982, 4970},
-      {"wtime 5000 btime 5000 movestogo 10", White, 298, 497},
+      {"wtime 5000 btime 5000 movestogo 1", White, 2970, 4950},
+      {"wtime 5000 btime 5000 movestogo 10", White, 297, 495},
       // Never more than half of what is left, however big the increment.
-      {"wtime 400 btime 400 winc 2000 binc 2000", White, 111, 185},
+      {"wtime 400 btime 400 winc 2000 binc 2000", White, 105, 175},
       // Flagged or nearly: still a move, at the smallest limits.
       {"wtime 20 btime 20", White, 0, 1},
       {"wtime -50 btime 20", White, 0, 1},
       // A move time is used to the full, less the margin; a clock can only shorten it.
-      {"movetime 1000", White, 970, 970},
+      {"movetime 1000", White, 950, 950},
       {"movetime 10", White, 1, 1},
-      {"wtime 3000 btime 3000 movetime 1000", White, 59, 99},
-      {"wtime 60000 btime 60000 movetime 500", White, 470, 470},
+      {"wtime 3000 btime 3000 movetime 1000", White, 58, 98},
+      {"wtime 60000 btime 60000 movetime 500", White, 450, 450},
   };
   for (const auto& c : cases) {
     SearchPlan plan = Plan(c.go, c.colour);
@@ -178,6 +180,32 @@ TEST(UciHashTable, SizesArePowersOfTwoWithTheGamesLayout) {
   EXPECT_EQ(sTTClock, 0);
   ASSERT_TRUE(ResizeTranspositionTable(1));
   EXPECT_EQ(sTTSizeBytes, 1024u * 1024 + 64);
+}
+
+bool InterruptAtOnce() { return true; }
+
+TEST(UciHashTable, ClearsInSlicesAndGoesOnWhereItStopped) {
+  ASSERT_TRUE(ResizeTranspositionTable(16));
+  EXPECT_TRUE(TranspositionTableIsClean());
+  char* block = reinterpret_cast<char*>(sTT);
+  std::memset(block, 0x5A, sTTSizeBytes);
+  sTTClock = 7;
+  NoteTranspositionTableUsed();
+  EXPECT_EQ(TranspositionTableBytesLeftToClear(), sTTSizeBytes);
+
+  ContinueClearingTranspositionTable(InterruptAtOnce);  // one slice, then a command "arrives"
+  const uint64_t slice = 4 << 20;
+  EXPECT_EQ(TranspositionTableBytesLeftToClear(), sTTSizeBytes - slice);
+  EXPECT_EQ(block[slice - 1], 0);
+  EXPECT_EQ(block[slice], 0x5A);
+  EXPECT_EQ(sTTClock, 7);  // the old entries stay older than the next search's
+
+  ContinueClearingTranspositionTable(nullptr);
+  EXPECT_TRUE(TranspositionTableIsClean());
+  EXPECT_EQ(sTTClock, 0);
+  for (uint64_t i = 0; i < sTTSizeBytes; i += 4093) ASSERT_EQ(block[i], 0) << i;
+  EXPECT_EQ(block[sTTSizeBytes - 1], 0);
+  ASSERT_TRUE(ResizeTranspositionTable(1));
 }
 
 // A shuffle of king moves that comes back to its position every four plies.

@@ -79,9 +79,13 @@ class UciSession : public ::testing::Test {
   }
 
   // Searches with `go` and returns every line through the bestmove.
+  // Searches with `go` and returns every line through the bestmove; nothing
+  // but info lines may come before it.
   std::vector<std::string> Go(const std::string& go) {
     Send(go + "\n");
-    return Until("bestmove ");
+    std::vector<std::string> lines = Until("bestmove ");
+    for (size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_EQ(lines[i].rfind("info ", 0), 0u) << lines[i];
+    return lines;
   }
 
   EngineProcess engine;
@@ -288,6 +292,16 @@ TEST_F(UciSession, GoDepthOneAnswersFromThePreliminaryOrdering) {
   EXPECT_EQ(BestMove(lines), "d2d5");
 }
 
+TEST_F(UciSession, KeepsTheConsolesProgressOutOfDeepSearches) {
+  // From depth 16 the console prints the best move and a dot per root move; here nothing may.
+  Send("setoption name OwnBook value false\nposition fen 8/8/8/4k3/8/8/4P3/4K3 w - - 0 1\n");
+  std::vector<std::string> lines = Go("go depth 18");
+  std::vector<Iteration> info = IterationLines(lines);
+  ASSERT_EQ(info.size(), 17u);
+  EXPECT_EQ(info.back().depth, 18);
+  EXPECT_EQ(lines.size(), 18u);
+}
+
 TEST_F(UciSession, ReportsAMateInTwo) {
   Send("position fen r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1\n");
   std::vector<std::string> lines = Go("go depth 5");
@@ -314,7 +328,7 @@ TEST_F(UciSession, AnswersBestmove0000WithoutLegalMoves) {
 
 #ifndef QUENLARK_SANITIZED
 TEST_F(UciSession, GoMovetimeAnswersWithinTheTime) {
-  // Generous: the engine aims 30 ms under the move time; the rest covers a loaded machine.
+  // Generous: the engine aims 50 ms under the move time; the rest covers a loaded machine.
   constexpr int kMoveTimeMs = 300;
   constexpr int kToleranceMs = 400;
   Send("setoption name OwnBook value false\nposition startpos\n");
@@ -423,7 +437,7 @@ TEST_F(UciSession, OwnBookAnswersOpeningsUnderAClock) {
   // Analysis searches, and so does everything once OwnBook is off.
   EXPECT_FALSE(IterationLines(Go("go depth 3")).empty());
   Send("setoption name ownbook value false\n");
-  EXPECT_FALSE(IterationLines(Go("go movetime 50")).empty());
+  EXPECT_FALSE(IterationLines(Go("go movetime 200")).empty());
 }
 
 TEST_F(UciSession, HashOptionTakesPowersOfTwoInRange) {
