@@ -78,12 +78,16 @@ inline uint8_t MakeMoveSub(GameBoard& board, const Move& move) {
   int u = to;
   // Only a stray move (a hash move of another position with the same key) can
   // start on an empty square or take a king; refusing it keeps the record in bounds.
-  if (t == Empty || v == King) return 0;
+  if (t == Empty) return 0;
   const int8_t* const squareValue = gPieceSquareValue[c][t];
   const uint64_t* const code = gPieceHashCode[c][t];
+  // The keys and the occupancy change in registers and are written once.
+  uint64_t key = board.hashKey;
+  uint64_t pawnKey = board.pawnHashKey;
+  Bitboard occupied = board.occupied;
 
   if (e != NoSquare) {
-    board.hashKey ^= gEnPassantFileHashCode[e & 7];
+    key ^= gEnPassantFileHashCode[e & 7];
     board.epSquare = NoSquare;
   }
   board.squares[from] = Empty;
@@ -94,7 +98,7 @@ inline uint8_t MakeMoveSub(GameBoard& board, const Move& move) {
 
   switch (t) {
     case Pawn:
-      board.pawnHashKey ^= code[from];
+      pawnKey ^= code[from];
       board.halfMoveClock = 0;
       me.pawns ^= mask;
       if (move.promotion) FixMakingPawnPromotion(board, to, move.promotion);
@@ -107,7 +111,7 @@ inline uint8_t MakeMoveSub(GameBoard& board, const Move& move) {
         const int m = (from + to) >> 1;
         if (you.pawns & gPawnAttacks[c][m]) {
           board.epSquare = static_cast<uint8_t>(m);
-          board.hashKey ^= gEnPassantFileHashCode[m & 7];
+          key ^= gEnPassantFileHashCode[m & 7];
         }
       }
       break;
@@ -129,16 +133,17 @@ inline uint8_t MakeMoveSub(GameBoard& board, const Move& move) {
       me.byType[t - 1] ^= mask;
       break;
   }
-  board.hashKey ^= code[from];
+  key ^= code[from];
 
   if (v != Empty) {
+    if (v == King) return 0;
     const int d = you.colour;
     const Bitboard bit = gBitOn[u];
     board.halfMoveClock = 0;
     you.pieceSquareScore = static_cast<int16_t>(you.pieceSquareScore - gPieceSquareValue[d][v][u]);
     you.byType[v - 1] &= ~bit;
     if (v == Pawn) {
-      board.pawnHashKey ^= gPieceHashCode[d][Pawn][u];
+      pawnKey ^= gPieceHashCode[d][Pawn][u];
     } else {
       you.material = static_cast<uint16_t>(you.material - gPieceValue[v]);
       if (v == Rook) {
@@ -152,22 +157,25 @@ inline uint8_t MakeMoveSub(GameBoard& board, const Move& move) {
       }
     }
     you.pieces &= ~bit;
-    board.occupied &= ~bit;
-    board.hashKey ^= gPieceHashCode[d][v][u];
+    occupied &= ~bit;
+    key ^= gPieceHashCode[d][v][u];
   }
-  board.occupied ^= mask;
+  board.occupied = occupied ^ mask;
 
+  // On a refusal the keys are left unfinished: the record is dropped.
   if (IsSquareAttackedByOpponent(board, me.kingSquare)) return 0;
 
   // Only a kept record needs the destination's codes.
   if (t != Pawn) {
-    board.hashKey ^= code[to];
+    key ^= code[to];
   } else if (move.promotion) {
-    board.hashKey ^= gPieceHashCode[c][move.promotion][to];
+    key ^= gPieceHashCode[c][move.promotion][to];
   } else {
-    board.hashKey ^= code[to];
-    board.pawnHashKey ^= code[to];
+    key ^= code[to];
+    pawnKey ^= code[to];
   }
+  board.hashKey = key;
+  board.pawnHashKey = pawnKey;
   return 1;
 }
 
@@ -176,7 +184,7 @@ inline uint8_t MakeMoveSub(GameBoard& board, const Move& move) {
 // sides are not swapped. A refused record is partly updated and must be dropped.
 inline uint8_t MakeMove(GameBoard& board, const Move& move) {
   BoardSide& me = board.side[0];
-  board.fullMoveNumber = static_cast<int16_t>(board.fullMoveNumber + (me.colour == Black));
+  if (me.colour == Black) ++board.fullMoveNumber;
   ++board.halfMoveClock;
   const uint8_t myCastling = me.castling;
   const uint8_t yourCastling = board.side[1].castling;
