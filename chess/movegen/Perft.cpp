@@ -13,7 +13,7 @@ namespace {
 
 // A leaf is counted without being read, so the optimiser would drop its hand-over
 // to the other side as dead stores; this keeps every leaf record really made.
-inline void KeepRecord(const GameBoard& board) { asm volatile("" : : "r"(&board) : "memory"); }
+inline void KeepRecord(const GameBoard& board) { asm volatile("" : : "m"(board)); }
 
 }  // namespace
 
