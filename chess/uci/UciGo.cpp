@@ -118,7 +118,7 @@ void RunGoCommand(const std::vector<std::string_view>& words, MonotonicTime arri
   const GameBoard& board = UciCurrentPosition();
   const SearchPlan plan = PlanSearch(go, board.side[0].colour, gUciOwnBook);
   if (go.ignoredWords) UciSendInfoString("searchmoves and mate are not supported; searching every move");
-  if (go.ponder) UciSendInfoString("ponder is not supported; searching until stop");
+  if (go.ponder) UciSendInfoString("ponder is not supported; searching until stop or ponderhit");
   if (plan.fallback) UciSendInfoString("no time given for the side to move; searching 1 s");
   if (gUciDebug) {
     UciSendInfoString("plan soft " + std::to_string(plan.softMs) + " hard " + std::to_string(plan.hardMs) +
@@ -126,7 +126,7 @@ void RunGoCommand(const std::vector<std::string_view>& words, MonotonicTime arri
                       (plan.waitForStop ? " wait for stop" : "") + (plan.useBook ? " book" : ""));
   }
 
-  SearchWatch watch{MonotonicAddMilliseconds(start, plan.hardMs), gNodeVisits, plan.maxNodes};
+  SearchWatch watch{MonotonicAddMilliseconds(start, plan.hardMs), gNodeVisits, plan.maxNodes, go.ponder};
   BeginSearchWatch(watch);
   sRoot = &board;
   SetIterationHook(ReportIteration);

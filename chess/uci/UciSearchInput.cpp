@@ -7,7 +7,7 @@
 
 namespace {
 
-SearchWatch sWatch{0, 0, 0};
+SearchWatch sWatch{0, 0, 0, false};
 bool sStop = false;
 bool sQuit = false;
 
@@ -25,7 +25,7 @@ void ServeQueuedLines() {
   while (i < queue.size()) {
     const InputLine& line = queue[i];
     const bool inTurn = i == 0;
-    if (!line.tooLong && IsWord(line.text, "stop")) {
+    if (!line.tooLong && (IsWord(line.text, "stop") || (sWatch.pondering && IsWord(line.text, "ponderhit")))) {
       sStop = true;
     } else if (!line.tooLong && inTurn && IsWord(line.text, "quit")) {
       sQuit = true;

@@ -20,6 +20,7 @@ struct SearchWatch {
   MonotonicTime deadline;   // hard limit, measured from the "go"
   uint64_t startVisits;     // gNodeVisits when the search began
   uint64_t maxNodes;        // 0 = none
+  bool pondering;           // "go ponder": a "ponderhit" ends it like a "stop"
 };
 
 // Starts watching a search: clears stop, looks at lines already queued

@@ -320,7 +320,7 @@ TEST(UciSearchInput, ServesStopIsreadyAndQuitAndKeepsTheRest) {
   ASSERT_EQ(pipe(ends), 0);
   UciInputUseDescriptor(ends[0]);
   ConsoleRedirectForTest("");
-  const SearchWatch watch{MonotonicAddMilliseconds(MonotonicNow(), 100000), gNodeVisits, 0};
+  const SearchWatch watch{MonotonicAddMilliseconds(MonotonicNow(), 100000), gNodeVisits, 0, false};
 
   std::string lines = "position startpos\nisready\nstop\n";
   ASSERT_EQ(write(ends[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));

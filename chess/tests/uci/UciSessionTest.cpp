@@ -375,6 +375,15 @@ TEST_F(UciSession, GoInfiniteWaitsForStopEvenWhenTheSearchEnds) {
   EXPECT_EQ(BestMove(Until("bestmove ")), "d1d8");
 }
 
+TEST_F(UciSession, PonderhitEndsAPonderSearch) {
+  Send("position startpos moves e2e4 e7e5\ngo ponder wtime 5000 btime 5000\n");
+  std::vector<std::string> lines = Until("info string ponder is not supported");
+  usleep(kSettleMs * 1000);
+  Send("ponderhit\n");
+  lines = Until("bestmove ");
+  EXPECT_FALSE(BestMove(lines).empty());
+}
+
 TEST_F(UciSession, StopSentWithGoIsSeenAtOnce) {
   Send("position startpos moves e2e4\n");
   Report report = Describe();
