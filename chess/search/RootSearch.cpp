@@ -196,19 +196,23 @@ int RootSearch(const GameBoard& board, int count, Move* moves, int64_t* scores, 
   }
 }
 
-int IterativeDeepening(const GameBoard& board, int maxDepth, int softMs, int hardMs, int rootLimitMs,
-                       PrincipalVariation& pv) {
+int PrepareRootMoves(const GameBoard& board, Move* moves, int64_t* scores) {
   sAbortSearch = 0;
   sPollDriftFree = 0;
   ArmDeadline(kNoDeadlineMs);  // no deadline while the root moves are ordered
   ++sTTClock;
   ClearKillerMoves();
   sLastIterationDepth = 0;
-
-  Move moves[kMaxMoves];
-  int64_t scores[kMaxMoves];
   int count = LegalMoves(board, moves);
   PrelimScoreAndSort(board, moves, scores, count);
+  return count;
+}
+
+int IterativeDeepening(const GameBoard& board, int maxDepth, int softMs, int hardMs, int rootLimitMs,
+                       PrincipalVariation& pv) {
+  Move moves[kMaxMoves];
+  int64_t scores[kMaxMoves];
+  int count = PrepareRootMoves(board, moves, scores);
   if (count == 0) {
     pv.count = 0;
     return KingInCheck(board) ? -kMateScore : 0;

@@ -53,6 +53,11 @@ int GetComputerMoveConsole(const GameBoard& board, int level);
 int IterativeDeepening(const GameBoard& board, int maxDepth, int softMs, int hardMs, int rootLimitMs,
                        PrincipalVariation& pv);
 
+// The deepening's set-up: abort flag and deadline cleared, the table's clock
+// advanced, the killers cleared, and the root's legal moves (room for
+// kMaxMoves) ordered by PrelimScoreAndSort. Returns their number.
+int PrepareRootMoves(const GameBoard& board, Move* moves, int64_t* scores);
+
 // One iteration over the root moves; reorders moves and scores together and
 // writes pv. Returns -32000 when no move beat the window (an aborted iteration).
 int RootSearch(const GameBoard& board, int count, Move* moves, int64_t* scores, int depth, int alpha, int beta,

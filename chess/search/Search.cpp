@@ -19,6 +19,13 @@ static KeyPollHook sKeyPollHook = nullptr;
 
 void SetSearchKeyPollHook(KeyPollHook hook) { sKeyPollHook = hook; }
 
+void ScheduleKeyPoll(int nodes) {
+  if (nodes < 1) nodes = 1;
+  if (nodes > 65536) nodes = 65536;
+  // The next multiple of 65,536 comes after exactly `nodes` more interior nodes.
+  gNumNodes = (((gNumNodes >> 16) + 2) << 16) - static_cast<uint64_t>(nodes);
+}
+
 namespace {
 
 // Positions 4, 6, 8, ... plies back along the parent links, no further than

@@ -36,6 +36,9 @@ extern uint64_t gNodeVisits;
 // it (the console's raw-mode poll, for one); without one no key ever arrives.
 using KeyPollHook = int (*)();
 void SetSearchKeyPollHook(KeyPollHook hook);
+// Moves the polling rhythm so that the key hook is asked after `nodes` (1 to
+// 65,536) more interior nodes, for a front end that must see its input sooner.
+void ScheduleKeyPoll(int nodes);
 constexpr int kEscapeKey = 27;
 
 // Copies the child's line behind `move` into `pv`, never past its 64 moves.

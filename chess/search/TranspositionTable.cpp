@@ -13,26 +13,40 @@ uint64_t sTTSizeBytes = 0;
 uint64_t sTTIndexMask = 0;
 uint8_t sTTClock = 0;
 
-void AllocateTranspositionTable(int mebibytes) {
-  // The index mask needs a power-of-two number of entries.
-  uint64_t mib = 1;
-  while (mib * 2 <= static_cast<uint64_t>(mebibytes > 0 ? mebibytes : 1)) mib *= 2;
-  uint64_t entries = mib * 1024 * 1024 / sizeof(TTEntry);
+int RoundDownToPowerOfTwo(int mebibytes) {
+  int power = 1;
+  while (power <= mebibytes / 2) power *= 2;
+  return power;
+}
+
+uint64_t TranspositionTableBytes(int mebibytes) {
   // One spare bucket past the last addressed one, as the game has always allocated.
-  uint64_t bytes = entries * sizeof(TTEntry) + 64;
+  return static_cast<uint64_t>(mebibytes) * 1024 * 1024 + 4 * sizeof(TTEntry);
+}
+
+bool TryAllocateTranspositionTable(int mebibytes) {
+  // The index mask needs a power-of-two number of entries.
+  int mib = RoundDownToPowerOfTwo(mebibytes > 0 ? mebibytes : 1);
+  uint64_t bytes = TranspositionTableBytes(mib);
   if (sTT == nullptr || sTTSizeBytes != bytes) {
+    // The new block first: when it cannot be had, the old table stays usable.
+    TTEntry* block = static_cast<TTEntry*>(AllocatePageAligned(bytes));
+    if (block == nullptr) return false;
     if (sTT != nullptr) FreePageAligned(sTT);
-    sTT = static_cast<TTEntry*>(AllocatePageAligned(bytes));
-    if (sTT == nullptr) {
-      sTTSizeBytes = 0;
-      sTTIndexMask = 0;
-      std::string message = "Not enough memory for the transposition table (" + std::to_string(bytes) + " bytes)";
-      FatalStop(message.c_str(), 4101);
-    }
+    sTT = block;
     sTTSizeBytes = bytes;
-    sTTIndexMask = entries - 4;
+    sTTIndexMask = static_cast<uint64_t>(mib) * 1024 * 1024 / sizeof(TTEntry) - 4;
   }
   ClearTranspositionTable();
+  return true;
+}
+
+void AllocateTranspositionTable(int mebibytes) {
+  if (TryAllocateTranspositionTable(mebibytes)) return;
+  int mib = RoundDownToPowerOfTwo(mebibytes > 0 ? mebibytes : 1);
+  std::string message = "Not enough memory for the transposition table (" +
+                        std::to_string(TranspositionTableBytes(mib)) + " bytes)";
+  FatalStop(message.c_str(), 4101);
 }
 
 void InitTranspositionTable() { AllocateTranspositionTable(kDefaultTTMebibytes); }

@@ -35,10 +35,15 @@ extern uint64_t sTTSizeBytes;
 extern uint64_t sTTIndexMask;
 extern uint8_t sTTClock;
 
-// Allocates the block for `mebibytes` MiB (rounded down to a power of two, at
-// least 1) plus 64 bytes, page-aligned, unless a block of that size is already
-// there, and clears it. A failed allocation prints a message and stops with
-// exit status 1.
+// The largest power of two not above `mebibytes` (which must be at least 1).
+int RoundDownToPowerOfTwo(int mebibytes);
+// The block a table of `mebibytes` (a power of two) takes: the entries plus one spare bucket.
+uint64_t TranspositionTableBytes(int mebibytes);
+// Puts a cleared table of `mebibytes` MiB (rounded down to a power of two, at
+// least 1) in place, page-aligned, reusing a block of that size. False when
+// the new block cannot be had; the old table then stays as it was.
+bool TryAllocateTranspositionTable(int mebibytes);
+// The same, but a failed allocation prints a message and stops with exit status 1.
 void AllocateTranspositionTable(int mebibytes);
 // The game's start-up: AllocateTranspositionTable(kDefaultTTMebibytes).
 void InitTranspositionTable();

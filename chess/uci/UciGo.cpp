@@ -57,16 +57,9 @@ void ReportIteration(int depth, int score, const PrincipalVariation& pv) {
 
 // The preliminary ordering alone, set up as the iterative deepening sets it up.
 int PreliminaryOrdering(const GameBoard& board, PrincipalVariation& pv) {
-  sAbortSearch = 0;
-  sPollDriftFree = 0;
-  sPollInterval = kUnlimitedMs;
-  sPollNextTime = MonotonicAddMilliseconds(MonotonicNow(), kUnlimitedMs);
-  ++sTTClock;
-  ClearKillerMoves();
   Move moves[kMaxMoves];
   int64_t scores[kMaxMoves];
-  int count = LegalMoves(board, moves);
-  PrelimScoreAndSort(board, moves, scores, count);
+  PrepareRootMoves(board, moves, scores);
   pv.count = 1;
   pv.moves[0] = moves[0];
   int score = static_cast<int>(scores[0]);

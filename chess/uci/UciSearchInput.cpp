@@ -43,19 +43,12 @@ void ServeQueuedLines() {
 
 }  // namespace
 
-void ScheduleNextPoll(int nodes) {
-  if (nodes < 1) nodes = 1;
-  if (nodes > 65536) nodes = 65536;
-  // The next multiple of 65,536 comes after exactly `nodes` increments.
-  gNumNodes = (((gNumNodes >> 16) + 2) << 16) - static_cast<uint64_t>(nodes);
-}
-
 void BeginSearchWatch(const SearchWatch& watch) {
   sWatch = watch;
   sStop = false;
   ServeQueuedLines();
   SetSearchKeyPollHook(SearchInputPollHook);
-  ScheduleNextPoll(SearchShouldEnd() ? 1 : kPollIntervalNodes);
+  ScheduleKeyPoll(SearchShouldEnd() ? 1 : kPollIntervalNodes);
 }
 
 uint64_t SearchVisits() { return gNodeVisits - sWatch.startVisits; }
@@ -87,6 +80,6 @@ int SearchInputPollHook() {
     uint64_t left = visits < sWatch.maxNodes ? (sWatch.maxNodes - visits) / 4 : 1;
     if (left < static_cast<uint64_t>(next)) next = static_cast<int>(left);
   }
-  ScheduleNextPoll(next);
+  ScheduleKeyPoll(next);
   return SearchShouldEnd() ? kEscapeKey : -1;
 }

@@ -38,5 +38,3 @@ uint64_t SearchVisits();
 
 // The hook installed into the search.
 int SearchInputPollHook();
-// Lets the hook run after `nodes` more interior nodes (1 to 65,536).
-void ScheduleNextPoll(int nodes);

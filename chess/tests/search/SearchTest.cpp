@@ -283,4 +283,13 @@ TEST(PrincipalVariationLine, ChildLineIsCutToSixtyFourMoves) {
   }
 }
 
+TEST(SearchKeyPoll, ScheduledPollComesAfterExactlyTheGivenNodes) {
+  for (int nodes : {1, 100, 4096, 65536}) {
+    ScheduleKeyPoll(nodes);
+    uint64_t before = gNumNodes;
+    EXPECT_EQ((before + nodes) % 65536, 0u) << nodes;
+    for (uint64_t n = before + 1; n < before + nodes; ++n) EXPECT_NE(n % 65536, 0u);
+  }
+}
+
 }  // namespace
