@@ -20,7 +20,7 @@ int sActive = 0;
 void ResetUciPosition() {
   GameBoard start;
   FenError error;
-  ReadFEN(kStartPositionFEN, start, error);
+  ReadFEN(kStandardStartFEN, start, error);
   ResetHistory(sHistories[sActive], start);
 }
 
@@ -44,7 +44,7 @@ bool SetUciPosition(const std::vector<std::string_view>& words, std::string& fau
   size_t i = 0;
   std::string fen;
   if (i < words.size() && words[i] == "startpos") {
-    fen = kStartPositionFEN;
+    fen = kStandardStartFEN;
     ++i;
   } else if (i < words.size() && words[i] == "fen") {
     for (++i; i < words.size() && words[i] != "moves"; ++i) {

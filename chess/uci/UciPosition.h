@@ -8,8 +8,6 @@
 
 #include "Board.h"
 
-constexpr const char* kStartPositionFEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-
 // The standard start position with no moves behind it.
 void ResetUciPosition();
 // The position the next "go" searches, with the game's chain behind it.
