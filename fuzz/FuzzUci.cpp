@@ -1,0 +1,191 @@
+// Protocol lines of quenlark-uci. The input is a session: its lines reach the
+// engine through the same reader the program uses (a pipe holding the whole
+// input, so its end is the end of the input), and the command loop is the
+// program's own: next line, HandleUciCommand, until the input ends or a quit.
+// After every command the replies are checked: whole lines of the protocol's
+// kinds, one bestmove per search and a legal one (0000 only without a legal
+// move), principal variations that replay legally, and "d" listing exactly
+// the legal moves.
+//
+// Until the engine's fuzz build caps every search itself, the harness does it:
+// " depth 2" is appended to every go line, and the session is cut before its
+// first quit and ends with an empty line: a quit (or the end of the input)
+// met during a search would leave the engine's quit flag set for every later
+// input of the process, and nothing offers to clear it.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "ChessReference.h"
+#include "Console.h"
+#include "FuzzCheck.h"
+#include "Legal.h"
+#include "MakeMove.h"
+#include "UciCommands.h"
+#include "UciGo.h"
+#include "UciHashTable.h"
+#include "UciInput.h"
+#include "UciOptions.h"
+#include "UciPosition.h"
+#include "UciSearchInput.h"
+#include "UciText.h"
+
+namespace {
+
+constexpr int kFuzzHashMebibytes = 1;
+constexpr size_t kMaxSessionBytes = 60000;  // below a pipe's buffer, so one write never blocks
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+// The session as the engine gets it: capped searches, nothing from the first quit on.
+std::string PrepareSession(const std::string& input) {
+  std::string session;
+  for (const std::string& line : SplitLines(input)) {
+    const std::vector<std::string_view> words = SplitWords(line);
+    if (words.size() == 1 && words[0] == "quit") break;
+    session += line;
+    if (!words.empty() && words[0] == "go") session += " depth 2";
+    session += '\n';
+    if (session.size() > kMaxSessionBytes) break;
+  }
+  // A last empty line keeps the queue from running dry inside a search, where the
+  // end of the input would set the same flag; the loop then ends at the input's end.
+  session += '\n';
+  return session;
+}
+
+bool FindReferenceMove(const GameBoard& board, std::string_view word, Move& move) {
+  Move wanted;
+  if (!ParseLANShape(word, wanted)) return false;
+  Move legal[kMaxMoves];
+  const int count = ReferenceLegalMoves(board, legal);
+  for (int i = 0; i < count; ++i) {
+    if (SameMove(legal[i], wanted)) {
+      move = legal[i];
+      return true;
+    }
+  }
+  return false;
+}
+
+void CheckPrincipalVariation(const GameBoard& root, const std::string& line) {
+  const size_t at = line.find(" pv ");
+  if (at == std::string::npos) return;
+  GameBoard boards[2];
+  const GameBoard* board = &root;
+  int i = 0;
+  for (std::string_view word : SplitWords(std::string_view(line).substr(at + 4))) {
+    Move move;
+    FUZZ_REQUIRE(FindReferenceMove(*board, word, move),
+                 "pv move " + std::string(word) + " is not legal in " + BoardText(*board) + ": " + line);
+    FUZZ_REQUIRE(MakeChild(*board, move, boards[i & 1]), "a legal pv move was refused");
+    board = &boards[i & 1];
+    ++i;
+  }
+  FUZZ_REQUIRE(i > 0, "an empty pv: " + line);
+}
+
+void CheckReplies(const std::string& command, const std::string& output, const GameBoard& position) {
+  FUZZ_REQUIRE(output.empty() || output.back() == '\n', "a reply ends inside a line");
+  const std::vector<std::string> lines = SplitLines(output);
+  int bestMoves = 0;
+  bool refused = false;
+  for (const std::string& line : lines) {
+    FUZZ_REQUIRE(StartsWith(line, "id ") || StartsWith(line, "option name ") || line == "uciok" ||
+                     line == "readyok" || StartsWith(line, "bestmove ") || StartsWith(line, "info ") ||
+                     StartsWith(line, "fen ") || StartsWith(line, "legal") || StartsWith(line, "check "),
+                 "a reply of no protocol kind: \"" + line + "\" to \"" + command + "\"");
+    if (StartsWith(line, "info string ") && line.find("nothing searched") != std::string::npos) refused = true;
+    if (StartsWith(line, "info depth ")) CheckPrincipalVariation(position, line);
+    if (StartsWith(line, "bestmove ")) {
+      ++bestMoves;
+      const std::string word = line.substr(9);
+      Move legal[kMaxMoves];
+      const int count = ReferenceLegalMoves(position, legal);
+      Move move;
+      if (word == "0000") {
+        FUZZ_REQUIRE(count == 0, "bestmove 0000 with legal moves in " + BoardText(position));
+      } else {
+        FUZZ_REQUIRE(FindReferenceMove(position, word, move), line + " is not legal in " + BoardText(position));
+      }
+    }
+    if (StartsWith(line, "legal")) {
+      Move listed[kMaxMoves], legal[kMaxMoves];
+      int count = 0;
+      for (std::string_view word : SplitWords(std::string_view(line).substr(5))) {
+        FUZZ_REQUIRE(count < kMaxMoves && ParseLANShape(word, listed[count]), "listed move " + std::string(word));
+        ++count;
+      }
+      const int expected = ReferenceLegalMoves(position, legal);
+      CheckSameMoveSets(listed, count, legal, expected, position, "the legal moves of d");
+    }
+  }
+  const std::vector<std::string_view> words = SplitWords(command);
+  const bool isGo = !words.empty() && words[0] == "go";
+  FUZZ_REQUIRE(bestMoves == (isGo && !refused ? 1 : 0),
+               std::to_string(bestMoves) + " bestmove lines for \"" + command + "\"");
+}
+
+void StartEngineOnce() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  UciStartUp();
+  std::srand(20240611);
+}
+
+// What one session may have changed goes back to the start-up state.
+void ResetEngine() {
+  ResetUciPosition();
+  gUciDebug = false;
+  gUciOwnBook = true;
+  if (CurrentHashMebibytes() != kFuzzHashMebibytes) {
+    FUZZ_REQUIRE(ResizeTranspositionTable(kFuzzHashMebibytes), "no memory for the small table");
+    NoteTranspositionTableClean();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  StartEngineOnce();
+  ResetEngine();
+  FUZZ_REQUIRE(!QuitRequested(), "the engine's quit flag stayed set from an earlier session");
+  const std::string session = PrepareSession(std::string(reinterpret_cast<const char*>(data), size));
+
+  int ends[2];
+  FUZZ_REQUIRE(pipe(ends) == 0, "no pipe");
+  FUZZ_REQUIRE(write(ends[1], session.data(), session.size()) == static_cast<ssize_t>(session.size()), "short write");
+  close(ends[1]);
+  UciInputUseDescriptor(ends[0]);
+
+  // The program's loop, with a look at the replies after every command.
+  ConsoleRedirectForTest("");
+  InputLine line;
+  while (UciInputNextLine(line)) {
+    if (line.tooLong) continue;
+    const GameBoard position = UciCurrentPosition();
+    const bool goOn = HandleUciCommand(line);
+    CheckReplies(line.text, ConsoleTakeOutput(), position);
+    if (!goOn) break;
+  }
+  ConsoleRestoreStandardStreams();
+  UciInputUseDescriptor(0);
+  close(ends[0]);
+  return 0;
+}
