@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr const char* kStartFEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 constexpr int kMaxDepth = 20;
 
 int Usage(const char* message) {
@@ -50,7 +49,7 @@ int main(int argc, char** argv) {
   int depth = 0;
   if (!ReadDepth(argv[1], depth)) return Usage((std::string("bad depth \"") + argv[1] + "\"").c_str());
   // The FEN may come as one argument or as its six fields unquoted.
-  std::string fen = kStartFEN;
+  std::string fen = kStandardStartFEN;
   if (argc > 2) {
     fen = argv[2];
     for (int i = 3; i < argc; ++i) fen += std::string(" ") + argv[i];

@@ -28,8 +28,8 @@ const char* const kKiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP
 const char* const kKiwipeteBlack = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq - 0 1";
 
 const GeneratorCase kGeneratorCases[] = {
-    {"start, no captures", kStartFEN, CaptureMoves, "", nullptr, 0, false},
-    {"start, quiet moves: knights, double then single pushes", kStartFEN, NonCaptureMoves,
+    {"start, no captures", kStandardStartFEN, CaptureMoves, "", nullptr, 0, false},
+    {"start, quiet moves: knights, double then single pushes", kStandardStartFEN, NonCaptureMoves,
      "b1a3 b1c3 g1f3 g1h3 a2a4 b2b4 c2c4 d2d4 e2e4 f2f4 g2g4 h2h4 a2a3 b2b3 c2c3 d2d3 e2e3 f2f3 g2g3 h2h3", nullptr,
      20, false},
     {"captures sorted by victim and attacker, stable", kKiwipete, CaptureMoves,

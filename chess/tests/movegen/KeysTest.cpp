@@ -40,16 +40,16 @@ TEST(Keys, TwoMoveOrdersGiveEqualKeys) {
   };
   for (const Pair& pair : kPairs) {
     std::vector<GameBoard> a, b;
-    GameBoard x = PlayLine(kStartFEN, pair.first, a);
-    GameBoard y = PlayLine(kStartFEN, pair.second, b);
+    GameBoard x = PlayLine(kStandardStartFEN, pair.first, a);
+    GameBoard y = PlayLine(kStandardStartFEN, pair.second, b);
     EXPECT_EQ(x.hashKey, y.hashKey);
     EXPECT_EQ(x.pawnHashKey, y.pawnHashKey);
     EXPECT_EQ(std::memcmp(x.squares, y.squares, 64), 0);
   }
   // Different rights, same men: different keys.
   std::vector<GameBoard> a, b;
-  GameBoard x = PlayLine(kStartFEN, {"g1f3", "g8f6", "f3g1", "f6g8"}, a);
-  GameBoard y = PlayLine(kStartFEN, {"g1f3", "g8f6", "h1g1", "f6g8", "g1h1", "g8f6", "f3g1", "f6g8"}, b);
+  GameBoard x = PlayLine(kStandardStartFEN, {"g1f3", "g8f6", "f3g1", "f6g8"}, a);
+  GameBoard y = PlayLine(kStandardStartFEN, {"g1f3", "g8f6", "h1g1", "f6g8", "g1h1", "g8f6", "f3g1", "f6g8"}, b);
   EXPECT_EQ(std::memcmp(x.squares, y.squares, 64), 0);
   EXPECT_NE(x.hashKey, y.hashKey);
   EXPECT_EQ(x.pawnHashKey, y.pawnHashKey);
@@ -187,7 +187,7 @@ class RandomGames : public ::testing::Test {
 TEST_F(RandomGames, IncrementalFieldsMatchRecomputation) {
   // Set-ups without an en-passant field: a set-up target is not in the key.
   const char* const kSetups[] = {
-      kStartFEN,
+      kStandardStartFEN,
       "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
       "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
       "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N w - - 0 1",

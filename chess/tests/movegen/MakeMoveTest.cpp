@@ -110,7 +110,7 @@ TEST(MakeMove, DoubleStepSetsTargetOnlyWhenUsable) {
                                gEnPassantFileHashCode[3]);
   EXPECT_EQ(child.pawnHashKey, board.pawnHashKey ^ gPieceHashCode[Black][Pawn][51] ^ gPieceHashCode[Black][Pawn][35]);
 
-  GameBoard start = BoardFromFEN(kStartFEN);
+  GameBoard start = BoardFromFEN(kStandardStartFEN);
   child = start;
   ASSERT_EQ(MakeMove(child, MoveFromName("e2e4")), 1);
   EXPECT_EQ(child.epSquare, NoSquare);
@@ -178,7 +178,7 @@ TEST(LegalMoves, CountsAndEnds) {
     const char* fen;
     int count;
   } const kCases[] = {
-      {kStartFEN, 20},
+      {kStandardStartFEN, 20},
       {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", 0},  // mate
       {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 0},                                // stalemate
       {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 48},

@@ -3,19 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "Fen.h"
-#include "Startup.h"
-
-namespace {
-
-class EngineTablesEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { InitEngineTables(); }
-};
-
-const ::testing::Environment* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new EngineTablesEnvironment);
-
-}  // namespace
 
 GameBoard BoardFromFEN(const char* fen) {
   GameBoard board;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Board.h"
+#include "Fen.h"
 
 // A position from FEN; a bad text fails the calling test.
 GameBoard BoardFromFEN(const char* fen);
@@ -15,5 +16,3 @@ std::string MoveNames(const Move* moves, int count);
 Move MoveFromName(const char* name);
 // The signed order bytes joined by single spaces.
 std::string OrderBytes(const Move* moves, int count);
-
-constexpr const char* kStartFEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";

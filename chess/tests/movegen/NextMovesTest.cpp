@@ -132,7 +132,7 @@ TEST_F(NextMovesTest, QueenPromotionsFirstUnderPromotionsLast) {
 }
 
 TEST_F(NextMovesTest, KillersInFrontOfTheQuietBatch) {
-  GameBoard board = BoardFromFEN(kStartFEN);
+  GameBoard board = BoardFromFEN(kStandardStartFEN);
   UpdateKillerMoves(3, MoveFromName("g1f3"));
   UpdateKillerMoves(3, MoveFromName("e2e4"));
   UpdateKillerMoves(3, MoveFromName("e2e4"));  // same squares as the first killer: no change

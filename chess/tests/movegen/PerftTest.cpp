@@ -26,11 +26,11 @@ constexpr int kMaxTestedCount = 5000000;
 #endif
 
 const PerftCase kPerftCases[] = {
-    {kStartFEN, 1, 20},
-    {kStartFEN, 2, 400},
-    {kStartFEN, 3, 8902},
-    {kStartFEN, 4, 197281},
-    {kStartFEN, 5, 4865609},
+    {kStandardStartFEN, 1, 20},
+    {kStandardStartFEN, 2, 400},
+    {kStandardStartFEN, 3, 8902},
+    {kStandardStartFEN, 4, 197281},
+    {kStandardStartFEN, 5, 4865609},
     {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 1, 48},
     {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 2, 2039},
     {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 3, 97862},
