@@ -15,12 +15,11 @@
 #include "MakeMove.h"
 #include "ProgramFolder.h"
 #include "Startup.h"
+#include "TestPositions.h"
 
 namespace {
 
 constexpr const char* kMissingMessage = "Openings book \"book_big.qbk\" not found. Using small internal book.\n";
-
-int Sq(const char* name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
 
 // The position after a line of legal LAN moves from the start.
 GameBoard AfterMoves(const char* line) {

@@ -7,6 +7,7 @@
 #include "Display.h"
 #include "Fen.h"
 #include "Settings.h"
+#include "TestPositions.h"
 
 namespace {
 
@@ -46,11 +47,6 @@ class DisplayTest : public ::testing::Test {
   void TearDown() override {
     ConsoleRestoreStandardStreams();
     gLevel = 15;
-  }
-  static GameBoard Position(const char* fen) {
-    GameBoard board;
-    SetupFromFEN(fen, board);
-    return board;
   }
 };
 
@@ -106,7 +102,7 @@ TEST_F(DisplayTest, StartBoardFromWhitesSide) {
       RANK(2) PAWNS(WP) ROW_END
       RANK(1) CELL(WR) CELL(WN) CELL(WB) CELL(WQ) CELL(WK) CELL(WB) CELL(WN) CELL(WR) ROW_END
       GREY "      a   b   c   d   e   f   g   h\n" RESET;
-  GameBoard board = Position(kStandardStartFEN);
+  GameBoard board = BoardFromFEN(kStandardStartFEN);
   DisplayBoard(board, 1, 64, 64);
   EXPECT_EQ(ConsoleTakeOutput(), expected);
   DisplayBoard(board, 0, 64, 64);  // any mode but 2 is White's side
@@ -126,7 +122,7 @@ TEST_F(DisplayTest, StartBoardFromBlacksSide) {
       RANK(7) PAWNS(BP) ROW_END
       RANK(8) CELL(BR) CELL(BN) CELL(BB) CELL(BK) CELL(BQ) CELL(BB) CELL(BN) CELL(BR) ROW_END
       GREY "      h   g   f   e   d   c   b   a\n" RESET;
-  DisplayBoard(Position(kStandardStartFEN), 2, 64, 64);
+  DisplayBoard(BoardFromFEN(kStandardStartFEN), 2, 64, 64);
   EXPECT_EQ(ConsoleTakeOutput(), expected);
 }
 
@@ -144,7 +140,7 @@ TEST_F(DisplayTest, LastMoveMarkedAfterNf3) {
       ROW_END
       GREY "      a   b   c   d   e   f   g   h\n" RESET;
   // Drawn as the game does, before the move is handed to Black, and after.
-  GameBoard board = Position("rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R b KQkq - 1 1");
+  GameBoard board = BoardFromFEN("rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R b KQkq - 1 1");
   DisplayBoard(board, 1, 6, 21);
   EXPECT_EQ(ConsoleTakeOutput(), expected);
   SwapSides(board);
@@ -153,7 +149,7 @@ TEST_F(DisplayTest, LastMoveMarkedAfterNf3) {
 }
 
 TEST_F(DisplayTest, CellsBySideColourShadeAndDots) {
-  GameBoard board = Position("4k3/8/8/8/8/8/8/4K2q w - - 0 1");
+  GameBoard board = BoardFromFEN("4k3/8/8/8/8/8/8/4K2q w - - 0 1");
   struct Case {
     int square;
     int shade;

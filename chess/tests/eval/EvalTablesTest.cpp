@@ -12,7 +12,6 @@
 
 namespace {
 
-int Sq(const char* name) { return (name[1] - '1') * 8 + (name[0] - 'a'); }
 
 TEST(EvalTables, LightSquareFlagsAreUnscaled) {
   EXPECT_EQ(gWhiteSquares[Sq("a1")], 0);

@@ -8,13 +8,6 @@
 #include "Evaluate.h"
 #include "Fen.h"
 
-GameBoard BoardFromFEN(const std::string& fen) {
-  GameBoard board{};
-  FenError error;
-  EXPECT_TRUE(ReadFEN(fen.c_str(), board, error)) << fen << ": " << error.message;
-  return board;
-}
-
 namespace {
 
 char SwapCase(char c) {

@@ -6,15 +6,7 @@
 #include <string>
 
 #include "Board.h"
-#include "Startup.h"
-
-class EngineTablesEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { InitEngineTables(); }
-};
-
-// The position of `fen`; a FEN the reader refuses fails the calling test.
-GameBoard BoardFromFEN(const std::string& fen);
+#include "TestPositions.h"
 
 // The colour-flipped mirror: ranks reversed, colours exchanged, side to move
 // exchanged, castling rights and the en-passant square mirrored.
@@ -28,4 +20,3 @@ int RecomputedBase(const GameBoard& board);
 // neither the draw rule, the mop-up nor the early exit applies.
 int LayeredScore(GameBoard& board, int endgame);
 
-inline int Sq(const char* name) { return (name[1] - '1') * 8 + (name[0] - 'a'); }

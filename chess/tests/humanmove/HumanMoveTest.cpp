@@ -11,6 +11,7 @@
 #include "San.h"
 #include "Settings.h"
 #include "Startup.h"
+#include "TestPositions.h"
 
 namespace {
 
@@ -24,14 +25,6 @@ constexpr const char* kBishopChecks = "4k3/8/2n5/1P6/8/8/6B1/4K3 w - - 0 1";
 // bxc6 opens the b-file for the rook, Bxc6 does not.
 constexpr const char* kPawnChecks = "1k6/8/2n5/1P6/8/8/6B1/1R2K3 w - - 0 1";
 
-int Sq(const char* name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
-
-GameBoard Position(const char* fen) {
-  GameBoard board{};
-  FenError error;
-  EXPECT_TRUE(ReadFEN(fen, board, error)) << fen << ": " << error.message;
-  return board;
-}
 
 std::string MoveListText(const GameBoard& board) {
   ConsoleRedirectForTest("");
@@ -99,7 +92,7 @@ TEST_F(HumanMoveTest, LevelCommandReadsSaturatedDecimal) {
       {"L-99999999999\n", out.c_str(), 15},
       {"L4294967301\n", out.c_str(), 15},  // would wrap to 5 in 32 bits
   };
-  GameBoard board = Position(kStandardStartFEN);
+  GameBoard board = BoardFromFEN(kStandardStartFEN);
   for (const CommandCase& c : cases) {
     gLevel = 15;
     Turn turn = RunTurn(board, c.input);
@@ -110,7 +103,7 @@ TEST_F(HumanMoveTest, LevelCommandReadsSaturatedDecimal) {
 }
 
 TEST_F(HumanMoveTest, OutOfRangeMessageShowsCurrentLevel) {
-  GameBoard board = Position(kStandardStartFEN);
+  GameBoard board = BoardFromFEN(kStandardStartFEN);
   Turn turn = RunTurn(board, "L7\nL30\n");
   EXPECT_EQ(turn.output, std::string(kPrompt) + "Level set to 7\n" + kPrompt +
                              "Value must be 0--24. Current level is 7\n" + kPrompt + "\n");
@@ -118,7 +111,7 @@ TEST_F(HumanMoveTest, OutOfRangeMessageShowsCurrentLevel) {
 }
 
 TEST_F(HumanMoveTest, HelpFenAndQuitCommands) {
-  GameBoard board = Position(kStandardStartFEN);
+  GameBoard board = BoardFromFEN(kStandardStartFEN);
   const std::string p = kPrompt;
   const std::string help = HelpText();
   ASSERT_FALSE(help.empty());
@@ -140,7 +133,7 @@ TEST_F(HumanMoveTest, HelpFenAndQuitCommands) {
 }
 
 TEST_F(HumanMoveTest, SwapTogglesPlayModeAtOnce) {
-  GameBoard board = Position(kStandardStartFEN);
+  GameBoard board = BoardFromFEN(kStandardStartFEN);
   Turn turn = RunTurn(board, "s\ne4\n");
   EXPECT_EQ(turn.result, HumanInput::Swap);
   EXPECT_EQ(turn.move.from, NoSquare);
@@ -181,7 +174,7 @@ TEST_F(HumanMoveTest, AcceptsMovesInAnyCaseWithOptionalMarks) {
       {kStandardStartFEN, "\ne5\nQd1\nxyz\ne4\n", "e2", "e4", 0, 4},
   };
   for (const MoveCase& c : cases) {
-    GameBoard board = Position(c.fen);
+    GameBoard board = BoardFromFEN(c.fen);
     Turn turn = RunTurn(board, c.input);
     ASSERT_EQ(turn.result, HumanInput::Move) << c.input;
     EXPECT_EQ(turn.move.from, Sq(c.from)) << c.input;
@@ -194,7 +187,7 @@ TEST_F(HumanMoveTest, AcceptsMovesInAnyCaseWithOptionalMarks) {
 }
 
 TEST_F(HumanMoveTest, EmptyAndTooLongLinesAreOneInvalidEntryEach) {
-  GameBoard board = Position(kStandardStartFEN);
+  GameBoard board = BoardFromFEN(kStandardStartFEN);
   const std::string p = kPrompt;
   Turn turn = RunTurn(board, "\n   \t\n");
   EXPECT_EQ(turn.output, p + "Invalid\n" + p + "Invalid\n" + p + "\n");
@@ -211,14 +204,14 @@ TEST_F(HumanMoveTest, EmptyAndTooLongLinesAreOneInvalidEntryEach) {
 }
 
 TEST_F(HumanMoveTest, EndOfInputPrintsLineBreak) {
-  GameBoard board = Position(kStandardStartFEN);
+  GameBoard board = BoardFromFEN(kStandardStartFEN);
   Turn turn = RunTurn(board, "");
   EXPECT_EQ(turn.result, HumanInput::EndOfInput);
   EXPECT_EQ(turn.output, std::string(kPrompt) + "\n");
 }
 
 TEST_F(HumanMoveTest, NoLegalMoveListsNothingAndAcceptsNoMove) {
-  GameBoard board = Position("k7/1Q6/1K6/8/8/8/8/8 b - - 0 1");
+  GameBoard board = BoardFromFEN("k7/1Q6/1K6/8/8/8/8/8 b - - 0 1");
   ConsoleRedirectForTest("Kxb7\nKa7\n");
   Move move;
   EXPECT_EQ(GetHumanMove(board, move), HumanInput::EndOfInput);
@@ -257,7 +250,7 @@ TEST_F(HumanMoveTest, BishopOrPawnCaptureIsAskedAgainCaseSensitively) {
   };
   for (const DialogueCase& c : cases) {
     gLevel = 15;
-    GameBoard board = Position(c.fen);
+    GameBoard board = BoardFromFEN(c.fen);
     Turn turn = RunTurn(board, c.input);
     if (c.from) {
       ASSERT_EQ(turn.result, HumanInput::Move) << c.fen << " " << c.input;
@@ -272,7 +265,7 @@ TEST_F(HumanMoveTest, BishopOrPawnCaptureIsAskedAgainCaseSensitively) {
 
 TEST_F(HumanMoveTest, OtherCapturesOnTheBFileAreNotAsked) {
   // Only the pawn can take on c6 here.
-  GameBoard board = Position("7k/8/2n5/1P6/8/8/8/4K3 w - - 0 1");
+  GameBoard board = BoardFromFEN("7k/8/2n5/1P6/8/8/8/4K3 w - - 0 1");
   Turn turn = RunTurn(board, "Bxc6\n");
   ASSERT_EQ(turn.result, HumanInput::Move);
   EXPECT_EQ(turn.move.from, Sq("b5"));

@@ -4,14 +4,6 @@
 
 #include "Fen.h"
 
-GameBoard BoardFromFEN(const char* fen) {
-  GameBoard board;
-  FenError error;
-  bool ok = ReadFEN(fen, board, error);
-  EXPECT_TRUE(ok) << fen << ": " << error.message;
-  return board;
-}
-
 std::string MoveName(Move move) {
   std::string name = gSquareName[move.from];
   name += gSquareName[move.to];

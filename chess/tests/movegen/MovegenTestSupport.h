@@ -5,9 +5,8 @@
 
 #include "Board.h"
 #include "Fen.h"
+#include "TestPositions.h"
 
-// A position from FEN; a bad text fails the calling test.
-GameBoard BoardFromFEN(const char* fen);
 // Long algebraic, promotion letter lower case: "e2e4", "b7a8q".
 std::string MoveName(Move move);
 // Names joined by single spaces.

@@ -9,20 +9,13 @@
 #include "MoveGen.h"
 #include "San.h"
 #include "Startup.h"
+#include "TestPositions.h"
 
 namespace {
 
 constexpr const char* kEnPassant = "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3";
 constexpr const char* kPromotions = "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N w - - 0 1";
 
-int Sq(const char* name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
-
-GameBoard Position(const char* fen) {
-  GameBoard board{};
-  FenError error;
-  EXPECT_TRUE(ReadFEN(fen, board, error)) << fen << ": " << error.message;
-  return board;
-}
 
 // The legal move with these squares and promotion, all four bytes as LegalMoves gives it.
 Move LegalMove(const GameBoard& board, const char* from, const char* to, int promotion = 0) {
@@ -96,7 +89,7 @@ TEST(MoveToStringTest, WritesTheProgramsSAN) {
       {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "h1", "f1", 0, "Rf1"},
   };
   for (const SanCase& c : cases) {
-    GameBoard board = Position(c.fen);
+    GameBoard board = BoardFromFEN(c.fen);
     Move move = LegalMove(board, c.from, c.to, c.promotion);
     GameBoard before = board;
     EXPECT_EQ(MoveToString(move, board), c.san) << c.fen << " " << c.from << c.to;
@@ -105,16 +98,16 @@ TEST(MoveToStringTest, WritesTheProgramsSAN) {
 }
 
 TEST(FromSquareDisambiguationTest, HintsOnlyForKnightsBishopsRooksAndQueens) {
-  GameBoard board = Position("4k3/8/8/b7/8/2N5/8/4K1N1 w - - 0 1");
+  GameBoard board = BoardFromFEN("4k3/8/8/b7/8/2N5/8/4K1N1 w - - 0 1");
   EXPECT_EQ(FromSquareDisambiguation(Sq("c3"), Sq("e2"), board), "c");
   EXPECT_EQ(FromSquareDisambiguation(Sq("g1"), Sq("f3"), board), "");
   EXPECT_EQ(FromSquareDisambiguation(Sq("e1"), Sq("e2"), board), "");  // king
-  GameBoard pawns = Position("4k3/8/8/8/8/8/PPP5/4K3 w - - 0 1");
+  GameBoard pawns = BoardFromFEN("4k3/8/8/8/8/8/PPP5/4K3 w - - 0 1");
   EXPECT_EQ(FromSquareDisambiguation(Sq("b2"), Sq("b3"), pawns), "");
 }
 
 TEST(MoveToStringDeathTest, MoveFromEmptySquareStops) {
-  GameBoard board = Position("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");
+  GameBoard board = BoardFromFEN("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");
   EXPECT_EXIT(
       {
         ConsoleRedirectForTest("");
@@ -168,7 +161,7 @@ TEST(MoveFromSANStringTest, MatchesWrittenSANWithOrWithoutLetterCase) {
       {"k7/8/1Q6/8/8/8/8/7K b - - 0 1", "Ka7", false, nullptr, nullptr, 0},
   };
   for (const ReadCase& c : cases) {
-    GameBoard board = Position(c.fen);
+    GameBoard board = BoardFromFEN(c.fen);
     Move found = MoveFromSANString(c.text, board, c.caseSensitive);
     Move expected = c.from ? LegalMove(board, c.from, c.to, c.promotion) : kNoMove;
     EXPECT_EQ(MoveBits(found), MoveBits(expected)) << c.fen << " \"" << c.text << "\" " << c.caseSensitive;
@@ -176,7 +169,7 @@ TEST(MoveFromSANStringTest, MatchesWrittenSANWithOrWithoutLetterCase) {
 }
 
 TEST(MoveFromSANStringTest, ReturnsTheMoveWithItsOrderTag) {
-  GameBoard board = Position(kPromotions);
+  GameBoard board = BoardFromFEN(kPromotions);
   Move found = MoveFromSANString("b8q", board, false);
   EXPECT_EQ(found.from, Sq("b7"));
   EXPECT_EQ(found.to, Sq("b8"));
@@ -185,14 +178,14 @@ TEST(MoveFromSANStringTest, ReturnsTheMoveWithItsOrderTag) {
 }
 
 TEST(MoveFromSANStringTest, CaseInsensitiveBishopOrPawnGivesOneOfThem) {
-  GameBoard board = Position("7k/8/2n5/1P6/8/8/6B1/4K3 w - - 0 1");
+  GameBoard board = BoardFromFEN("7k/8/2n5/1P6/8/8/6B1/4K3 w - - 0 1");
   Move found = MoveFromSANString("BXC6", board, false);
   EXPECT_EQ(found.to, Sq("c6"));
   EXPECT_TRUE(found.from == Sq("b5") || found.from == Sq("g2"));
 }
 
 TEST(ListMovesTest, StartPositionFirstLineAndFourLines) {
-  GameBoard board = Position(kStandardStartFEN);
+  GameBoard board = BoardFromFEN(kStandardStartFEN);
   Move moves[kMaxMoves];
   int count = LegalMoves(board, moves);
   ASSERT_EQ(count, 20);
@@ -207,7 +200,7 @@ TEST(ListMovesTest, StartPositionFirstLineAndFourLines) {
 }
 
 TEST(ListMovesTest, ColumnsTwoDigitNumbersIllegalEntriesAndLongEntries) {
-  GameBoard board = Position(kStandardStartFEN);
+  GameBoard board = BoardFromFEN(kStandardStartFEN);
   std::vector<Move> moves;
   const char* pawnMoves[][2] = {{"a2", "a3"}, {"a2", "a4"}, {"e2", "e5"}, {"b2", "b4"}, {"c2", "c3"},
                                 {"c2", "c4"}, {"d2", "d3"}, {"d2", "d4"}, {"e2", "e3"}, {"e2", "e4"},
@@ -219,12 +212,12 @@ TEST(ListMovesTest, ColumnsTwoDigitNumbersIllegalEntriesAndLongEntries) {
             "  11  f3       12  f4 \n");
 
   // An entry wider than its slot pushes the next one right.
-  GameBoard ep = Position(kEnPassant);
+  GameBoard ep = BoardFromFEN(kEnPassant);
   EXPECT_EQ(ListText(ep, {LegalMove(ep, "e5", "f6"), LegalMove(ep, "d1", "h5")}), "   1  exf6e.p.  2  Qh5+ \n");
 }
 
 TEST(ListMovesTest, EmptyListPrintsNothing) {
-  GameBoard board = Position("k7/1Q6/1K6/8/8/8/8/8 b - - 0 1");
+  GameBoard board = BoardFromFEN("k7/1Q6/1K6/8/8/8/8/8 b - - 0 1");
   EXPECT_EQ(ListText(board, {}), "");
 }
 

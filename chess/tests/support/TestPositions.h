@@ -1,0 +1,13 @@
+// Positions and squares written the way the tests read best: FEN text and square names.
+#pragma once
+
+#include <string>
+
+#include "Board.h"
+
+// A position from FEN; a bad text fails the calling test.
+GameBoard BoardFromFEN(const char* fen);
+inline GameBoard BoardFromFEN(const std::string& fen) { return BoardFromFEN(fen.c_str()); }
+
+// "e4" -> 28.
+constexpr int Sq(const char* name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
