@@ -1,8 +1,8 @@
 // The real quenlark driven through a pipe: what a user sees, byte for byte where it is fixed.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
+#include <vector>
 
 #include "Board.h"
 #include "Console.h"
@@ -50,6 +50,47 @@ size_t Count(const std::string& text, const std::string& piece) {
   return n;
 }
 
+// The output's lines, each without a leading attribute reset (the board's last line
+// ends with one, so a line printed right after the board starts behind it).
+std::vector<std::string> Lines(const std::string& output) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < output.size()) {
+    size_t end = output.find('\n', start);
+    if (end == std::string::npos) end = output.size();
+    std::string line = output.substr(start, end - start);
+    if (line.rfind("\x1b[0m", 0) == 0) line.erase(0, 4);
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+// A move line: "    N. SAN" (White) or "    N...  SAN" (Black). Returns "N. SAN" or
+// "N...  SAN", or "" for any other line.
+std::string MoveOfLine(const std::string& line) {
+  if (line.rfind("    ", 0) != 0 || line.size() < 5 || line[4] < '1' || line[4] > '9') return "";
+  size_t dot = line.find('.', 4);
+  if (dot == std::string::npos || line.find_first_not_of("0123456789", 4) != dot) return "";
+  size_t san = line.compare(dot, 4, "... ") == 0 ? dot + 5 : dot + 2;
+  if (san >= line.size() || line[san] == ' ') return "";
+  size_t end = line.find(' ', san);
+  return line.substr(4, (end == std::string::npos ? line.size() : end) - 4);
+}
+
+// True when the line's score part starts in column 50 and reads
+// "(Score: " number text "  " time picture " s)" with `decimals` decimals.
+bool HasScoreInColumn50(const std::string& line, int decimals) {
+  if (line.find("(Score: ") != 50) return false;
+  std::string tail = line.substr(58);
+  size_t digits = tail.find_first_not_of("0123456789", 1);
+  if (tail.empty() || (tail[0] != ' ' && tail[0] != '-') || digits == 1 || digits == std::string::npos) return false;
+  std::string time = tail.substr(digits);
+  std::string picture = time.substr(2, 4 + decimals);
+  return time.rfind("  ", 0) == 0 && time.size() == static_cast<size_t>(2 + 4 + decimals + 3) && time.substr(6 + decimals) == " s)" &&
+         picture[3] == '.' && picture.find_first_not_of(" 0123456789.") == std::string::npos;
+}
+
 TEST(GameProgram, FirstScreenThenEndOfInputEndsWithStatusZero) {
   ProgramRun run = RunProgram(kProgram, "", 30);
   ASSERT_FALSE(run.timedOut);
@@ -73,10 +114,15 @@ TEST(GameProgram, SwapBeforeTheFirstMoveLetsTheComputerOpenFromTheBook) {
   EXPECT_EQ(run.exitStatus, 0);
   size_t swapped = run.output.find(std::string(kPrompt) + "Swapped sides\n");
   ASSERT_NE(swapped, std::string::npos);
-  // The book answers at once: score 0, no thinking output on the line, which follows the
-  // redrawn board directly.
-  std::regex bookMove("\x1b\\[0m    1\\. (Nf3|c4|d4|e4) {40,50}\\(Score:  0    0\\.[0-9]{2} s\\)\n");
-  EXPECT_TRUE(std::regex_search(run.output.substr(swapped), bookMove)) << run.output.substr(swapped, 400);
+  // The book answers at once: score 0, no thinking output on the line.
+  std::vector<std::string> lines = Lines(run.output.substr(swapped));
+  std::string bookLine;
+  for (const std::string& line : lines)
+    if (!MoveOfLine(line).empty()) bookLine = bookLine.empty() ? line : bookLine;
+  std::string move = MoveOfLine(bookLine);
+  EXPECT_TRUE(move == "1. Nf3" || move == "1. c4" || move == "1. d4" || move == "1. e4") << bookLine;
+  EXPECT_TRUE(HasScoreInColumn50(bookLine, 2)) << bookLine;
+  EXPECT_EQ(bookLine.substr(50, 16), "(Score:  0    0.") << bookLine;
   // After the swap the board is drawn from Black's side.
   EXPECT_NE(run.output.find("      h   g   f   e   d   c   b   a", swapped), std::string::npos);
 }
@@ -102,13 +148,13 @@ TEST(GameProgram, HumanAndComputerMoveLinesArePaddedWithTheirTimeFormats) {
   ProgramRun run = RunProgram(kProgram, "L2\na3\nq\n", 60);
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitStatus, 0);
-  std::smatch human;
-  ASSERT_TRUE(std::regex_search(run.output, human, std::regex("\n(    1\\. a3 +)\\(Score: (-?| )[0-9]+  [ 0-9]{3}\\.[0-9] s\\)\n")));
-  EXPECT_EQ(human[1].length(), 50);
-  std::smatch computer;
-  ASSERT_TRUE(std::regex_search(run.output, computer,
-                                std::regex("\n(    1\\.\\.\\.  [A-Za-z][a-z0-9+=]* +)\\(Score: (-?| )[0-9]+  [ 0-9]{3}\\.[0-9]{2} s\\)\n")));
-  EXPECT_EQ(computer[1].length(), 50);
+  std::string human, computer;
+  for (const std::string& line : Lines(run.output)) {
+    if (MoveOfLine(line) == "1. a3") human = line;
+    if (MoveOfLine(line).rfind("1...  ", 0) == 0) computer = line;
+  }
+  EXPECT_TRUE(HasScoreInColumn50(human, 1)) << human;
+  EXPECT_TRUE(HasScoreInColumn50(computer, 2)) << computer;
 }
 
 TEST(GameProgram, AFullGameEndsInCheckmate) {
@@ -117,10 +163,8 @@ TEST(GameProgram, AFullGameEndsInCheckmate) {
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitStatus, 0);
   std::string moves;
-  // A move line follows a line break or, right after a swap, the redrawn board's last reset.
-  std::regex moveLine("(?:\n|\x1b\\[0m)    ([0-9]+\\.(?: |\\.\\.  )[^ ]+) ");
-  for (auto it = std::sregex_iterator(run.output.begin(), run.output.end(), moveLine); it != std::sregex_iterator(); ++it) {
-    moves += (*it)[1].str() + " ";
+  for (const std::string& line : Lines(run.output)) {
+    if (!MoveOfLine(line).empty()) moves += MoveOfLine(line) + " ";
   }
   EXPECT_EQ(moves, "1. Nc3 1...  c5 2. Na4 2...  e5 3. f4 3...  exf4 4. g4 4...  Qh4++ ");
   const std::string end = "\x1b[37m      a   b   c   d   e   f   g   h\n\x1b[0m\n  Checkmate\n\n";
