@@ -28,6 +28,13 @@ std::string Shown(char c) {
   return "code " + std::to_string(static_cast<unsigned char>(c));
 }
 
+// A field as it can be shown inside a one-line message: other characters by their code.
+std::string ShownField(const std::string& field) {
+  std::string shown;
+  for (char c : field) shown += c > ' ' && c < 127 ? std::string(1, c) : "<" + Shown(c) + ">";
+  return shown;
+}
+
 int PieceFromLetter(char c, bool& white) {
   white = c >= 'A' && c <= 'Z';
   char lower = white ? static_cast<char>(c - 'A' + 'a') : c;
@@ -215,7 +222,7 @@ bool ReadFEN(const char* text, GameBoard& board, FenError& error) {
   std::string epField = NextField(text);
   if (!epField.empty() && epField != "-") {
     if (epField.size() != 2 || epField[0] < 'a' || epField[0] > 'h' || epField[1] < '1' || epField[1] > '8') {
-      return Fail(error, FenFault::BadEnPassantField, "bad en-passant field: " + epField);
+      return Fail(error, FenFault::BadEnPassantField, "bad en-passant field: " + ShownField(epField));
     }
     board.epSquare = static_cast<uint8_t>((epField[1] - '1') * 8 + (epField[0] - 'a'));
   }
@@ -224,14 +231,14 @@ bool ReadFEN(const char* text, GameBoard& board, FenError& error) {
   std::string clockField = NextField(text);
   if (!clockField.empty()) {
     if (!ReadNumber(clockField, 0, 999, value)) {
-      return Fail(error, FenFault::BadHalfMoveClock, "bad half-move clock: " + clockField);
+      return Fail(error, FenFault::BadHalfMoveClock, "bad half-move clock: " + ShownField(clockField));
     }
     board.halfMoveClock = static_cast<int16_t>(value);
   }
   std::string moveField = NextField(text);
   if (!moveField.empty()) {
     if (!ReadNumber(moveField, 1, 9999, value)) {
-      return Fail(error, FenFault::BadFullMoveNumber, "bad full-move number: " + moveField);
+      return Fail(error, FenFault::BadFullMoveNumber, "bad full-move number: " + ShownField(moveField));
     }
     board.fullMoveNumber = static_cast<int16_t>(value);
   }

@@ -150,6 +150,10 @@ const BadCase kBadCases[] = {
     {"4k3/8/8/8/8/8/8/4K3 w - - 0 10000", FenFault::BadFullMoveNumber, "bad full-move number: 10000"},
     {"4k3/8/8/8/8/8/8/4K3 w - - 0 +1", FenFault::BadFullMoveNumber, "bad full-move number: +1"},
     {"4k3/8/8/8/8/8/8/4K3 w - - 0 one", FenFault::BadFullMoveNumber, "bad full-move number: one"},
+    // A field runs to the next space, so a line break is shown by its code: messages stay one line.
+    {"4k3/8/8/8/8/8/8/4K3 w - x\ny 0 1", FenFault::BadEnPassantField, "bad en-passant field: x<code 10>y"},
+    {"4k3/8/8/8/8/8/8/4K3 w - - 0\n1", FenFault::BadHalfMoveClock, "bad half-move clock: 0<code 10>1"},
+    {"4k3/8/8/8/8/8/8/4K3 w - - 0 1\n2", FenFault::BadFullMoveNumber, "bad full-move number: 1<code 10>2"},
     {"8/8/8/8/8/8/8/8 w", FenFault::BadKingCount, "White has 0 kings, not one"},
     {"4k3/8/8/8/8/8/8/4KK2 w", FenFault::BadKingCount, "White has 2 kings, not one"},
     {"8/8/8/8/8/8/8/4K3 w", FenFault::BadKingCount, "Black has 0 kings, not one"},
