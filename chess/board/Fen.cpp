@@ -31,7 +31,15 @@ std::string Shown(char c) {
 // A field as it can be shown inside a one-line message: other characters by their code.
 std::string ShownField(const std::string& field) {
   std::string shown;
-  for (char c : field) shown += c > ' ' && c < 127 ? std::string(1, c) : "<" + Shown(c) + ">";
+  for (char c : field) {
+    if (c > ' ' && c < 127) {
+      shown.push_back(c);
+    } else {
+      shown.push_back('<');
+      shown.append(Shown(c));
+      shown.push_back('>');
+    }
+  }
   return shown;
 }
 
