@@ -107,5 +107,11 @@ SearchPlan PlanSearch(const GoRequest& go, int colourToMove, bool ownBook) {
     plan.softMs = kFallbackHardMs * 60 / 100;
   }
   plan.useBook = ownBook && !plan.waitForStop && (clock || moveTime) && go.depth == 0 && go.nodes == 0;
+#ifdef QUENLARK_FUZZING
+  // A fuzzed session must be quick and the same on every run: a small fixed
+  // depth, no clock, no wait for "stop" and no random book move.
+  plan = SearchPlan{kUnlimitedMs, kUnlimitedMs, std::min(plan.maxDepth, kFuzzSearchDepth), plan.maxNodes, false,
+                    false, false};
+#endif
   return plan;
 }

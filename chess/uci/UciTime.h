@@ -31,6 +31,8 @@ constexpr int32_t kUnlimitedMs = 1 << 30;
 // Hard limit when the GUI gave limits but none this side can use.
 constexpr int32_t kFallbackHardMs = 1000;
 constexpr int kMaxSearchDepth = 64;
+// Every search of the fuzzing build stops at this depth.
+constexpr int kFuzzSearchDepth = 2;
 
 struct GoRequest {
   int64_t time[2] = {-1, -1};       // by colour (Black 0, White 1): ms on the clock, -1 = not given
