@@ -44,7 +44,7 @@ void CheckRoundTrip(const GameBoard& board) {
 }
 
 // Children one ply down: records, clocks, legality, and the next ply's moves.
-uint64_t CheckChildren(const GameBoard& board, const Move* legal, int legalCount) {
+uint64_t CheckChildren(const GameBoard& board, int legalCount) {
   Move pseudo[kMaxMoves];
   const int n = GeneratePseudoLegalMoves(board, pseudo);
   int accepted = 0;
@@ -76,7 +76,6 @@ uint64_t CheckChildren(const GameBoard& board, const Move* legal, int legalCount
   }
   FUZZ_REQUIRE(accepted == legalCount, "MakeChild accepts " + std::to_string(accepted) + " moves, LegalMoves lists " +
                                            std::to_string(legalCount) + " in " + BoardText(board));
-  (void)legal;
   return leaves;
 }
 
@@ -158,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  MoveText(other) + " accepted although not legal in " + BoardText(board));
   }
 
-  const uint64_t leaves = CheckChildren(board, legal, count);
+  const uint64_t leaves = CheckChildren(board, count);
   FUZZ_REQUIRE(PerftCount(board, 1) == static_cast<uint64_t>(count), "perft 1 in " + BoardText(board));
   FUZZ_REQUIRE(PerftCount(board, 2) == leaves, "perft 2 is " + std::to_string(PerftCount(board, 2)) + ", children give " +
                                                    std::to_string(leaves) + " in " + BoardText(board));

@@ -4,13 +4,16 @@
 Each game sets a low level, then answers every prompt with a random legal
 move taken from the numbered list the program prints (and, when the program
 asks whether Bx... or bx... was meant, types the chosen move again with its
-exact case), now and then typing a harmless command (F, H, ?, L) first.
+exact case), now and then typing a harmless command (F, H, ?, L) first;
+with --swaps it types S instead of some moves, so the computer plays them
+(--swaps 1 is self-play, which reaches the long games and the quieter endings).
 A game passes when the program ends it with one of the end-of-game messages
 as its last words, exits with status 0, and never answered "Invalid" (every
 typed move came from its own list). Every computer move waits at least
 300 ms, so games run many at a time.
 
     python3 chess/tools/soak.py --games 1000 --jobs 48 build/quenlark
+    python3 chess/tools/soak.py --games 200 --jobs 48 --swaps 1 build/quenlark
     python3 chess/tools/soak.py --games 4 build/quenlark        # the CI run
 
 Prints one line per failed game (with the tail of its transcript, all of it
@@ -121,7 +124,7 @@ def wait_for_exit(proc, timeout):
         raise GameFault("the program did not exit after the game")
 
 
-def play_one(program, seed, level, timeout, silence, command_rate):
+def play_one(program, seed, level, timeout, silence, command_rate, swap_rate):
     """(passed, why, ending, plies, peak KiB, transcript)."""
     rng = random.Random(seed)
     proc = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
@@ -160,6 +163,9 @@ def play_one(program, seed, level, timeout, silence, command_rate):
             if rng.random() < command_rate:
                 send(rng.choice(COMMANDS).format(level=level))
                 continue
+            if rng.random() < swap_rate:
+                send("S")  # the computer plays this move; the prompt comes back for the other side
+                continue
             last_move = rng.choice(choices)
             send(last_move)
         status = wait_for_exit(proc, 30)
@@ -195,6 +201,8 @@ def main():
     parser.add_argument("--timeout", type=float, default=1800.0, help="seconds a game may take")
     parser.add_argument("--silence", type=float, default=120.0, help="seconds without output that count as a hang")
     parser.add_argument("--commands", type=float, default=0.03, help="chance of a command before a move")
+    parser.add_argument("--swaps", type=float, default=0.0,
+                        help="chance of S instead of a move (1: the computer plays both sides)")
     parser.add_argument("--keep", help="folder for the transcripts of failed games")
     args = parser.parse_args()
     args.program = os.path.abspath(args.program)
@@ -206,7 +214,7 @@ def main():
     started = time.monotonic()
     with ThreadPoolExecutor(max_workers=args.jobs) as pool:
         futures = {pool.submit(play_one, args.program, s, args.level, args.timeout, args.silence,
-                               args.commands): s for s in seeds}
+                               args.commands, args.swaps): s for s in seeds}
         for done, future in enumerate(as_completed(futures), 1):
             seed = futures[future]
             ok, why, ending, count, peak, transcript = future.result()
