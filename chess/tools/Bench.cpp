@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
   }
   if (std::strcmp(argv[1], "go") == 0 && argc >= 5) {
     const char* mode = argv[argc - 2];
-    int value;
+    int value = 0;
     if ((std::strcmp(mode, "depth") != 0 && std::strcmp(mode, "movetime") != 0) || !ParseCount(argv[argc - 1], value)) {
       Usage();
     }
