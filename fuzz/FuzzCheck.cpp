@@ -29,3 +29,15 @@ uint64_t FuzzTakeBytes(const uint8_t*& data, size_t& size, int count) {
   }
   return value;
 }
+
+int CountOccurrences(const std::string& text, const std::string& what) {
+  int count = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++count;
+  return count;
+}
+
+int CountLines(const std::string& text) {
+  int lines = CountOccurrences(text, "\n");
+  if (!text.empty() && text.back() != '\n') ++lines;
+  return lines;
+}

@@ -25,3 +25,9 @@ int FuzzRandomBelow(FuzzRandom& random, int bound);
 // Reads up to `count` leading bytes of the input as a little-endian number and
 // advances past them (fewer when the input is shorter).
 uint64_t FuzzTakeBytes(const uint8_t*& data, size_t& size, int count);
+
+// How often `what` stands in `text`, the occurrences not overlapping.
+int CountOccurrences(const std::string& text, const std::string& what);
+// Lines a prompt will read from `text`: every line break ends one, and a last
+// unterminated piece is one more.
+int CountLines(const std::string& text);

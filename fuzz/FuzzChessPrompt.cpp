@@ -21,18 +21,6 @@ namespace {
 
 GameBoard sHistory[kFuzzHistorySize];
 
-int CountOccurrences(const std::string& text, const std::string& what) {
-  int count = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++count;
-  return count;
-}
-
-// Lines the prompt will read: every line break ends one, and a last unterminated piece is one more.
-int CountLines(const std::string& text) {
-  int lines = CountOccurrences(text, "\n");
-  if (!text.empty() && text.back() != '\n') ++lines;
-  return lines;
-}
 
 }  // namespace
 

@@ -14,17 +14,6 @@
 
 namespace {
 
-int CountOccurrences(const std::string& text, const std::string& what) {
-  int count = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++count;
-  return count;
-}
-
-int CountLines(const std::string& text) {
-  int lines = CountOccurrences(text, "\n");
-  if (!text.empty() && text.back() != '\n') ++lines;
-  return lines;
-}
 
 // A random legal drop for `mover` that does not complete four, or '?' when none.
 uint8_t RandomQuietDrop(CellSet mover, CellSet other, FuzzRandom& random) {
@@ -55,10 +44,8 @@ void EmptyBoard(FourfallGame& game) {
   game = FourfallGame{0, 0, 0, kNoMove, 0};
 }
 
-void PromptAgainstRandomPositions(uint64_t seed, int drops, const std::string& input) {
-  FourfallGame game;
-  EmptyBoard(game);
-  FuzzRandom random{seed};
+// Up to `drops` random drops, the players taking turns, none completing four.
+void DropRandomly(FourfallGame& game, int drops, FuzzRandom& random) {
   for (int i = 0; i < drops; ++i) {
     CellSet& mover = i % 2 == 0 ? game.human : game.computer;
     const CellSet other = i % 2 == 0 ? game.computer : game.human;
@@ -66,6 +53,13 @@ void PromptAgainstRandomPositions(uint64_t seed, int drops, const std::string& i
     if (cell == kNoMove) break;
     MakeMove(mover, game.key, cell);
   }
+}
+
+void PromptAgainstRandomPositions(uint64_t seed, int drops, const std::string& input) {
+  FourfallGame game;
+  EmptyBoard(game);
+  FuzzRandom random{seed};
+  DropRandomly(game, drops, random);
   ConsoleRedirectForTest(input);
   bool endedByInput = false;
   for (;;) {
@@ -105,13 +99,7 @@ void PlayGame(uint64_t seed, int drops, std::string input) {
   FourfallGame game;
   StartFourfallGame(game);
   FuzzRandom random{seed};
-  for (int i = 0; i < drops; ++i) {
-    CellSet& mover = i % 2 == 0 ? game.human : game.computer;
-    const CellSet other = i % 2 == 0 ? game.computer : game.human;
-    const uint8_t cell = RandomQuietDrop(mover, other, random);
-    if (cell == kNoMove) break;
-    MakeMove(mover, game.key, cell);
-  }
+  DropRandomly(game, drops, random);
   ConsoleRedirectForTest(input);
   if (drops == 0) {
     FUZZ_REQUIRE(PlayFourfall() == 0, "exit status");
