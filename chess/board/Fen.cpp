@@ -257,14 +257,16 @@ bool ReadFEN(const char* text, GameBoard& board, FenError& error) {
   return true;
 }
 
+void StopOnFenFault(const FenError& error) {
+  int line = kStopOtherFault;
+  if (error.fault == FenFault::EndInsidePlacement) line = kStopEndInsidePlacement;
+  if (error.fault == FenFault::BadSideToMove) line = kStopBadSideToMove;
+  FatalStop(error.message.c_str(), line);
+}
+
 int16_t SetupFromFEN(const char* text, GameBoard& board) {
   FenError error;
-  if (!ReadFEN(text, board, error)) {
-    int line = kStopOtherFault;
-    if (error.fault == FenFault::EndInsidePlacement) line = kStopEndInsidePlacement;
-    if (error.fault == FenFault::BadSideToMove) line = kStopBadSideToMove;
-    FatalStop(error.message.c_str(), line);
-  }
+  if (!ReadFEN(text, board, error)) StopOnFenFault(error);
   return board.halfMoveClock;
 }
 

@@ -42,6 +42,8 @@ bool ReadFEN(const char* text, GameBoard& board, FenError& error);
 
 // The game's set-up: returns the half-move clock; a fault is a fatal stop.
 int16_t SetupFromFEN(const char* text, GameBoard& board);
+// The game's reaction to a FEN fault: its message and stop line, exit status 1.
+[[noreturn]] void StopOnFenFault(const FenError& error);
 
 // Writes all six fields.
 std::string FENFromBoard(const GameBoard& board);

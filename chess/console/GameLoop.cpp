@@ -1,9 +1,9 @@
 #include "GameLoop.h"
 
+#include "Book.h"
 #include "Clock.h"
 #include "Console.h"
 #include "Display.h"
-#include "Fatal.h"
 #include "Fen.h"
 #include "HumanMove.h"
 #include "Keyboard.h"
@@ -14,7 +14,6 @@
 #include "San.h"
 #include "Search.h"
 #include "Settings.h"
-#include "Book.h"
 #include "Startup.h"
 #include "TranspositionTable.h"
 
@@ -80,7 +79,7 @@ int StartGame() {
   ReadBookAtStartup();
   FenError error;
   int cur = SetupHistoryFromFEN(kStandardStartFEN, gameBoard, kGameHistorySize, error);
-  if (cur < 0) FatalStop(error.message.c_str(), 107);
+  if (cur < 0) StopOnFenFault(error);
   gLevel = 15;
   gPlayMode = 1;
   DisplayHelp();
