@@ -18,3 +18,15 @@ int LegalMoves(CellSet a, CellSet b, uint8_t* list) {
   }
   return count;
 }
+
+bool PlayColumns(const char* columns, CellSet& first, CellSet& second, uint64_t& key) {
+  first = second = key = 0;
+  for (int i = 0; columns[i] != 0; ++i) {
+    int column = columns[i] - '1';
+    if (column < 0 || column >= kColumns) return false;
+    uint8_t cell = GetMoveForColumn(first | second, column);
+    if (cell >= kFullColumnMarker) return false;
+    MakeMove(i % 2 == 0 ? first : second, key, cell);
+  }
+  return true;
+}

@@ -27,6 +27,10 @@ inline void MakeMove(CellSet& set, uint64_t& key, int cell) {
   key ^= gHashCode[key & 1][cell];
 }
 
+// Plays the drops ("1".."7", the first player first) from an empty board into the
+// sets and the key. False when a column overflows or a character is not a column.
+bool PlayColumns(const char* columns, CellSet& first, CellSet& second, uint64_t& key);
+
 // Some winning line lies wholly inside the set.
 inline bool HasConnectedFour(CellSet set) {
   set &= kBoardCells;

@@ -100,7 +100,7 @@ TEST_F(FourfallCellsTest, DiscsLandOnTheLowestEmptyCell) {
   for (const Case& c : cases) {
     CellSet first, second;
     uint64_t key;
-    bool legal = SetUpFromColumns(c.drops, first, second, key);
+    bool legal = PlayColumns(c.drops, first, second, key);
     if (c.landing < 0) {  // a seventh disc does not fit
       EXPECT_FALSE(legal) << c.drops;
       continue;
@@ -122,7 +122,7 @@ TEST_F(FourfallCellsTest, LegalMovesSkipFullColumnsInColumnOrder) {
   for (const Case& c : cases) {
     CellSet first, second;
     uint64_t key;
-    ASSERT_TRUE(SetUpFromColumns(c.drops, first, second, key));
+    ASSERT_TRUE(PlayColumns(c.drops, first, second, key));
     uint8_t list[7];
     int count = LegalMoves(first, second, list);
     EXPECT_EQ(std::vector<int>(list, list + count), c.moves) << c.drops;
@@ -159,8 +159,8 @@ TEST_F(FourfallCellsTest, KeyParityFollowsTheDiscCountWhateverTheOrder) {
   // Two orders of the same drops reach the same key.
   CellSet a1, b1, a2, b2;
   uint64_t k1, k2;
-  ASSERT_TRUE(SetUpFromColumns("1234", a1, b1, k1));
-  ASSERT_TRUE(SetUpFromColumns("3214", a2, b2, k2));
+  ASSERT_TRUE(PlayColumns("1234", a1, b1, k1));
+  ASSERT_TRUE(PlayColumns("3214", a2, b2, k2));
   EXPECT_EQ(a1, a2);
   EXPECT_EQ(b1, b2);
   EXPECT_EQ(k1, k2);

@@ -13,17 +13,6 @@ void InitFourfallTables() {
   done = true;
 }
 
-bool SetUpFromColumns(const char* columns, CellSet& first, CellSet& second, uint64_t& key) {
-  first = second = key = 0;
-  for (int i = 0; columns[i] != 0; ++i) {
-    int column = columns[i] - '1';
-    if (column < 0 || column >= kColumns) return false;
-    uint8_t cell = GetMoveForColumn(first | second, column);
-    if (cell >= kFullColumnMarker) return false;
-    MakeMove(i % 2 == 0 ? first : second, key, cell);
-  }
-  return true;
-}
 
 CellSet Cells(std::initializer_list<int> cells) {
   CellSet set = 0;

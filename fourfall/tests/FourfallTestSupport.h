@@ -11,9 +11,6 @@
 // Builds the engine's tables once per process.
 void InitFourfallTables();
 
-// Plays the drops ("1".."7", the first player first) into the sets and the key.
-// False when a column overflows or a character is not a column.
-bool SetUpFromColumns(const char* columns, CellSet& first, CellSet& second, uint64_t& key);
 
 CellSet Cells(std::initializer_list<int> cells);
 

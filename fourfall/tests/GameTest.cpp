@@ -32,7 +32,7 @@ class FourfallGameTest : public ::testing::Test {
   static FourfallGame GameFrom(const char* drops) {
     FourfallGame game;
     StartFourfallGame(game);
-    EXPECT_TRUE(SetUpFromColumns(drops, game.human, game.computer, game.key));
+    EXPECT_TRUE(PlayColumns(drops, game.human, game.computer, game.key));
     return game;
   }
 };

@@ -102,7 +102,7 @@ TEST_F(FourfallInterfaceTest, GetHumanMoveAsksUntilAColumnHasRoom) {
   for (const Case& c : cases) {
     CellSet first, second;
     uint64_t key;
-    ASSERT_TRUE(SetUpFromColumns(c.drops, first, second, key));
+    ASSERT_TRUE(PlayColumns(c.drops, first, second, key));
     // The human plays first: at an even count of drops it owns the first set.
     ConsoleRedirectForTest(c.input);
     uint8_t move = 0;
@@ -126,7 +126,7 @@ TEST_F(FourfallInterfaceTest, GetHumanMoveWithoutAQuestion) {
   for (const Case& c : cases) {
     CellSet first, second;
     uint64_t key;
-    ASSERT_TRUE(SetUpFromColumns(c.drops, first, second, key));
+    ASSERT_TRUE(PlayColumns(c.drops, first, second, key));
     ConsoleRedirectForTest("4\n");
     uint8_t move = 0;
     EXPECT_EQ(GetHumanMove(first, second, move), c.result) << c.drops;

@@ -181,13 +181,13 @@ TEST_F(FourfallSearchTest, EarlierBestMovesAreSearchedFirstSoTheyWinTies) {
 TEST_F(FourfallSearchTest, SearchStopsAtDepthZeroAndScoresAFullBoardZero) {
   CellSet x, o;
   uint64_t key;
-  ASSERT_TRUE(SetUpFromColumns("4453", x, o, key));
+  ASSERT_TRUE(PlayColumns("4453", x, o, key));
   EXPECT_EQ(Search(x, o, key, -2000, 2000, 0, 3), Evaluate(x, o, 3));
   ResetSearchNodeCount();
   Search(x, o, key, -2000, 2000, -1, 3);
   EXPECT_EQ(SearchNodeCount(), 1u);
 
-  ASSERT_TRUE(SetUpFromColumns(kDrawnGame, x, o, key));
+  ASSERT_TRUE(PlayColumns(kDrawnGame, x, o, key));
   EXPECT_EQ(Search(x, o, key, -2000, 2000, 4, 1), 0);
   EXPECT_EQ(sTT[key & kHashIndexMask].bound, 0);  // nothing stored for a full board
 }
@@ -196,7 +196,7 @@ TEST_F(FourfallSearchTest, SearchSeesAWinNextMoveFromTheTop) {
   // X (to move) has 0, 1, 2 on the bottom row: a win next move at ply 3 is 996.
   CellSet x, o;
   uint64_t key;
-  ASSERT_TRUE(SetUpFromColumns("172737", x, o, key));
+  ASSERT_TRUE(PlayColumns("172737", x, o, key));
   EXPECT_EQ(Search(x, o, key, -2000, 2000, 3, 3), 996);
   EXPECT_EQ(Search(x, o, key, -2000, 500, 3, 3), 996);  // at or above beta: returned at once
 }
@@ -227,7 +227,7 @@ TEST_F(FourfallSearchTest, ComputerMoveCases) {
   for (const Case& c : cases) {
     CellSet first, second;
     uint64_t key;
-    ASSERT_TRUE(SetUpFromColumns(c.drops, first, second, key)) << c.drops;
+    ASSERT_TRUE(PlayColumns(c.drops, first, second, key)) << c.drops;
     bool secondToMove = (std::string(c.drops).size() % 2 == 1) != c.otherSideMoves;
     CellSet me = secondToMove ? second : first;
     CellSet opp = secondToMove ? first : second;

@@ -44,16 +44,7 @@ void Print(const char* text) { ConsolePrint(text); }
 
 // Plays the columns into the sets; false when a column overflows or a line is already complete.
 bool SetUp(const char* columns, CellSet& human, CellSet& computer, uint64_t& key) {
-  human = computer = key = 0;
-  for (int i = 0; columns[i] != 0; ++i) {
-    int column = columns[i] - '1';
-    if (column < 0 || column >= kColumns) return false;
-    uint8_t cell = GetMoveForColumn(human | computer, column);
-    if (cell >= kFullColumnMarker) return false;
-    MakeMove(i % 2 == 0 ? human : computer, key, cell);
-    if (HasConnectedFour(human) || HasConnectedFour(computer)) return false;
-  }
-  return true;
+  return PlayColumns(columns, human, computer, key) && !HasConnectedFour(human) && !HasConnectedFour(computer);
 }
 
 }  // namespace
