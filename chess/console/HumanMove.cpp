@@ -23,8 +23,6 @@ std::string CleanLine(const std::string& line) {
   return line.substr(start, end - start);
 }
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool IsSpaceAscii(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // Decimal number at the start of `text` after white space, with an optional sign;
@@ -61,27 +59,6 @@ void SetLevelCommand(const std::string& line) {
   ConsoleNewline();
 }
 
-std::string WithoutTrailingChecks(std::string text) {
-  while (!text.empty() && text.back() == '+') text.pop_back();
-  return text;
-}
-
-std::string WithoutEquals(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c != '=') out.push_back(c);
-  }
-  return out;
-}
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-  }
-  return true;
-}
-
 // Looks for a b-pawn capture whose continuation matches `rest` and a bishop capture
 // onto the same continuation. Check marks are left out of both sides of the comparison,
 // so a capture that checks is not told apart from one that does not. On a find,
@@ -92,7 +69,7 @@ bool FindBishopPawnAmbiguity(const std::string& rest, const GameBoard& board, co
     std::string pawn = WithoutTrailingChecks(MoveToString(moves[i], board));
     if (pawn.compare(0, 2, "bx") != 0) continue;
     std::string continuation = pawn.substr(2);
-    if (!SameIgnoringCase(WithoutEquals(continuation), rest)) continue;
+    if (!SameSANText(WithoutEquals(continuation), rest, false)) continue;
     for (int j = 0; j < count; ++j) {
       std::string bishop = WithoutTrailingChecks(MoveToString(moves[j], board));
       if (bishop.compare(0, 2, "Bx") == 0 && bishop.substr(2) == continuation) {

@@ -15,18 +15,26 @@ namespace {
 constexpr int kMaxSANLength = 15;
 
 // The SAN as the reader compares it: no trailing check marks, no "=".
-std::string ComparableSAN(std::string san) {
-  while (!san.empty() && san.back() == '+') san.pop_back();
+std::string ComparableSAN(const std::string& san) { return WithoutEquals(WithoutTrailingChecks(san)); }
+
+}  // namespace
+
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string WithoutTrailingChecks(std::string text) {
+  while (!text.empty() && text.back() == '+') text.pop_back();
+  return text;
+}
+
+std::string WithoutEquals(const std::string& text) {
   std::string out;
-  for (char c : san) {
+  for (char c : text) {
     if (c != '=') out.push_back(c);
   }
   return out;
 }
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool SameText(const std::string& a, const std::string& b, bool caseSensitive) {
+bool SameSANText(const std::string& a, const std::string& b, bool caseSensitive) {
   if (a.size() != b.size()) return false;
   if (caseSensitive) return a == b;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -34,8 +42,6 @@ bool SameText(const std::string& a, const std::string& b, bool caseSensitive) {
   }
   return true;
 }
-
-}  // namespace
 
 std::string FromSquareDisambiguation(int from, int to, const GameBoard& board) {
   int type = board.squares[from];
@@ -106,7 +112,7 @@ Move MoveFromSANString(const char* text, const GameBoard& board, bool caseSensit
   Move moves[kMaxMoves];
   int count = LegalMoves(board, moves);
   for (int i = 0; i < count; ++i) {
-    if (SameText(ComparableSAN(MoveToString(moves[i], board)), typed, caseSensitive)) return moves[i];
+    if (SameSANText(ComparableSAN(MoveToString(moves[i], board)), typed, caseSensitive)) return moves[i];
   }
   return kNoMove;
 }

@@ -24,6 +24,14 @@ std::string FromSquareDisambiguation(int from, int to, const GameBoard& board);
 // kNoMove when nothing matches or there is no legal move.
 Move MoveFromSANString(const char* text, const GameBoard& board, bool caseSensitive);
 
+// The marks a typed move may carry or leave out: trailing "+" and every "=".
+std::string WithoutTrailingChecks(std::string text);
+std::string WithoutEquals(const std::string& text);
+// Equal texts, ignoring the case of ASCII letters unless caseSensitive.
+bool SameSANText(const std::string& a, const std::string& b, bool caseSensitive);
+// An ASCII letter in upper case; anything else unchanged.
+char UpperAscii(char c);
+
 // The numbered list shown below the board: five entries of 13 columns a line,
 // "illgl" for a move the position does not allow; nothing at all for count 0.
 void ListMoves(const Move* moves, int count, const GameBoard& board);
