@@ -103,6 +103,23 @@ inline void SwapSides(GameBoard& board) {
   board.hashKey = ~board.hashKey;
 }
 
+// How often the position stood before 4, 6, 8 ... plies back along the parent
+// links, no further than its half-move clock; the count stops at `enough`.
+inline int EarlierOccurrences(const GameBoard& position, int enough) {
+  if (position.halfMoveClock < 4) return 0;  // the common case in a search: nothing to walk
+  int count = 0;
+  const GameBoard* earlier = position.parent;
+  if (earlier == nullptr) return 0;
+  earlier = earlier->parent;
+  for (int distance = 4; distance <= position.halfMoveClock && count < enough; distance += 2) {
+    if (earlier == nullptr || earlier->parent == nullptr) break;
+    earlier = earlier->parent->parent;
+    if (earlier == nullptr) break;
+    if (earlier->hashKey == position.hashKey) ++count;
+  }
+  return count;
+}
+
 // Colour of the man on `square` (the square must be occupied).
 inline int ColourOnSquare(const GameBoard& board, int square) {
   return (board.side[0].pieces >> square) & 1 ? board.side[0].colour : board.side[1].colour;

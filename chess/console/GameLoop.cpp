@@ -21,17 +21,6 @@ namespace {
 
 bool HasNoPawns(const GameBoard& board) { return (board.side[0].pawns | board.side[1].pawns) == 0; }
 
-// Earlier occurrences of the position, 4, 6, 8 ... plies back within its half-move clock.
-int EarlierOccurrences(const GameBoard& position) {
-  int count = 0;
-  const GameBoard* earlier = position.parent;
-  for (int distance = 1; earlier != nullptr && distance <= position.halfMoveClock; ++distance) {
-    if (distance >= 4 && distance % 2 == 0 && earlier->hashKey == position.hashKey) ++count;
-    earlier = earlier->parent;
-  }
-  return count;
-}
-
 long long MillisecondsSince(double startMicroseconds) {
   return static_cast<long long>((MicrosecondClock() - startMicroseconds) * 0.001);
 }
@@ -44,7 +33,7 @@ GameEnd EndOfGameRule(const GameBoard& position) {
   if (HasNoPawns(position) && ((m0 <= 499 && (m1 <= 499 || m1 == 660)) || (m0 == 660 && m1 <= 499))) {
     return GameEnd::LackOfForce;
   }
-  if (position.halfMoveClock >= 8 && EarlierOccurrences(position) >= 3) return GameEnd::Repetition;
+  if (position.halfMoveClock >= 8 && EarlierOccurrences(position, 3) >= 3) return GameEnd::Repetition;
   if (position.halfMoveClock >= 100) return GameEnd::FiftyMoves;
   Move moves[kMaxMoves];
   if (LegalMoves(position, moves) == 0) return KingInCheck(position) ? GameEnd::Checkmate : GameEnd::Stalemate;

@@ -28,23 +28,6 @@ void ScheduleKeyPoll(int nodes) {
 
 namespace {
 
-// Positions 4, 6, 8, ... plies back along the parent links, no further than
-// the half-move clock: one earlier occurrence is a draw.
-bool IsRepetition(const GameBoard& board) {
-  int clock = board.halfMoveClock;
-  if (clock < 4) return false;
-  const GameBoard* earlier = board.parent;
-  if (earlier == nullptr) return false;
-  earlier = earlier->parent;
-  for (int distance = 4; distance <= clock; distance += 2) {
-    if (earlier == nullptr || earlier->parent == nullptr) return false;
-    earlier = earlier->parent->parent;
-    if (earlier == nullptr) return false;
-    if (earlier->hashKey == board.hashKey) return true;
-  }
-  return false;
-}
-
 // Polls the keyboard and the clock; true when the node must return at once.
 bool PollDeadline() {
   if ((gNumNodes & 65535) == 0 && sKeyPollHook != nullptr) {
@@ -72,7 +55,7 @@ int Search(bool isPV, const GameBoard& board, int depth, bool nullAllowed, int a
   ++gNodeVisits;
   pv.count = 0;
   if (board.halfMoveClock > 99) return 0;
-  if (IsRepetition(board)) return 0;
+  if (EarlierOccurrences(board, 1) > 0) return 0;  // one earlier occurrence is a draw
   if (depth < 1 || ply >= 63) return QuiescenceSearch(board, kQuiescenceBudget, alpha, beta, ply);
 
   const uint64_t key = board.hashKey;
