@@ -36,6 +36,7 @@ int AnswerCheck(const GameBoard& board, int qdepth, int alpha, int beta, int ply
 
 int QuiescenceSearch(const GameBoard& board, int qdepth, int alpha, int beta, int ply) {
   ++gNodeVisits;
+  NoteNodePly(ply);
   if ((qdepth == 27 || qdepth == 25) && KingInCheck(board)) return AnswerCheck(board, qdepth, alpha, beta, ply);
 
   int standPat = Evaluate(const_cast<GameBoard&>(board), alpha, beta);  // Evaluate swaps sides and back

@@ -1,6 +1,7 @@
 #include "RootSearch.h"
 
 #include <string>
+#include <utility>
 
 #include "Book.h"
 #include "Clock.h"
@@ -27,6 +28,8 @@ ThinkingHook sBeginThinking = nullptr;
 ThinkingHook sEndThinking = nullptr;
 RootWindowHook sRootWindowHook = nullptr;
 IterationHook sIterationHook = nullptr;
+RootMoveHook sRootMoveHook = nullptr;
+RootBoundHook sRootBoundHook = nullptr;
 bool sConsoleOutput = true;
 
 void ArmDeadline(int32_t milliseconds) {
@@ -50,6 +53,8 @@ void SetSearchThinkingHooks(ThinkingHook begin, ThinkingHook end) {
 void SetSearchConsoleOutput(bool enabled) { sConsoleOutput = enabled; }
 void SetRootWindowHook(RootWindowHook hook) { sRootWindowHook = hook; }
 void SetIterationHook(IterationHook hook) { sIterationHook = hook; }
+void SetRootMoveHook(RootMoveHook hook) { sRootMoveHook = hook; }
+void SetRootBoundHook(RootBoundHook hook) { sRootBoundHook = hook; }
 
 int64_t ElapsedMilliseconds() {
   if (sProgStartTime == 0) sProgStartTime = MicrosecondClock();
@@ -142,6 +147,7 @@ int RootSearch(const GameBoard& board, int count, Move* moves, int64_t* scores, 
     bool raised = false;
     for (int i = 0; i < count; ++i) {
       if (depth >= 16) PrintProgress(".");
+      if (sRootMoveHook != nullptr) sRootMoveHook(depth, moves[i], sProgress.currentLine + i + 1);
       GameBoard child = board;
       child.parent = &board;
       MakeMove(child, moves[i]);
@@ -154,6 +160,11 @@ int RootSearch(const GameBoard& board, int count, Move* moves, int64_t* scores, 
         if (v > alpha) v = -Search(true, child, depth - 1, true, -beta, -alpha, 1, childPV);
       }
       while (v >= beta && !sAbortSearch) {
+        if (sRootBoundHook != nullptr) {
+          PrincipalVariation line;
+          SetPVFromChild(line, moves[i], childPV);
+          sRootBoundHook(depth, v, true, line);
+        }
         ++failHighs;
         beta += kAspirationMargin << failHighs;
         if (beta > kWindowEdge) beta = kInfinityScore;
@@ -189,12 +200,78 @@ int RootSearch(const GameBoard& board, int count, Move* moves, int64_t* scores, 
       ArmDeadline(static_cast<int32_t>(rootLimitMs - elapsed));
       sPollDriftFree = 0;
     }
+    if (sRootBoundHook != nullptr) sRootBoundHook(depth, alpha, false, pv);
     ++failLows;
     alpha -= kAspirationMargin << failLows;
     if (alpha < -kWindowEdge) alpha = -kInfinityScore;
     if (sRootWindowHook != nullptr) sRootWindowHook(depth, alpha, beta);
   }
 }
+
+namespace {
+
+// The aspiration window around the last iteration's score.
+void WindowAround(int score, int& alpha, int& beta) {
+  alpha = score - kAspirationMargin;
+  if (alpha < -kWindowEdge) alpha = -kInfinityScore;
+  beta = score + kAspirationMargin;
+  if (beta > kWindowEdge) beta = kInfinityScore;
+}
+
+// Line k starts as the k-th move of the preliminary ordering.
+void StartRootLines(int count, const Move* moves, const int64_t* scores, int lines) {
+  int n = lines < count ? lines : count;
+  if (n > kMaxRootLines) n = kMaxRootLines;
+  sProgress.lineCount = n;
+  for (int k = 0; k < n; ++k) {
+    RootLine& line = sProgress.lines[k];
+    line.score = static_cast<int>(scores[k]);
+    line.depth = 1;
+    line.pv.count = 1;
+    line.pv.moves[0] = moves[k];
+  }
+}
+
+// One iteration of several lines: pass k searches the root moves from k on,
+// each in its own window, and leaves its best move at moves[k]. Returns line
+// 0's score, or -32000 when the iteration gave nothing.
+int SearchRootLines(const GameBoard& board, int count, Move* moves, int64_t* scores, int depth, int hardMs,
+                    int rootLimitMs, PrincipalVariation& pv) {
+  const int n = sProgress.lineCount;
+  int done = 0;
+  for (int k = 0; k < n && !sAbortSearch; ++k) {
+    RootLine& line = sProgress.lines[k];
+    int alpha = -kInfinityScore;
+    int beta = kInfinityScore;
+    if (depth >= 4) WindowAround(line.score, alpha, beta);
+    sProgress.currentLine = k;
+    int r = RootSearch(board, count - k, moves + k, scores + k, depth, alpha, beta, hardMs, rootLimitMs, line.pv);
+    if (r == -kInfinityScore) break;
+    line.score = r;
+    line.depth = depth;
+    ++done;
+  }
+  sProgress.currentLine = 0;
+  if (done == 0) return -kInfinityScore;
+  if (done == n) {
+    // A later pass can come out above an earlier one: best first, stably, root moves alongside.
+    for (int i = 1; i < n; ++i) {
+      for (int j = i; j > 0 && sProgress.lines[j - 1].score < sProgress.lines[j].score; --j) {
+        std::swap(sProgress.lines[j - 1], sProgress.lines[j]);
+        std::swap(moves[j - 1], moves[j]);
+        std::swap(scores[j - 1], scores[j]);
+      }
+    }
+  }
+  // The later lines go into the table first: line 0 must own the root entry, as one line leaves it.
+  for (int k = done - 1; k > 0; --k) InjectPVMovesIntoHashTable(board, sProgress.lines[k].pv);
+  const RootLine& best = sProgress.lines[0];
+  SaveInHashTable(board.hashKey, best.pv.moves[0], best.score, depth, 0, BoundExact);
+  pv = best.pv;
+  return best.score;
+}
+
+}  // namespace
 
 int PrepareRootMoves(const GameBoard& board, Move* moves, int64_t* scores) {
   sAbortSearch = 0;
@@ -213,6 +290,14 @@ int IterativeDeepening(const GameBoard& board, int maxDepth, int softMs, int har
   Move moves[kMaxMoves];
   int64_t scores[kMaxMoves];
   int count = PrepareRootMoves(board, moves, scores);
+  if (count == 1 && maxDepth > 5) maxDepth = 5;
+  return DeepenRootMoves(board, count, moves, scores, maxDepth, 1, softMs, hardMs, rootLimitMs, pv);
+}
+
+int DeepenRootMoves(const GameBoard& board, int count, Move* moves, int64_t* scores, int maxDepth, int lines,
+                    int softMs, int hardMs, int rootLimitMs, PrincipalVariation& pv) {
+  sProgress.currentLine = 0;
+  sProgress.lineCount = 1;
   if (count == 0) {
     pv.count = 0;
     return KingInCheck(board) ? -kMateScore : 0;
@@ -221,7 +306,7 @@ int IterativeDeepening(const GameBoard& board, int maxDepth, int softMs, int har
   pv.moves[0] = moves[0];
   int score = static_cast<int>(scores[0]);
   ArmDeadline(hardMs);
-  if (count == 1 && maxDepth > 5) maxDepth = 5;
+  if (lines > 1) StartRootLines(count, moves, scores, lines);
 
   bool mate = false;
   bool printed = false;
@@ -230,15 +315,15 @@ int IterativeDeepening(const GameBoard& board, int maxDepth, int softMs, int har
       PrintProgress(MoveToString(moves[0], board));
       printed = sConsoleOutput;
     }
-    int alpha = -kInfinityScore;
-    int beta = kInfinityScore;
-    if (depth >= 4) {
-      alpha = score - kAspirationMargin;
-      if (alpha < -kWindowEdge) alpha = -kInfinityScore;
-      beta = score + kAspirationMargin;
-      if (beta > kWindowEdge) beta = kInfinityScore;
+    int r;
+    if (sProgress.lineCount > 1) {
+      r = SearchRootLines(board, count, moves, scores, depth, hardMs, rootLimitMs, pv);
+    } else {
+      int alpha = -kInfinityScore;
+      int beta = kInfinityScore;
+      if (depth >= 4) WindowAround(score, alpha, beta);
+      r = RootSearch(board, count, moves, scores, depth, alpha, beta, hardMs, rootLimitMs, pv);
     }
-    int r = RootSearch(board, count, moves, scores, depth, alpha, beta, hardMs, rootLimitMs, pv);
     if (sIterationHook != nullptr) sIterationHook(depth, r, pv);
     if (r != -kInfinityScore) {
       sLastIterationDepth = depth;

@@ -40,6 +40,16 @@ using RootWindowHook = void (*)(int depth, int alpha, int beta);
 using IterationHook = void (*)(int depth, int score, const PrincipalVariation& pv);
 void SetRootWindowHook(RootWindowHook hook);
 void SetIterationHook(IterationHook hook);
+// The root move hook runs before each root move is searched, with its place
+// in the root list counting from 1 (sProgress.currentLine + its place in the
+// pass + 1). The bound hook runs where the window hook does, before the
+// search again: lower = true when a root move scored at least `score` (its
+// line is `line`), false when no root move beat the window's lower edge
+// `score` (`line` is then the best line so far).
+using RootMoveHook = void (*)(int depth, Move move, int number);
+using RootBoundHook = void (*)(int depth, int score, bool lower, const PrincipalVariation& line);
+void SetRootMoveHook(RootMoveHook hook);
+void SetRootBoundHook(RootBoundHook hook);
 
 // Milliseconds since sProgStartTime (which is set first when it is 0).
 int64_t ElapsedMilliseconds();
@@ -50,6 +60,8 @@ void LevelTimeLimits(int level, int32_t& hardMs, int32_t& softMs);
 // Book move (score 0) or the level's search; fills sRootPV.
 int GetComputerMoveConsole(const GameBoard& board, int level);
 
+// PrepareRootMoves, then DeepenRootMoves with one line; a position with one
+// legal move is searched to depth 5 at most.
 int IterativeDeepening(const GameBoard& board, int maxDepth, int softMs, int hardMs, int rootLimitMs,
                        PrincipalVariation& pv);
 
@@ -57,6 +69,16 @@ int IterativeDeepening(const GameBoard& board, int maxDepth, int softMs, int har
 // advanced, the killers cleared, and the root's legal moves (room for
 // kMaxMoves) ordered by PrelimScoreAndSort. Returns their number.
 int PrepareRootMoves(const GameBoard& board, Move* moves, int64_t* scores);
+
+// The iterations from depth 2 over root moves already ordered (count of them,
+// none is fine): the hard deadline armed, then depth after depth until the
+// soft limit, the abort flag or maxDepth ends it. With `lines` above 1 (at
+// most kMaxRootLines) every iteration searches that many lines, each the best
+// of the root moves not in an earlier line, and keeps them in
+// sProgress.lines; with 1 it is the game's own deepening. A front end may
+// leave out root moves between PrepareRootMoves and this call.
+int DeepenRootMoves(const GameBoard& board, int count, Move* moves, int64_t* scores, int maxDepth, int lines,
+                    int softMs, int hardMs, int rootLimitMs, PrincipalVariation& pv);
 
 // One iteration over the root moves; reorders moves and scores together and
 // writes pv. Returns -32000 when no move beat the window (an aborted iteration).

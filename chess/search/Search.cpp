@@ -14,6 +14,7 @@ int32_t sPollInterval = 0;
 uint8_t sPollDriftFree = 0;
 uint64_t gNumNodes = 0;
 uint64_t gNodeVisits = 0;
+SearchProgress sProgress;
 
 static KeyPollHook sKeyPollHook = nullptr;
 
@@ -53,6 +54,7 @@ bool IsPawnToSecondOrSeventhRank(const GameBoard& board, Move move) {
 int Search(bool isPV, const GameBoard& board, int depth, bool nullAllowed, int alpha, int beta, int ply,
            PrincipalVariation& pv) {
   ++gNodeVisits;
+  NoteNodePly(ply);
   pv.count = 0;
   if (board.halfMoveClock > 99) return 0;
   if (EarlierOccurrences(board, 1) > 0) return 0;  // one earlier occurrence is a draw

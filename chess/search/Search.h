@@ -32,6 +32,29 @@ extern uint64_t gNumNodes;
 // Every entry of Search and QuiescenceSearch, for the benchmark; not used by the search.
 extern uint64_t gNodeVisits;
 
+// What one search shows a front end beyond its result (the console reads
+// none of it). Kept in one record so that a search of its own, on a thread
+// of its own, can carry its own copy.
+constexpr int kMaxRootLines = 32;
+struct RootLine {
+  int score;
+  int depth;  // the iteration that gave the line; 1 for the preliminary ordering
+  PrincipalVariation pv;
+};
+struct SearchProgress {
+  int selDepth;     // deepest ply of any node entered since the front end last set it to 0
+  int currentLine;  // the root line being searched: its root moves are numbered from currentLine + 1
+  int lineCount;    // lines searched in this deepening (1 unless asked for more)
+  RootLine lines[kMaxRootLines];  // best first, filled when lineCount is above 1
+};
+extern SearchProgress sProgress;
+
+// Notes the ply of a node just entered for the selective depth; a maximum
+// only, so it changes nothing the search does.
+inline void NoteNodePly(int ply) {
+  if (ply > sProgress.selDepth) sProgress.selDepth = ply;
+}
+
 // The key poll: one pending character (0..255) or -1. The front end installs
 // it (the console's raw-mode poll, for one); without one no key ever arrives.
 using KeyPollHook = int (*)();
