@@ -4,8 +4,9 @@
 // program's own: next line, HandleUciCommand, until the input ends or a quit.
 // After every command the replies are checked: whole lines of the protocol's
 // kinds, one bestmove per search and a legal one (0000 only without a legal
-// move), principal variations that replay legally, and "d" listing exactly
-// the legal moves.
+// move) with a legal reply to ponder on, principal variations and current
+// moves that are legal, no rate over no time, and "d" listing exactly the
+// legal moves.
 //
 // Until the engine's fuzz build caps every search itself, the harness does it:
 // " depth 2" is appended to every go line, and the session is cut before its
@@ -24,14 +25,12 @@
 #include "FuzzCheck.h"
 #include "Legal.h"
 #include "MakeMove.h"
-#include "UciCommands.h"
-#include "UciGo.h"
-#include "UciHashTable.h"
-#include "UciInput.h"
-#include "UciOptions.h"
-#include "UciPosition.h"
-#include "UciSearchInput.h"
-#include "UciText.h"
+#include "CommandInput.h"
+#include "CommandLoop.h"
+#include "EngineOptions.h"
+#include "GamePosition.h"
+#include "SearchRun.h"
+#include "TranspositionTable.h"
 
 namespace {
 
@@ -111,17 +110,38 @@ void CheckReplies(const std::string& command, const std::string& output, const G
                      StartsWith(line, "fen ") || StartsWith(line, "legal") || StartsWith(line, "check "),
                  "a reply of no protocol kind: \"" + line + "\" to \"" + command + "\"");
     if (StartsWith(line, "info string ") && line.find("nothing searched") != std::string::npos) refused = true;
-    if (StartsWith(line, "info depth ")) CheckPrincipalVariation(position, line);
+    if (StartsWith(line, "info depth ")) {
+      CheckPrincipalVariation(position, line);
+      FUZZ_REQUIRE(line.find(" time 0 ") == std::string::npos || line.find(" nps ") == std::string::npos,
+                   "a rate over no time: " + line);
+      const size_t at = line.find(" currmove ");
+      if (at != std::string::npos) {
+        const std::vector<std::string_view> words = SplitWords(std::string_view(line).substr(at + 10));
+        Move move;
+        FUZZ_REQUIRE(!words.empty() && FindReferenceMove(position, words[0], move),
+                     "current move not legal in " + BoardText(position) + ": " + line);
+      }
+    }
     if (StartsWith(line, "bestmove ")) {
       ++bestMoves;
-      const std::string word = line.substr(9);
+      const std::vector<std::string_view> words = SplitWords(line);
+      FUZZ_REQUIRE(words.size() == 2 || (words.size() == 4 && words[2] == "ponder"), "bestmove shape: " + line);
+      const std::string_view word = words[1];
       Move legal[kMaxMoves];
       const int count = ReferenceLegalMoves(position, legal);
       Move move;
       if (word == "0000") {
         FUZZ_REQUIRE(count == 0, "bestmove 0000 with legal moves in " + BoardText(position));
+        FUZZ_REQUIRE(words.size() == 2, "a reply to ponder on after no move: " + line);
       } else {
         FUZZ_REQUIRE(FindReferenceMove(position, word, move), line + " is not legal in " + BoardText(position));
+        if (words.size() == 4) {
+          GameBoard after;
+          FUZZ_REQUIRE(MakeChild(position, move, after), "a legal best move was refused");
+          Move reply;
+          FUZZ_REQUIRE(FindReferenceMove(after, words[3], reply),
+                       "the move to ponder on is not legal in " + BoardText(after) + ": " + line);
+        }
       }
     }
     if (StartsWith(line, "legal")) {
@@ -153,11 +173,12 @@ void StartEngineOnce() {
 void ResetEngine() {
   ResetUciPosition();
   gUciDebug = false;
-  gUciOwnBook = true;
+  ResetUciOptions();
   if (CurrentHashMebibytes() != kFuzzHashMebibytes) {
     FUZZ_REQUIRE(ResizeTranspositionTable(kFuzzHashMebibytes), "no memory for the small table");
-    NoteTranspositionTableClean();
   }
+  // The table lives through a session, not from one input to the next.
+  ClearTranspositionTable();
 }
 
 }  // namespace

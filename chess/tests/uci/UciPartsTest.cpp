@@ -1,5 +1,6 @@
-// The parts of quenlark-uci on their own: texts, the search plan, the table
-// size, the game ring behind the position and the line reader.
+// The parts of quenlark-uci on their own: texts, the time plan, the words of
+// go and setoption, the kept table's size and age rule, the game ring behind
+// the position, the line reader and the lines a search serves.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,19 +8,16 @@
 #include <cstring>
 #include <string>
 
+#include "CommandInput.h"
 #include "Console.h"
+#include "EngineOptions.h"
 #include "Fen.h"
+#include "GamePosition.h"
+#include "ProtocolOutput.h"
 #include "Search.h"
 #include "Startup.h"
+#include "TimePlan.h"
 #include "TranspositionTable.h"
-#include "UciGo.h"
-#include "UciHashTable.h"
-#include "UciHistory.h"
-#include "UciInput.h"
-#include "UciPosition.h"
-#include "UciSearchInput.h"
-#include "UciText.h"
-#include "UciTime.h"
 
 namespace {
 
@@ -32,19 +30,23 @@ class EngineTables : public ::testing::Environment {
 };
 const auto* const kEngineTables = ::testing::AddGlobalTestEnvironment(new EngineTables);
 
-TEST(UciText, WritesScoresWithTheMateConversion) {
+TEST(ProtocolOutput, WritesScoresWithTheMateConversion) {
   const struct {
     int score;
     const char* text;
+    int movesToMate;
   } cases[] = {
-      {0, "cp 0"},          {35, "cp 35"},         {-35, "cp -35"},      {9936, "cp 9936"},
-      {-9936, "cp -9936"},  {9999, "mate 1"},      {9997, "mate 2"},     {9998, "mate 1"},
-      {9937, "mate 32"},    {-9998, "mate -1"},    {-9996, "mate -2"},   {-9937, "mate -31"},
+      {0, "cp 0", 0},          {35, "cp 35", 0},        {-35, "cp -35", 0},      {9936, "cp 9936", 0},
+      {-9936, "cp -9936", 0},  {9999, "mate 1", 1},     {9997, "mate 2", 2},     {9998, "mate 1", 1},
+      {9937, "mate 32", 32},   {-9998, "mate -1", 0},   {-9996, "mate -2", 0},   {-9937, "mate -31", 0},
   };
-  for (const auto& c : cases) EXPECT_EQ(ScoreText(c.score), c.text) << c.score;
+  for (const auto& c : cases) {
+    EXPECT_EQ(ScoreText(c.score), c.text) << c.score;
+    EXPECT_EQ(MovesToMate(c.score), c.movesToMate) << c.score;
+  }
 }
 
-TEST(UciText, ReadsAndWritesLongAlgebraicMoves) {
+TEST(ProtocolOutput, ReadsAndWritesLongAlgebraicMoves) {
   const struct {
     const char* text;
     int from, to, promotion;
@@ -65,7 +67,32 @@ TEST(UciText, ReadsAndWritesLongAlgebraicMoves) {
   EXPECT_EQ(MoveToLAN(kNoMove), "0000");
 }
 
-TEST(UciText, SplitsWordsAndNumbers) {
+TEST(ProtocolOutput, WritesSearchLinesInTheFieldOrder) {
+  const struct {
+    SearchInfo info;
+    const char* line;
+  } cases[] = {
+      {{7, 15, 0, 9997, ScoreBound::Exact, 123456, 250, 12, "d5f6 g7f6 c4f7"},
+       "info depth 7 seldepth 15 score mate 2 nodes 123456 nps 493824 hashfull 12 time 250 pv d5f6 g7f6 c4f7"},
+      // Under a millisecond there is no rate to give.
+      {{2, 3, 0, -41, ScoreBound::Exact, 500, 0, 0, "e2e4"},
+       "info depth 2 seldepth 3 score cp -41 nodes 500 hashfull 0 time 0 pv e2e4"},
+      {{9, 20, 2, 18, ScoreBound::Exact, 2000, 1, 999, "d2d4"},
+       "info depth 9 seldepth 20 multipv 2 score cp 18 nodes 2000 nps 2000000 hashfull 999 time 1 pv d2d4"},
+      {{5, 9, 0, 85, ScoreBound::Lower, 9000, 3, 1, "g1f3"},
+       "info depth 5 seldepth 9 score cp 85 lowerbound nodes 9000 nps 3000000 hashfull 1 time 3 pv g1f3"},
+      {{5, 9, 3, -15, ScoreBound::Upper, 9000, 3, 1, "g1f3 g8f6"},
+       "info depth 5 seldepth 9 multipv 3 score cp -15 upperbound nodes 9000 nps 3000000 hashfull 1 time 3 pv g1f3 "
+       "g8f6"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SearchInfoLine(c.info), c.line);
+  EXPECT_EQ(CurrentMoveLine(12, Move{12, 28, 0, 0}, 3), "info depth 12 currmove e2e4 currmovenumber 3");
+  EXPECT_EQ(BestMoveLine(Move{12, 28, 0, 0}, Move{52, 36, 0, 0}), "bestmove e2e4 ponder e7e5");
+  EXPECT_EQ(BestMoveLine(Move{52, 60, Queen, 0}, kNoMove), "bestmove e7e8q");
+  EXPECT_EQ(BestMoveLine(kNoMove, kNoMove), "bestmove 0000");
+}
+
+TEST(CommandInput, SplitsWordsAndNumbers) {
   std::vector<std::string_view> words = SplitWords("  go\twtime  100 \r");
   ASSERT_EQ(words.size(), 3u);
   EXPECT_EQ(words[0], "go");
@@ -76,73 +103,172 @@ TEST(UciText, SplitsWordsAndNumbers) {
   EXPECT_TRUE(ParseInteger("9223372036854775807", value));
   EXPECT_FALSE(ParseInteger("9223372036854775808", value));
   for (const char* bad : {"", "-", "12a", "1.5", " 3"}) EXPECT_FALSE(ParseInteger(bad, value)) << bad;
+  EXPECT_TRUE(SameWordIgnoringCase("Move Overhead", "move OVERHEAD"));
+  EXPECT_FALSE(SameWordIgnoringCase("MultiPV", "MultiPVs"));
 }
 
-TEST(UciText, WritesTheIterationLine) {
-  EXPECT_EQ(IterationInfoLine(7, 9997, 123456, 250, "d5f6 g7f6 c4f7"),
-            "info depth 7 score mate 2 nodes 123456 nps 493824 time 250 pv d5f6 g7f6 c4f7");
-  EXPECT_EQ(IterationInfoLine(2, -41, 500, 0, "e2e4"), "info depth 2 score cp -41 nodes 500 nps 500000 time 0 pv e2e4");
-}
-
-SearchPlan Plan(const char* go, int colour = White, bool ownBook = true) {
+GoRequest Request(const char* go) {
   std::string text = go;
   GoRequest request;
   std::string fault;
   EXPECT_TRUE(ParseGo(SplitWords(text), request, fault)) << go << ": " << fault;
-  return PlanSearch(request, colour, ownBook);
+  return request;
 }
 
-TEST(UciTime, PlansSoftAndHardLimitsFromTheClock) {
-  ASSERT_EQ(kSafetyMarginMs, 50);
+TEST(CommandInput, ReadsTheWordsOfGo) {
+  GoRequest go = Request("wtime 1000 btime -5 winc 10 binc 20 movestogo 7 ponder");
+  EXPECT_EQ(go.time[White], 1000);
+  EXPECT_EQ(go.time[Black], 0);
+  EXPECT_EQ(go.increment[White], 10);
+  EXPECT_EQ(go.increment[Black], 20);
+  EXPECT_EQ(go.movesToGo, 7);
+  EXPECT_TRUE(go.ponder);
+  EXPECT_TRUE(go.anyLimit);
+
+  go = Request("searchmoves e2e4 d2d4 e7e8q mate 3 depth 9 nodes 500 movetime 40 infinite");
+  EXPECT_EQ(go.searchMoves, (std::vector<std::string>{"e2e4", "d2d4", "e7e8q"}));
+  EXPECT_EQ(go.mate, 3);
+  EXPECT_EQ(go.depth, 9);
+  EXPECT_EQ(go.nodes, 500);
+  EXPECT_EQ(go.moveTime, 40);
+  EXPECT_TRUE(go.infinite);
+  // Moves that are not legal anywhere still have the shape; the position decides.
+  EXPECT_EQ(Request("searchmoves a1a1 h8h1").searchMoves.size(), 2u);
+  EXPECT_FALSE(Request("searchmoves").anyLimit);
+  EXPECT_FALSE(Request("").anyLimit);
+}
+
+TEST(CommandInput, RefusesMalformedGoWords) {
+  const struct {
+    const char* go;
+    const char* fault;
+  } cases[] = {
+      {"wtime", "go: wtime needs a number"},
+      {"wtime x", "go: wtime needs a number"},
+      {"depth 0", "go: depth must be at least 1"},
+      {"nodes -5", "go: nodes must be at least 1"},
+      {"mate 0", "go: mate must be at least 1"},
+      {"mate", "go: mate needs a number"},
+      {"depth 3 quickly", "go: unknown word quickly"},
+      {"movetime 1.5", "go: movetime needs a number"},
+      {"searchmoves e2e4 e2", "go: unknown word e2"},
+      {"ponder depth", "go: depth needs a number"},
+      {"movestogo 99999999999999999999", "go: movestogo needs a number"},
+  };
+  for (const auto& c : cases) {
+    std::string text = c.go;
+    GoRequest request;
+    std::string fault;
+    EXPECT_FALSE(ParseGo(SplitWords(text), request, fault)) << c.go;
+    EXPECT_EQ(fault, c.fault) << c.go;
+  }
+}
+
+SearchPlan Plan(const char* go, int colour = White, int overhead = kDefaultMoveOverheadMs, bool ownBook = true) {
+  return PlanSearch(Request(go), colour, ownBook, overhead);
+}
+
+TEST(TimePlan, LimitsFromTheClockFollowTheFormula) {
+  ASSERT_EQ(kDefaultMoveOverheadMs, 50);
   const struct {
     const char* go;
     int colour;
+    int overhead;
     int32_t soft, hard;
   } cases[] = {
-      // With the 50 ms margin: (10000 - 50) / 30 + 100 * 3 / 4 = 331 + 75.
-      {"wtime 10000 btime 9000 winc 100 binc 100", White, 243, 406},
-      {"wtime 10000 btime 9000 winc 100 binc 100", Black, 223, 373},
-      // The last move before the time control may use all but the margin.
-      {"wtime 5000 btime 5000 movestogo 1", White, 2970, 4950},
-      {"wtime 5000 btime 5000 movestogo 10", White, 297, 495},
-      // Never more than half of what is left, however big the increment.
-      {"wtime 400 btime 400 winc 2000 binc 2000", White, 105, 175},
+      // Sudden death: usable / 20 + 3/4 increment; hard 5 x soft, at most usable / 4.
+      {"wtime 10000 btime 9000 winc 100 binc 100", White, 50, 572, 2487},
+      {"wtime 10000 btime 9000 winc 100 binc 100", Black, 50, 522, 2237},
+      {"wtime 1000 btime 1000 winc 10 binc 10", White, 50, 54, 237},
+      {"wtime 60000 btime 60000", White, 50, 2997, 14985},
+      // With moves to go: usable / N.
+      {"wtime 5000 btime 5000 movestogo 10", White, 50, 495, 1237},
+      {"wtime 4000 btime 4000 movestogo 40", White, 50, 98, 490},
+      // The last move before the control: at most 3/4 of usable, never all of it.
+      {"wtime 5000 btime 5000 movestogo 1", White, 50, 3712, 3712},
+      {"wtime 100 btime 100 movestogo 1", White, 50, 37, 37},
+      // A huge increment: the soft limit stays under the hard one, itself a quarter of usable.
+      {"wtime 400 btime 400 winc 2000 binc 2000", White, 50, 87, 87},
+      {"wtime 1000 btime 1000 winc 1000 binc 1000", White, 50, 237, 237},
       // Flagged or nearly: still a move, at the smallest limits.
-      {"wtime 20 btime 20", White, 0, 1},
-      {"wtime -50 btime 20", White, 0, 1},
-      // A move time is used to the full, less the margin; a clock can only shorten it.
-      {"movetime 1000", White, 950, 950},
-      {"movetime 10", White, 1, 1},
-      {"wtime 3000 btime 3000 movetime 1000", White, 58, 98},
-      {"wtime 60000 btime 60000 movetime 500", White, 450, 450},
+      {"wtime 20 btime 20", White, 50, 0, 1},
+      {"wtime -50 btime 20", White, 50, 0, 1},
+      // Move Overhead comes off first.
+      {"wtime 10000 btime 10000 winc 100 binc 100", White, 0, 575, 2500},
+      {"wtime 10000 btime 10000 winc 100 binc 100", White, 1000, 525, 2250},
+      {"wtime 3000 btime 3000", White, 5000, 0, 1},
+      // A move time is used to the full, less the overhead; a clock can only shorten it.
+      {"movetime 1000", White, 50, 950, 950},
+      {"movetime 1000", White, 200, 800, 800},
+      {"movetime 1000", White, 0, 1000, 1000},
+      {"movetime 10", White, 50, 1, 1},
+      {"wtime 3000 btime 3000 movetime 1000", White, 50, 147, 735},
+      {"wtime 60000 btime 60000 movetime 500", White, 50, 450, 450},
   };
   for (const auto& c : cases) {
-    SearchPlan plan = Plan(c.go, c.colour);
-    EXPECT_EQ(plan.softMs, c.soft) << c.go;
-    EXPECT_EQ(plan.hardMs, c.hard) << c.go;
+    SearchPlan plan = Plan(c.go, c.colour, c.overhead);
+    EXPECT_EQ(plan.softMs, c.soft) << c.go << " overhead " << c.overhead;
+    EXPECT_EQ(plan.hardMs, c.hard) << c.go << " overhead " << c.overhead;
+    EXPECT_TRUE(plan.timed) << c.go;
     EXPECT_FALSE(plan.waitForStop) << c.go;
     EXPECT_TRUE(plan.useBook) << c.go;
   }
 }
 
-TEST(UciTime, PlansDepthNodesAndWaiting) {
+TEST(TimePlan, BoundsHoldForEveryClock) {
+  for (int64_t remaining : {0, 1, 49, 50, 51, 80, 300, 1000, 9999, 100000, 5400000}) {
+    for (int64_t increment : {0, 10, 100, 2000, 30000}) {
+      for (int64_t movesToGo : {0, 1, 2, 5, 40, 200}) {
+        for (int overhead : {0, 50, 400}) {
+          ClockLimits limits = LimitsFromClock(remaining, increment, movesToGo, overhead);
+          const int64_t usable = std::max<int64_t>(remaining - overhead, 1);
+          const int64_t cap = movesToGo == 1 ? usable * 3 / 4 : usable / 4;
+          const std::string what = std::to_string(remaining) + "+" + std::to_string(increment) + " to go " +
+                                   std::to_string(movesToGo) + " overhead " + std::to_string(overhead);
+          EXPECT_LE(limits.hardMs, std::max<int64_t>(cap, 1)) << what;
+          EXPECT_GE(limits.hardMs, 1) << what;
+          EXPECT_LE(limits.softMs, limits.hardMs) << what;
+          EXPECT_GE(limits.softMs, 0) << what;
+        }
+      }
+    }
+  }
+}
+
+TEST(TimePlan, PlansDepthNodesMateAndWaiting) {
   SearchPlan plan = Plan("depth 7");
   EXPECT_EQ(plan.maxDepth, 7);
   EXPECT_EQ(plan.hardMs, kUnlimitedMs);
+  EXPECT_FALSE(plan.timed);
   EXPECT_FALSE(plan.waitForStop);
   EXPECT_FALSE(plan.useBook);
   EXPECT_EQ(Plan("depth 500").maxDepth, kMaxSearchDepth);
   plan = Plan("nodes 5000 wtime 1000 btime 1000");
   EXPECT_EQ(plan.maxNodes, 5000u);
+  EXPECT_TRUE(plan.timed);
   EXPECT_FALSE(plan.useBook);
-  for (const char* wait : {"", "infinite", "ponder wtime 1000 btime 1000", "infinite depth 3"}) {
+  plan = Plan("mate 3");
+  EXPECT_EQ(plan.mateMoves, 3);
+  EXPECT_FALSE(plan.timed);
+  EXPECT_FALSE(plan.waitForStop);
+  EXPECT_FALSE(plan.fallback);
+  EXPECT_EQ(Plan("mate 2 movetime 300").hardMs, 250);
+  for (const char* wait : {"", "infinite", "infinite depth 3", "ponder", "searchmoves e2e4"}) {
     plan = Plan(wait);
     EXPECT_TRUE(plan.waitForStop) << wait;
     EXPECT_EQ(plan.hardMs, kUnlimitedMs) << wait;
     EXPECT_FALSE(plan.useBook) << wait;
   }
   EXPECT_EQ(Plan("infinite depth 3").maxDepth, 3);
-  EXPECT_FALSE(Plan("movetime 100", White, false).useBook);
+  // A ponder search keeps its clock's limits for the ponderhit, never asks the book and never waits for a stop.
+  plan = Plan("ponder wtime 10000 btime 10000 winc 100 binc 100");
+  EXPECT_TRUE(plan.ponder);
+  EXPECT_FALSE(plan.waitForStop);
+  EXPECT_FALSE(plan.useBook);
+  EXPECT_EQ(plan.softMs, 572);
+  EXPECT_EQ(plan.hardMs, 2487);
+  EXPECT_FALSE(Plan("movetime 100", White, 50, false).useBook);
+  EXPECT_FALSE(Plan("movetime 100 searchmoves e2e4").useBook);
   // Limits that say nothing about this side's time: a short search, not a wait.
   plan = Plan("btime 1000 binc 10", White);
   EXPECT_TRUE(plan.fallback);
@@ -150,23 +276,106 @@ TEST(UciTime, PlansDepthNodesAndWaiting) {
   EXPECT_EQ(plan.hardMs, kFallbackHardMs);
 }
 
-TEST(UciTime, RefusesMalformedRequests) {
-  for (const char* bad : {"wtime", "wtime x", "depth 0", "nodes -5", "depth 3 quickly", "movetime 1.5"}) {
-    std::string text = bad;
-    GoRequest request;
-    std::string fault;
-    EXPECT_FALSE(ParseGo(SplitWords(text), request, fault)) << bad;
-    EXPECT_EQ(fault.rfind("go: ", 0), 0u) << fault;
+TEST(TimePlan, TheSoftLimitFollowsTheSearch) {
+  const Move e4{12, 28, 0, 0}, d4{11, 27, 0, 0}, c4{10, 26, 0, 0};
+  IterationTrend trend;
+  StartIterationTrend(trend, 1000, 3000);
+  EXPECT_EQ(CurrentSoftLimit(trend), 1000);
+  const struct {
+    int score;
+    Move best;
+    int32_t soft;
+  } steps[] = {
+      {20, e4, 1000},   // the first iteration sets the scene
+      {20, d4, 1750},   // a new best move: three quarters more
+      {20, d4, 1370},   // the doubt fades by half each iteration
+      {-60, d4, 1650},  // a fall of 80 cp adds 40 %: 118 % x 140 %
+      {-60, d4, 1090},
+      {-60, d4, 1040},
+      {-60, d4, 610},   // kept five times running, the move stands out: 60 %
+      {-60, d4, 600},
+      {9990, d4, 600},  // mate scores count no fall
+      {-9990, d4, 600},
+      {20, c4, 1750},
+      {20, e4, 2120},   // a second change in a row: 100 + (50 + 100) x 3/4 %
+  };
+  int depth = 2;
+  for (const auto& step : steps) {
+    NoteIteration(trend, depth, step.score, step.best);
+    EXPECT_EQ(CurrentSoftLimit(trend), step.soft) << "depth " << depth;
+    ++depth;
   }
-  std::string text = "searchmoves e2e4 d2d4 depth 3";
-  GoRequest request;
-  std::string fault;
-  ASSERT_TRUE(ParseGo(SplitWords(text), request, fault)) << fault;
-  EXPECT_TRUE(request.ignoredWords);
-  EXPECT_EQ(request.depth, 3);
+  // Never past the hard limit, however unsettled.
+  StartIterationTrend(trend, 2500, 3000);
+  NoteIteration(trend, 2, 0, e4);
+  NoteIteration(trend, 3, -100, d4);
+  EXPECT_EQ(CurrentSoftLimit(trend), 3000);
 }
 
-TEST(UciHashTable, SizesArePowersOfTwoWithTheGamesLayout) {
+// setoption as a GUI sends it, and what the engine says back.
+std::string SetOption(const char* words) {
+  std::string text = words;
+  ConsoleRedirectForTest("");
+  SetUciOption(SplitWords(text));
+  std::string said = ConsoleTakeOutput();
+  ConsoleRestoreStandardStreams();
+  return said;
+}
+
+TEST(EngineOptions, SetsValuesInRangeAndRefusesTheRest) {
+  ResetUciOptions();
+  ASSERT_TRUE(ResizeTranspositionTable(1));
+  const struct {
+    const char* command;
+    const char* said;
+  } cases[] = {
+      {"name Hash value 2", ""},
+      {"name Hash value 3", "info string Hash rounded down to 2 MiB\n"},
+      {"name Hash value 0", "info string Hash must be a number of MiB from 1 to 1024, not 0; the table stays at 2 MiB\n"},
+      {"name Hash value lots",
+       "info string Hash must be a number of MiB from 1 to 1024, not lots; the table stays at 2 MiB\n"},
+      {"name MultiPV value 3", ""},
+      {"name MultiPV value 33", "info string MultiPV must be a number from 1 to 32, not 33; it stays 3\n"},
+      {"name multipv value 0", "info string MultiPV must be a number from 1 to 32, not 0; it stays 3\n"},
+      {"name Move Overhead value 120", ""},
+      {"name move overhead value 5001",
+       "info string Move Overhead must be a number from 0 to 5000, not 5001; it stays 120\n"},
+      {"name Move Overhead value -1",
+       "info string Move Overhead must be a number from 0 to 5000, not -1; it stays 120\n"},
+      {"name Ponder value TRUE", ""},
+      {"name Ponder value maybe", "info string Ponder must be true or false, not maybe; it stays true\n"},
+      {"name OwnBook value false", ""},
+      {"name OwnBook", "info string setoption OwnBook: the value is missing\n"},
+      {"name MultiPV value", "info string setoption MultiPV: the value is missing\n"},
+      {"name Colour value red", "info string setoption: no option named Colour\n"},
+      {"name", "info string setoption: no option named (none)\n"},
+      {"Hash 16", "info string setoption: expected name\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SetOption(c.command), c.said) << c.command;
+  EXPECT_EQ(CurrentHashMebibytes(), 2);
+  EXPECT_EQ(gUciMultiPV, 3);
+  EXPECT_EQ(gUciMoveOverheadMs, 120);
+  EXPECT_TRUE(gUciPonder);
+  EXPECT_FALSE(gUciOwnBook);
+  ResetUciOptions();
+  EXPECT_EQ(gUciMultiPV, 1);
+  EXPECT_EQ(gUciMoveOverheadMs, kDefaultMoveOverheadMs);
+  ASSERT_TRUE(ResizeTranspositionTable(1));
+}
+
+TEST(EngineOptions, ClearHashEmptiesTheTable) {
+  ASSERT_TRUE(ResizeTranspositionTable(1));
+  char* block = reinterpret_cast<char*>(sTT);
+  std::memset(block, 0x5A, sTTSizeBytes);
+  sTTClock = 77;
+  EXPECT_EQ(SetOption("name Clear Hash"), "");
+  EXPECT_EQ(sTTClock, 0);
+  for (uint64_t i = 0; i < sTTSizeBytes; i += 997) ASSERT_EQ(block[i], 0) << i;
+  EXPECT_EQ(block[sTTSizeBytes - 1], 0);
+  EXPECT_EQ(SetOption("name clear hash value now"), "");  // a button ignores any value
+}
+
+TEST(EngineOptions, TableSizesArePowersOfTwoWithTheGamesLayout) {
   const struct {
     int asked, got;
   } cases[] = {{1, 1}, {2, 2}, {3, 2}, {32, 32}, {100, 64}, {1023, 512}, {1024, 1024}};
@@ -182,30 +391,71 @@ TEST(UciHashTable, SizesArePowersOfTwoWithTheGamesLayout) {
   EXPECT_EQ(sTTSizeBytes, 1024u * 1024 + 64);
 }
 
-bool InterruptAtOnce() { return true; }
+// One search as the engine makes it, as far as the table's clock goes.
+void AgeOneSearch() {
+  AgeTableBeforeSearch();
+  ++sTTClock;  // PrepareRootMoves
+}
 
-TEST(UciHashTable, ClearsInSlicesAndGoesOnWhereItStopped) {
-  ASSERT_TRUE(ResizeTranspositionTable(16));
-  EXPECT_TRUE(TranspositionTableIsClean());
-  char* block = reinterpret_cast<char*>(sTT);
-  std::memset(block, 0x5A, sTTSizeBytes);
-  sTTClock = 7;
-  NoteTranspositionTableUsed();
-  EXPECT_EQ(TranspositionTableBytesLeftToClear(), sTTSizeBytes);
+int SeenAge(const TTEntry& entry) { return static_cast<uint8_t>(sTTClock - entry.age); }
 
-  ContinueClearingTranspositionTable(InterruptAtOnce);  // one slice, then a command "arrives"
-  const uint64_t slice = 4 << 20;
-  EXPECT_EQ(TranspositionTableBytesLeftToClear(), sTTSizeBytes - slice);
-  EXPECT_EQ(block[slice - 1], 0);
-  EXPECT_EQ(block[slice], 0x5A);
-  EXPECT_EQ(sTTClock, 7);  // the old entries stay older than the next search's
-
-  ContinueClearingTranspositionTable(nullptr);
-  EXPECT_TRUE(TranspositionTableIsClean());
-  EXPECT_EQ(sTTClock, 0);
-  for (uint64_t i = 0; i < sTTSizeBytes; i += 4093) ASSERT_EQ(block[i], 0) << i;
-  EXPECT_EQ(block[sTTSizeBytes - 1], 0);
+TEST(EngineOptions, KeptEntriesNeverLookFreshAgain) {
   ASSERT_TRUE(ResizeTranspositionTable(1));
+  // Entries spread over the table, so that every slice of the sweep holds some.
+  const uint64_t entries = sTTIndexMask + 4;
+  const uint64_t stride = entries / 200 + 1;
+  AgeOneSearch();
+  for (uint64_t i = 0; i < entries; i += stride) {
+    sTT[i].key = 1000 + i;
+    sTT[i].age = sTTClock;
+  }
+  for (int search = 1; search <= 1000; ++search) {
+    AgeOneSearch();
+    for (uint64_t i = 0; i < entries; i += stride) {
+      const int seen = SeenAge(sTT[i]);
+      if (search <= kAgeCeiling) {
+        ASSERT_EQ(seen, search) << "entry " << i;  // young entries age exactly
+      } else {
+        ASSERT_GE(seen, kAgeCeiling) << "entry " << i << " after " << search;
+        ASSERT_LE(seen, kAgeCeiling + kAgeSlices) << "entry " << i << " after " << search;
+      }
+    }
+  }
+}
+
+TEST(EngineOptions, AnEntryFromLongAgoIsReplacedBeforeFreshOnes) {
+  ASSERT_TRUE(ResizeTranspositionTable(1));
+  // A deep entry written, then exactly 256 searches in which its bucket is not touched.
+  const uint64_t keys[4] = {4, 4 | (1ull << 40), 4 | (2ull << 40), 4 | (3ull << 40)};  // one bucket
+  AgeOneSearch();
+  SaveInHashTable(keys[0], Move{12, 28, 0, 0}, 50, 20, 0, BoundExact);
+  for (int i = 0; i < 256; ++i) AgeOneSearch();
+  ASSERT_EQ(TTBucketIndex(keys[0]), TTBucketIndex(keys[3]));
+  for (int k = 1; k < 4; ++k) SaveInHashTable(keys[k], Move{11, 27, 0, 0}, 10, k, 0, BoundExact);
+  // A fifth position for the full bucket: the old entry goes, not the fresh shallow ones.
+  SaveInHashTable(4 | (4ull << 40), Move{10, 26, 0, 0}, 0, 1, 0, BoundExact);
+  TTProbe probe;
+  EXPECT_FALSE(LookupInHashTable(keys[0], 1, -kInfinityScore, kInfinityScore, 0, probe));
+  for (int k = 1; k < 4; ++k) EXPECT_TRUE(LookupInHashTable(keys[k], 1, -kInfinityScore, kInfinityScore, 0, probe));
+}
+
+TEST(EngineOptions, HashfullCountsTheCurrentSearchsEntries) {
+  ASSERT_TRUE(ResizeTranspositionTable(1));
+  EXPECT_EQ(HashfullPermille(), 0);
+  AgeOneSearch();
+  for (int i = 0; i < 250; ++i) {
+    sTT[i].key = 77 + i;
+    sTT[i].age = sTTClock;
+  }
+  sTT[300].key = 5;
+  sTT[300].age = static_cast<uint8_t>(sTTClock - 1);  // from the search before
+  EXPECT_EQ(HashfullPermille(), 250);
+  AgeOneSearch();
+  EXPECT_EQ(HashfullPermille(), 0);
+  // The clock comes round to 0, where untouched slots also have age 0: they are still empty.
+  ClearTranspositionTable();
+  sTTClock = 0;
+  EXPECT_EQ(HashfullPermille(), 0);
 }
 
 // A shuffle of king moves that comes back to its position every four plies.
@@ -227,7 +477,7 @@ int SearchScore(const GameBoard& board) {
   return Search(true, board, 2, true, -kInfinityScore, kInfinityScore, 0, pv);
 }
 
-TEST(UciHistory, KeepsTheChainTheSearchNeedsInAGameOfAnyLength) {
+TEST(GamePosition, KeepsTheChainTheSearchNeedsInAGameOfAnyLength) {
   static GameHistory history;
   GameBoard start;
   FenError error;
@@ -266,7 +516,7 @@ TEST(UciHistory, KeepsTheChainTheSearchNeedsInAGameOfAnyLength) {
   EXPECT_LT(SearchScore(fresh), -500);
 }
 
-TEST(UciPosition, BuildsFromWordsAndKeepsThePositionOnAFault) {
+TEST(GamePosition, BuildsFromWordsAndKeepsThePositionOnAFault) {
   ResetUciPosition();
   std::string fault;
   std::string line = "startpos moves e2e4 c7c5";
@@ -286,7 +536,7 @@ TEST(UciPosition, BuildsFromWordsAndKeepsThePositionOnAFault) {
 
 // The reader on a file: every line, a carriage return dropped, an overlong
 // line reported, a last line without its line break, then the end.
-TEST(UciInput, ReadsLinesFromItsOwnBuffer) {
+TEST(CommandInput, ReadsLinesFromItsOwnBuffer) {
   std::FILE* file = std::tmpfile();
   ASSERT_NE(file, nullptr);
   std::string text = "uci\n  isready  \r\n\nposition startpos\n";
@@ -314,34 +564,47 @@ TEST(UciInput, ReadsLinesFromItsOwnBuffer) {
   UciInputUseDescriptor(0);
 }
 
-// During a search: stop wherever it stands, isready and quit only in turn.
-TEST(UciSearchInput, ServesStopIsreadyAndQuitAndKeepsTheRest) {
+// During a search: stop and ponderhit wherever they stand, isready and quit only in turn.
+TEST(CommandInput, ServesStopPonderhitIsreadyAndQuitAndKeepsTheRest) {
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
   UciInputUseDescriptor(ends[0]);
   ConsoleRedirectForTest("");
-  const SearchWatch watch{MonotonicAddMilliseconds(MonotonicNow(), 100000), gNodeVisits, 0, false};
+  auto Write = [&](const std::string& lines) {
+    ASSERT_EQ(write(ends[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  };
 
-  std::string lines = "position startpos\nisready\nstop\n";
-  ASSERT_EQ(write(ends[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  Write("position startpos\nisready\nstop\nponderhit\n");
   UciInputPoll();
-  BeginSearchWatch(watch);
+  BeginServingSearchInput(false);
   EXPECT_TRUE(StopRequested());
   EXPECT_FALSE(QuitRequested());
+  EXPECT_FALSE(PonderhitArrived());     // not a ponder search: the ponderhit waits for the loop
   EXPECT_EQ(ConsoleTakeOutput(), "");  // isready waits behind the position
-  ASSERT_EQ(UciInputQueue().size(), 2u);
+  ASSERT_EQ(UciInputQueue().size(), 3u);
   EXPECT_EQ(UciInputQueue()[0].text, "position startpos");
   EXPECT_EQ(UciInputQueue()[1].text, "isready");
+  EXPECT_EQ(UciInputQueue()[2].text, "ponderhit");
 
   UciInputQueue().clear();
-  BeginSearchWatch(watch);
-  EXPECT_FALSE(SearchShouldEnd());
-  lines = "isready\nquit\ngo depth 3\n";
-  ASSERT_EQ(write(ends[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  BeginServingSearchInput(true);
+  EXPECT_FALSE(StopRequested());
+  Write("setoption name Clear Hash\nponderhit\n");
+  ServeInputDuringSearch(false);
+  EXPECT_TRUE(PonderhitArrived());
+  EXPECT_FALSE(StopRequested());
+  EXPECT_NE(PonderhitArrivalTime(), 0u);
+  Write("ponderhit\n");  // only the first belongs to the search
+  ServeInputDuringSearch(false);
+  ASSERT_EQ(UciInputQueue().size(), 2u);
+  EXPECT_EQ(UciInputQueue()[1].text, "ponderhit");
+
+  UciInputQueue().clear();
+  BeginServingSearchInput(false);
+  Write("isready\nquit\ngo depth 3\n");
   ServeInputDuringSearch(false);
   EXPECT_EQ(ConsoleTakeOutput(), "readyok\n");
   EXPECT_TRUE(QuitRequested());
-  EXPECT_TRUE(SearchShouldEnd());
   ASSERT_EQ(UciInputQueue().size(), 1u);
   EXPECT_EQ(UciInputQueue()[0].text, "go depth 3");
 

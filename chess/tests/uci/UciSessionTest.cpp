@@ -91,10 +91,17 @@ class UciSession : public ::testing::Test {
   EngineProcess engine;
 };
 
-std::string BestMove(const std::vector<std::string>& lines) {
+// The move of the bestmove line, the last of `lines`; "" when it is not one.
+std::string BestMove(const std::vector<std::string>& lines, std::string* ponder = nullptr) {
   if (lines.empty()) return "";
   std::vector<std::string> words = Words(lines.back());
-  return words.size() == 2 && words[0] == "bestmove" ? words[1] : "";
+  if (words.empty() || words[0] != "bestmove") return "";
+  if (words.size() == 4 && words[2] == "ponder") {
+    if (ponder != nullptr) *ponder = words[3];
+    return words[1];
+  }
+  if (ponder != nullptr) ponder->clear();
+  return words.size() == 2 ? words[1] : "";
 }
 
 bool Contains(const std::vector<std::string>& moves, const std::string& move) {
@@ -116,47 +123,128 @@ bool IsLAN(const std::string& word) {
   return word.size() == 4 || std::string("nbrq").find(word[4]) != std::string::npos;
 }
 
-// One iteration line: "info depth D score cp X|mate N nodes N nps N time MS pv LAN...".
-struct Iteration {
+// One search line: "info depth D seldepth S [multipv K] score cp X|mate N
+// [lowerbound|upperbound] nodes N [nps N] hashfull H time MS pv LAN...".
+struct SearchLine {
   int depth = 0;
+  int selDepth = 0;
+  int multiPV = 0;    // 0 when the field is absent
   std::string score;  // "cp -12", "mate 2"
+  long long value = 0;  // the score in an order that compares: mates beyond every cp
+  std::string bound;  // "", "lowerbound" or "upperbound"
   long long nodes = 0;
+  long long nps = -1;  // -1 when the field is absent
+  int hashfull = 0;
+  long long time = 0;
   std::vector<std::string> pv;
 };
 
-bool ParseIteration(const std::string& line, Iteration& it) {
+bool ParseSearchLine(const std::string& line, SearchLine& it) {
   std::vector<std::string> w = Words(line);
-  if (w.size() < 13 || w[0] != "info" || w[1] != "depth" || !IsCount(w[2]) || w[3] != "score") return false;
-  if (w[4] != "cp" && w[4] != "mate") return false;
-  std::string number = w[5][0] == '-' ? w[5].substr(1) : w[5];
+  size_t i = 0;
+  auto Take = [&](const char* name, std::string& value) {
+    if (i + 1 >= w.size() || w[i] != name) return false;
+    value = w[i + 1];
+    i += 2;
+    return true;
+  };
+  std::string value;
+  if (w.empty() || w[i++] != "info") return false;
+  if (!Take("depth", value) || !IsCount(value)) return false;
+  it.depth = std::stoi(value);
+  if (!Take("seldepth", value) || !IsCount(value)) return false;
+  it.selDepth = std::stoi(value);
+  it.multiPV = 0;
+  if (i < w.size() && w[i] == "multipv") {
+    if (!Take("multipv", value) || !IsCount(value)) return false;
+    it.multiPV = std::stoi(value);
+  }
+  if (i + 2 >= w.size() || w[i] != "score" || (w[i + 1] != "cp" && w[i + 1] != "mate")) return false;
+  std::string number = w[i + 2][0] == '-' ? w[i + 2].substr(1) : w[i + 2];
   if (!IsCount(number)) return false;
-  if (w[6] != "nodes" || !IsCount(w[7]) || w[8] != "nps" || !IsCount(w[9]) || w[10] != "time" || !IsCount(w[11]))
-    return false;
-  if (w[12] != "pv" || w.size() < 14) return false;
-  for (size_t i = 13; i < w.size(); ++i) {
-    if (!IsLAN(w[i])) return false;
+  it.score = w[i + 1] + " " + w[i + 2];
+  long long n = std::stoll(w[i + 2]);
+  it.value = w[i + 1] == "cp" ? n : (n > 0 ? 100000 - n : -100000 - n);
+  i += 3;
+  it.bound.clear();
+  if (i < w.size() && (w[i] == "lowerbound" || w[i] == "upperbound")) it.bound = w[i++];
+  if (!Take("nodes", value) || !IsCount(value)) return false;
+  it.nodes = std::stoll(value);
+  it.nps = -1;
+  if (i < w.size() && w[i] == "nps") {
+    if (!Take("nps", value) || !IsCount(value)) return false;
+    it.nps = std::stoll(value);
+  }
+  if (!Take("hashfull", value) || !IsCount(value)) return false;
+  it.hashfull = std::stoi(value);
+  if (!Take("time", value) || !IsCount(value)) return false;
+  it.time = std::stoll(value);
+  if (i >= w.size() || w[i++] != "pv" || i >= w.size()) return false;
+  it.pv.assign(w.begin() + static_cast<std::ptrdiff_t>(i), w.end());
+  for (const std::string& move : it.pv) {
+    if (!IsLAN(move)) return false;
   }
   // The exact spacing: one space between words, nothing around.
   std::string rebuilt;
   for (const std::string& word : w) rebuilt += (rebuilt.empty() ? "" : " ") + word;
-  if (rebuilt != line) return false;
-  it.depth = std::stoi(w[2]);
-  it.score = w[4] + " " + w[5];
-  it.nodes = std::stoll(w[7]);
-  it.pv.assign(w.begin() + 13, w.end());
-  return true;
+  return rebuilt == line;
 }
 
-// The iteration lines of a search, each checked against the fixed format.
-std::vector<Iteration> IterationLines(const std::vector<std::string>& lines) {
-  std::vector<Iteration> found;
+// "info depth D currmove LAN currmovenumber N".
+struct CurrentMove {
+  int depth = 0;
+  std::string move;
+  int number = 0;
+};
+
+bool ParseCurrentMove(const std::string& line, CurrentMove& current) {
+  std::vector<std::string> w = Words(line);
+  if (w.size() != 7 || w[0] != "info" || w[1] != "depth" || !IsCount(w[2]) || w[3] != "currmove" || !IsLAN(w[4]) ||
+      w[5] != "currmovenumber" || !IsCount(w[6])) {
+    return false;
+  }
+  current.depth = std::stoi(w[2]);
+  current.move = w[4];
+  current.number = std::stoi(w[6]);
+  return line == "info depth " + w[2] + " currmove " + w[4] + " currmovenumber " + w[6];
+}
+
+// The search lines of a search, each checked against the grammar and its
+// own figures: nps exactly when the time is 1 ms or more, hashfull in
+// permille, an exact line's seldepth at least as deep as its pv.
+std::vector<SearchLine> SearchLines(const std::vector<std::string>& lines, std::vector<CurrentMove>* moves = nullptr) {
+  std::vector<SearchLine> found;
   for (const std::string& line : lines) {
     if (line.rfind("info depth ", 0) != 0) continue;
-    Iteration it;
-    EXPECT_TRUE(ParseIteration(line, it)) << "malformed: " << line;
+    if (line == "info depth 0 score mate 0" || line == "info depth 0 score cp 0") continue;
+    CurrentMove current;
+    if (ParseCurrentMove(line, current)) {
+      if (moves != nullptr) moves->push_back(current);
+      continue;
+    }
+    SearchLine it;
+    EXPECT_TRUE(ParseSearchLine(line, it)) << "malformed: " << line;
+    if (it.time == 0) {
+      EXPECT_EQ(it.nps, -1) << line;
+    } else {
+      EXPECT_EQ(it.nps, it.nodes * 1000 / it.time) << line;
+    }
+    EXPECT_LE(it.hashfull, 1000) << line;
+    if (it.bound.empty()) {
+      EXPECT_GE(it.selDepth, static_cast<int>(it.pv.size())) << line;
+    }
     found.push_back(it);
   }
   return found;
+}
+
+// The exact lines only: one per iteration (per line with MultiPV).
+std::vector<SearchLine> IterationLines(const std::vector<std::string>& lines) {
+  std::vector<SearchLine> exact;
+  for (const SearchLine& it : SearchLines(lines)) {
+    if (it.bound.empty()) exact.push_back(it);
+  }
+  return exact;
 }
 
 TEST_F(UciSession, IdentifiesItselfWithItsOptions) {
@@ -166,7 +254,11 @@ TEST_F(UciSession, IdentifiesItselfWithItsOptions) {
       "id name Quenlark",
       "id author the Quenlark developers",
       "option name Hash type spin default 32 min 1 max 1024",
+      "option name Clear Hash type button",
+      "option name Ponder type check default false",
       "option name OwnBook type check default true",
+      "option name MultiPV type spin default 1 min 1 max 32",
+      "option name Move Overhead type spin default 50 min 0 max 5000",
       "uciok",
   };
   EXPECT_EQ(lines, expected);
@@ -253,8 +345,22 @@ TEST_F(UciSession, RefusesBadPositionsAndKeepsTheOldOne) {
 }
 
 TEST_F(UciSession, ExplainsUnknownAndMalformedCommands) {
-  const char* const bad[] = {"hello", "go depth", "go depth x", "go depth 0", "go wtime 100 sideways",
-                             "setoption name Colour value red", "setoption Hash 16", "debug maybe"};
+  const char* const bad[] = {"hello",
+                             "go depth",
+                             "go depth x",
+                             "go depth 0",
+                             "go wtime 100 sideways",
+                             "go mate 0",
+                             "go searchmoves e2e4 quickly",
+                             "go ponder movetime",
+                             "setoption name Colour value red",
+                             "setoption Hash 16",
+                             "setoption name MultiPV value 0",
+                             "setoption name MultiPV value 33",
+                             "setoption name Move Overhead value 9999",
+                             "setoption name Ponder value yes",
+                             "setoption name OwnBook",
+                             "debug maybe"};
   for (const char* command : bad) {
     Send(std::string(command) + "\n");
     std::vector<std::string> said = Sync();
@@ -267,11 +373,11 @@ TEST_F(UciSession, GoDepthReportsEveryIterationAndPlaysALegalMove) {
   Send("position startpos moves e2e4 e7e5 g1f3\n");
   Report report = Describe();
   std::vector<std::string> lines = Go("go depth 4");
-  std::vector<Iteration> info = IterationLines(lines);
-  ASSERT_EQ(info.size(), 3u);
+  std::vector<SearchLine> info = IterationLines(lines);
+  ASSERT_EQ(info.size(), 4u);
   long long previousNodes = 0;
   for (size_t i = 0; i < info.size(); ++i) {
-    EXPECT_EQ(info[i].depth, static_cast<int>(i) + 2);  // iterations start at depth 2
+    EXPECT_EQ(info[i].depth, static_cast<int>(i) + 1);  // the preliminary ordering is depth 1
     long long nodes = info[i].nodes;
     EXPECT_GT(nodes, previousNodes);
     previousNodes = nodes;
@@ -286,7 +392,7 @@ TEST_F(UciSession, GoDepthOneAnswersFromThePreliminaryOrdering) {
   // The queen takes the undefended rook at once.
   Send("position fen 4k3/8/8/3r4/8/8/3Q4/4K3 w - - 0 1\n");
   std::vector<std::string> lines = Go("go depth 1");
-  std::vector<Iteration> info = IterationLines(lines);
+  std::vector<SearchLine> info = IterationLines(lines);
   ASSERT_EQ(info.size(), 1u);
   EXPECT_EQ(info[0].depth, 1);
   EXPECT_EQ(BestMove(lines), "d2d5");
@@ -296,16 +402,16 @@ TEST_F(UciSession, KeepsTheConsolesProgressOutOfDeepSearches) {
   // From depth 16 the console prints the best move and a dot per root move; here nothing may.
   Send("setoption name OwnBook value false\nposition fen 8/8/8/4k3/8/8/4P3/4K3 w - - 0 1\n");
   std::vector<std::string> lines = Go("go depth 18");
-  std::vector<Iteration> info = IterationLines(lines);
-  ASSERT_EQ(info.size(), 17u);
+  std::vector<SearchLine> info = IterationLines(lines);
+  ASSERT_EQ(info.size(), 18u);
   EXPECT_EQ(info.back().depth, 18);
-  EXPECT_EQ(lines.size(), 18u);
+  EXPECT_EQ(lines.size(), 19u);
 }
 
 TEST_F(UciSession, ReportsAMateInTwo) {
   Send("position fen r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1\n");
   std::vector<std::string> lines = Go("go depth 5");
-  std::vector<Iteration> info = IterationLines(lines);
+  std::vector<SearchLine> info = IterationLines(lines);
   ASSERT_FALSE(info.empty());
   EXPECT_EQ(info.back().score, "mate 2");
   EXPECT_EQ(BestMove(lines), "d5f6");
@@ -343,7 +449,7 @@ TEST_F(UciSession, GoMovetimeAnswersWithinTheTime) {
   start = NowMs();
   lines = Go("go wtime 2000 btime 2000 winc 0 binc 0");
   took = NowMs() - start;
-  EXPECT_LT(took, 2000 / 2);  // never more than half of what is left
+  EXPECT_LT(took, 2000 / 4 + kToleranceMs);  // never more than a quarter of what is left
   EXPECT_FALSE(BestMove(lines).empty());
 }
 #endif
@@ -373,15 +479,6 @@ TEST_F(UciSession, GoInfiniteWaitsForStopEvenWhenTheSearchEnds) {
   EXPECT_FALSE(ReadEngineUntil(engine, "bestmove", 3 * kSettleMs, lines));
   Send("stop\n");
   EXPECT_EQ(BestMove(Until("bestmove ")), "d1d8");
-}
-
-TEST_F(UciSession, PonderhitEndsAPonderSearch) {
-  Send("position startpos moves e2e4 e7e5\ngo ponder wtime 5000 btime 5000\n");
-  std::vector<std::string> lines = Until("info string ponder is not supported");
-  usleep(kSettleMs * 1000);
-  Send("ponderhit\n");
-  lines = Until("bestmove ");
-  EXPECT_FALSE(BestMove(lines).empty());
 }
 
 TEST_F(UciSession, StopSentWithGoIsSeenAtOnce) {
@@ -429,7 +526,7 @@ TEST_F(UciSession, EndOfInputEndsASearchAndTheProgram) {
 TEST_F(UciSession, GoNodesStopsNearTheBudget) {
   Send("setoption name OwnBook value false\nposition startpos\n");
   std::vector<std::string> lines = Go("go nodes 20000");
-  std::vector<Iteration> info = IterationLines(lines);
+  std::vector<SearchLine> info = IterationLines(lines);
   ASSERT_FALSE(info.empty());
   // The budget is checked between iterations and every few thousand nodes within one.
   EXPECT_LT(info.back().nodes, 20000 + 40000);
@@ -443,6 +540,7 @@ TEST_F(UciSession, OwnBookAnswersOpeningsUnderAClock) {
   EXPECT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].rfind("info string book move ", 0), 0u);
   EXPECT_EQ(firstMoves.count(BestMove(lines)), 1u);
+  EXPECT_EQ(Words(lines.back()).size(), 2u);  // a book move has no reply to ponder on
   // Analysis searches, and so does everything once OwnBook is off.
   EXPECT_FALSE(IterationLines(Go("go depth 3")).empty());
   Send("setoption name ownbook value false\n");
@@ -497,7 +595,7 @@ TEST_F(UciSession, SeesRepetitionsInAGameLongerThanTheConsoleHistory) {
   const std::string reached = "7k/8/8/8/8/P7/8/1Q2K3 b - - 4 603";
   EXPECT_EQ(Describe().fen, reached);
   std::vector<std::string> lines = Go("go depth 4");
-  std::vector<Iteration> info = IterationLines(lines);
+  std::vector<SearchLine> info = IterationLines(lines);
   ASSERT_FALSE(info.empty());
   EXPECT_EQ(info.back().score, "cp 0");
   EXPECT_EQ(BestMove(lines), "h8g8");
@@ -506,6 +604,260 @@ TEST_F(UciSession, SeesRepetitionsInAGameLongerThanTheConsoleHistory) {
   info = IterationLines(Go("go depth 4"));
   ASSERT_FALSE(info.empty());
   EXPECT_LT(std::stoi(info.back().score.substr(3)), -500);
+}
+
+// An opening where the root window fails both ways on the way to depth 9.
+constexpr const char* kWindowFEN = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+// White mates in two: 1. Nf6+ gxf6 2. Bxf7#.
+constexpr const char* kMateInTwoFEN = "r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1";
+
+TEST_F(UciSession, SearchLinesCarryEveryFieldAndTheWindowsBounds) {
+  Send(std::string("setoption name OwnBook value false\nposition fen ") + kWindowFEN + "\n");
+  std::vector<std::string> lines = Go("go depth 9");
+  std::vector<SearchLine> all = SearchLines(lines);
+  ASSERT_FALSE(all.empty());
+  bool lower = false, upper = false, sawNps = false;
+  int depth = 0;
+  long long nodes = 0, time = 0;
+  for (const SearchLine& it : all) {
+    EXPECT_EQ(it.multiPV, 0);  // one line: no multipv field
+    lower = lower || it.bound == "lowerbound";
+    upper = upper || it.bound == "upperbound";
+    sawNps = sawNps || it.nps >= 0;
+    // Depth by depth from the preliminary ordering on, figures that only grow.
+    if (it.bound.empty()) {
+      EXPECT_EQ(it.depth, ++depth) << it.score;
+    }
+    EXPECT_GE(it.nodes, nodes);
+    EXPECT_GE(it.time, time);
+    nodes = it.nodes;
+    time = it.time;
+  }
+  EXPECT_EQ(depth, 9);
+  EXPECT_TRUE(lower);
+  EXPECT_TRUE(upper);
+  EXPECT_TRUE(sawNps);
+  // A bound is the window's edge for the iteration it belongs to, and that iteration still ends exact.
+  for (size_t i = 0; i + 1 < all.size(); ++i) {
+    if (!all[i].bound.empty()) {
+      EXPECT_GE(all.back().depth, all[i].depth);
+    }
+  }
+  EXPECT_EQ(all.back().pv[0], BestMove(lines));
+}
+
+TEST_F(UciSession, ReportsTheRootMoveAfterTheFirstSecond) {
+  Send("setoption name OwnBook value false\nposition startpos\n");
+  Report report = Describe();
+  Send("go infinite\n");
+  // Every line up to the first currmove, then the stop.
+  std::vector<std::string> seen;
+  std::vector<CurrentMove> moves;
+  std::string line;
+  while (moves.empty() && ReadEngineLine(engine, kAnswerMs, line)) {
+    seen.push_back(line);
+    CurrentMove current;
+    if (ParseCurrentMove(line, current)) moves.push_back(current);
+  }
+  Send("stop\n");
+  std::vector<std::string> tail = Until("bestmove ");
+  seen.insert(seen.end(), tail.begin(), tail.end());
+  ASSERT_FALSE(moves.empty());
+  std::vector<CurrentMove> all;
+  std::vector<SearchLine> search = SearchLines(seen, &all);
+  // Everything after the first currmove line is at least a second into the search.
+  size_t first = 0;
+  while (first < seen.size() && seen[first].find(" currmove ") == std::string::npos) ++first;
+  for (size_t i = first; i < seen.size(); ++i) {
+    SearchLine it;
+    if (ParseSearchLine(seen[i], it)) {
+      EXPECT_GE(it.time, 1000) << seen[i];
+    }
+  }
+  for (const CurrentMove& current : all) {
+    EXPECT_TRUE(Contains(report.legal, current.move)) << current.move;
+    EXPECT_GE(current.number, 1);
+    EXPECT_LE(current.number, 20);
+  }
+  EXPECT_TRUE(Contains(report.legal, BestMove(tail)));
+}
+
+TEST_F(UciSession, BestmoveNamesTheReplyToPonderOn) {
+  Send("setoption name OwnBook value false\nposition startpos moves d2d4 d7d5\n");
+  std::vector<std::string> lines = Go("go depth 6");
+  std::vector<SearchLine> info = IterationLines(lines);
+  ASSERT_FALSE(info.empty());
+  std::string ponder;
+  const std::string best = BestMove(lines, &ponder);
+  ASSERT_GE(info.back().pv.size(), 2u);
+  EXPECT_EQ(best, info.back().pv[0]);
+  EXPECT_EQ(ponder, info.back().pv[1]);
+  Send("position startpos moves d2d4 d7d5 " + best + "\n");
+  EXPECT_TRUE(Contains(Describe().legal, ponder));
+}
+
+TEST_F(UciSession, PonderhitTurnsThePonderSearchIntoTheMovesSearch) {
+  Send("setoption name OwnBook value false\ndebug on\nposition startpos moves e2e4 e7e5 g1f3 b8c6\n");
+  Send("go ponder wtime 3000 btime 3000 winc 0 binc 0\n");
+  // Pondering runs on without limit: no bestmove however deep it goes.
+  std::vector<std::string> lines = Until("info depth 6 ");
+  for (const std::string& line : lines) EXPECT_NE(line.rfind("bestmove", 0), 0u) << line;
+  Send("ponderhit\n");
+  lines = Until("bestmove ");
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "info string ponderhit: the plan's limits run from now"), 1);
+  Send("position startpos moves e2e4 e7e5 g1f3 b8c6\n");
+  EXPECT_TRUE(Contains(Describe().legal, BestMove(lines)));
+  EXPECT_TRUE(Sync().empty());
+}
+
+TEST_F(UciSession, StopDuringPonderAnswersAtOnce) {
+  Send("setoption name OwnBook value false\nposition startpos moves c2c4\n");
+  Report report = Describe();
+  // A clock of an hour: nothing but the stop can end this.
+  Send("go ponder wtime 3600000 btime 3600000\n");
+  Until("info depth 4 ");
+  Send("stop\n");
+  EXPECT_TRUE(Contains(report.legal, BestMove(Until("bestmove "))));
+}
+
+TEST_F(UciSession, APonderSearchThatEndedWaitsForItsPonderhit) {
+  Send("setoption name OwnBook value false\nposition startpos moves e2e4\n");
+  Send("go ponder depth 4 wtime 60000 btime 60000\n");
+  std::vector<std::string> lines;
+  EXPECT_FALSE(ReadEngineUntil(engine, "bestmove", 3 * kSettleMs, lines));
+  ASSERT_FALSE(IterationLines(lines).empty());
+  EXPECT_EQ(IterationLines(lines).back().depth, 4);
+  Send("ponderhit\n");
+  EXPECT_FALSE(BestMove(Until("bestmove ")).empty());
+}
+
+TEST_F(UciSession, MultiPVGivesTheBestLinesInOrder) {
+  Send("setoption name OwnBook value false\nsetoption name MultiPV value 3\nposition startpos moves e2e4 e7e5\n");
+  Report report = Describe();
+  std::vector<std::string> lines = Go("go depth 6");
+  std::vector<SearchLine> info = IterationLines(lines);
+  ASSERT_EQ(info.size(), 6u * 3);
+  for (int depth = 1; depth <= 6; ++depth) {
+    std::set<std::string> firsts;
+    for (int k = 1; k <= 3; ++k) {
+      const SearchLine& it = info[static_cast<size_t>((depth - 1) * 3 + k - 1)];
+      EXPECT_EQ(it.depth, depth);
+      EXPECT_EQ(it.multiPV, k);
+      EXPECT_TRUE(Contains(report.legal, it.pv[0]));
+      firsts.insert(it.pv[0]);
+      if (k > 1) {
+        EXPECT_LE(it.value, info[static_cast<size_t>((depth - 1) * 3 + k - 2)].value) << depth;
+      }
+    }
+    EXPECT_EQ(firsts.size(), 3u) << "depth " << depth;
+  }
+  EXPECT_EQ(BestMove(lines), info.back().multiPV == 3 ? info[info.size() - 3].pv[0] : "");
+  // Fewer root moves than lines: as many lines as moves.
+  lines = Go("go depth 3 searchmoves g1f3 d2d4");
+  info = IterationLines(lines);
+  ASSERT_EQ(info.size(), 3u * 2);
+  EXPECT_EQ(info.back().multiPV, 2);
+  // Back to one line: no multipv field.
+  Send("setoption name MultiPV value 1\n");
+  info = IterationLines(Go("go depth 3"));
+  ASSERT_EQ(info.size(), 3u);
+  for (const SearchLine& it : info) EXPECT_EQ(it.multiPV, 0);
+}
+
+TEST_F(UciSession, SearchmovesLimitsTheRootMoves) {
+  Send("setoption name OwnBook value false\nposition startpos\n");
+  std::vector<std::string> lines = Go("go depth 7 searchmoves a2a3 h2h3");
+  std::vector<SearchLine> info = IterationLines(lines);
+  ASSERT_EQ(info.size(), 7u);
+  for (const SearchLine& it : info) EXPECT_TRUE(it.pv[0] == "a2a3" || it.pv[0] == "h2h3") << it.pv[0];
+  std::string best = BestMove(lines);
+  EXPECT_TRUE(best == "a2a3" || best == "h2h3") << best;
+  // A move that is not legal here is named and left out; one legal move left is searched as asked.
+  Send("go depth 7 searchmoves e2e5 g2g3\n");
+  lines = Until("bestmove ");
+  EXPECT_EQ(lines[0], "info string searchmoves: e2e5 is not legal here; left out");
+  info = IterationLines(lines);
+  ASSERT_EQ(info.size(), 7u);
+  EXPECT_EQ(BestMove(lines), "g2g3");
+  // None legal: every move.
+  Send("go depth 2 searchmoves e2e5\n");
+  lines = Until("bestmove ");
+  EXPECT_EQ(lines[1], "info string searchmoves: no legal move named; searching every move");
+  EXPECT_FALSE(BestMove(lines).empty());
+}
+
+TEST_F(UciSession, GoMateStopsOnceTheMateIsProved) {
+  Send(std::string("position fen ") + kMateInTwoFEN + "\n");
+  // No other limit: the search ends by itself at the mate, before the
+  // deepening's own rule (two mate scores in a row, here at depth 3) would.
+  std::vector<std::string> lines = Go("go mate 2");
+  std::vector<SearchLine> info = IterationLines(lines);
+  ASSERT_FALSE(info.empty());
+  EXPECT_EQ(info.back().score, "mate 2");
+  EXPECT_LT(info.back().depth, 3);
+  EXPECT_EQ(BestMove(lines), "d5f6");
+  info = IterationLines(Go("go depth 5"));
+  ASSERT_FALSE(info.empty());
+  EXPECT_EQ(info.back().depth, 3);
+  // A quiet position has no mate: the depth limit or the node budget ends it.
+  Send("position startpos\n");
+  info = IterationLines(Go("go mate 1 depth 4"));
+  ASSERT_EQ(info.size(), 4u);
+  info = IterationLines(Go("go mate 3 nodes 30000"));
+  ASSERT_FALSE(info.empty());
+  EXPECT_LT(info.back().nodes, 30000 + 40000);
+}
+
+TEST_F(UciSession, TheTableLastsTheGameUntilClearedOrANewGame) {
+  const std::string position =
+      "position fen r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10\n";
+  Send("setoption name OwnBook value false\n" + position);
+  auto Nodes = [&]() {
+    std::vector<SearchLine> info = IterationLines(Go("go depth 8"));
+    return info.empty() ? 0 : info.back().nodes;
+  };
+  const long long fresh = Nodes();
+  ASSERT_GT(fresh, 0);
+  // What the first search left makes the second one cheaper.
+  EXPECT_LT(Nodes(), fresh);
+  Send("setoption name Clear Hash\n");
+  EXPECT_EQ(Nodes(), fresh);
+  EXPECT_LT(Nodes(), fresh);
+  Send("ucinewgame\n" + position);
+  EXPECT_EQ(Nodes(), fresh);
+}
+
+// The bench's node count for one position, searched to `depth` from an empty table.
+long long BenchNodes(const std::string& fen, int depth) {
+  std::string command = std::string(QUENLARK_BENCH_EXECUTABLE) + " go " + fen + " depth " + std::to_string(depth);
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return -1;
+  char buffer[512];
+  std::string output;
+  while (fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+  pclose(pipe);
+  std::vector<std::string> words = Words(output);
+  for (size_t i = 0; i + 1 < words.size(); ++i) {
+    if (words[i] == "nodes" && IsCount(words[i + 1])) return std::stoll(words[i + 1]);
+  }
+  return -1;
+}
+
+TEST_F(UciSession, AfterUcinewgameADepthSearchCountsTheBenchsNodes) {
+  // One of the bench's own positions, cheap at depth 12.
+  const std::string fen = "4b3/p3kp2/6p1/3pP2p/2pP1P2/4K1P1/P3N2P/8 w - - 0 1";
+  const long long bench = BenchNodes(fen, 12);
+  ASSERT_GT(bench, 0);
+  // A game with some searches behind it, and MultiPV changed and back.
+  Send("setoption name OwnBook value false\nsetoption name MultiPV value 2\nposition startpos moves e2e4\n");
+  Go("go depth 6");
+  Send("setoption name MultiPV value 1\n");
+  Go("go depth 5");
+  Send("ucinewgame\nposition fen " + fen + "\n");
+  std::vector<SearchLine> info = IterationLines(Go("go depth 12"));
+  ASSERT_FALSE(info.empty());
+  EXPECT_EQ(info.back().depth, 12);
+  EXPECT_EQ(info.back().nodes, bench);
 }
 
 }  // namespace

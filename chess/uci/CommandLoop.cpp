@@ -1,22 +1,18 @@
-#include "UciCommands.h"
+#include "CommandLoop.h"
 
+#include <string>
 #include <vector>
 
 #include "Book.h"
 #include "Console.h"
+#include "EngineOptions.h"
+#include "GamePosition.h"
+#include "ProtocolOutput.h"
 #include "Random.h"
 #include "RootSearch.h"
-#include "Search.h"
+#include "SearchRun.h"
 #include "Startup.h"
 #include "TranspositionTable.h"
-#include "UciGo.h"
-#include "UciHashTable.h"
-#include "UciInput.h"
-#include "UciOptions.h"
-#include "UciOutput.h"
-#include "UciPosition.h"
-#include "UciSearchInput.h"
-#include "UciText.h"
 
 namespace {
 
@@ -62,8 +58,7 @@ void UciStartUp() {
   }
   SetSearchConsoleOutput(false);
   SetSearchThinkingHooks(nullptr, nullptr);
-  SetSearchKeyPollHook(SearchInputPollHook);
-  NoteTranspositionTableClean();
+  InstallSearchInputHook();
   ResetUciPosition();
 }
 
@@ -82,7 +77,8 @@ bool HandleUciCommand(const InputLine& input) {
   } else if (command == "isready") {
     UciSendLine("readyok");
   } else if (command == "ucinewgame") {
-    ContinueClearingTranspositionTable(nullptr);
+    // A new game starts from an empty table; within a game it is kept.
+    ClearTranspositionTable();
     ResetUciPosition();
   } else if (command == "position") {
     SetPosition(rest);
@@ -90,7 +86,7 @@ bool HandleUciCommand(const InputLine& input) {
     RunGoCommand(rest, input.arrived, input.arrivedMicros);
     if (QuitRequested()) return false;
   } else if (command == "stop" || command == "ponderhit") {
-    // Nothing is searching: a late stop has nothing to end.
+    // Nothing is searching: a late stop or ponderhit has nothing to end.
   } else if (command == "setoption") {
     SetUciOption(rest);
   } else if (command == "debug") {

@@ -2,7 +2,7 @@
 // until "quit" or the end of the input.
 #pragma once
 
-#include "UciInput.h"
+#include "CommandInput.h"
 
 // Engine tables, book, transposition table, hooks and the start position.
 // Whatever the start-up would print on the console is kept and sent as info

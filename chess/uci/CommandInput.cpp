@@ -1,0 +1,296 @@
+#include "CommandInput.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "Lan.h"
+#include "ProtocolOutput.h"
+
+namespace {
+
+int sDescriptor = 0;
+std::deque<InputLine> sQueue;
+std::string sPartial;      // bytes after the last line break
+bool sDiscarding = false;  // inside a line that is already too long
+bool sEnded = false;
+MonotonicTime sReadAt = 0;  // when the bytes being absorbed were read
+double sReadAtMicros = 0;
+
+void EndLine() {
+  InputLine line;
+  line.tooLong = sDiscarding;
+  line.arrived = sReadAt;
+  line.arrivedMicros = sReadAtMicros;
+  if (!sDiscarding) {
+    if (!sPartial.empty() && sPartial.back() == '\r') sPartial.pop_back();
+    line.text.swap(sPartial);
+  }
+  sPartial.clear();
+  sDiscarding = false;
+  sQueue.push_back(std::move(line));
+}
+
+void Absorb(const char* bytes, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    char c = bytes[i];
+    if (c == '\n') {
+      EndLine();
+    } else if (!sDiscarding) {
+      if (sPartial.size() >= kMaxInputLineBytes) {
+        sDiscarding = true;
+        sPartial.clear();
+        sPartial.shrink_to_fit();
+      } else {
+        sPartial.push_back(c);
+      }
+    }
+  }
+}
+
+// One read when the descriptor is readable within `timeoutMs` (-1: wait).
+// Returns whether anything happened (bytes or the end of input).
+bool ReadOnce(int timeoutMs) {
+  if (sEnded) return false;
+  pollfd request{sDescriptor, POLLIN, 0};
+  int ready = poll(&request, 1, timeoutMs);
+  if (ready < 0) {
+    if (errno == EINTR) return false;
+    ready = 1;  // let read() report the fault
+  }
+  if (ready == 0) return false;
+  char bytes[65536];
+  ssize_t n = read(sDescriptor, bytes, sizeof bytes);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+  sReadAt = MonotonicNow();
+  sReadAtMicros = MicrosecondClock();
+  if (n <= 0) {
+    // A last line without its line break still counts.
+    if (!sPartial.empty() || sDiscarding) EndLine();
+    sEnded = true;
+    return true;
+  }
+  Absorb(bytes, static_cast<size_t>(n));
+  return true;
+}
+
+}  // namespace
+
+void UciInputUseDescriptor(int fd) {
+  sDescriptor = fd;
+  sQueue.clear();
+  sPartial.clear();
+  sDiscarding = false;
+  sEnded = false;
+}
+
+std::deque<InputLine>& UciInputQueue() { return sQueue; }
+
+void UciInputPoll() {
+  // Drain everything already there, but never wait.
+  while (ReadOnce(0)) {
+  }
+}
+
+void UciInputWaitForMore() {
+  size_t before = sQueue.size();
+  while (!sEnded && sQueue.size() == before) ReadOnce(-1);
+}
+
+bool UciInputEnded() { return sEnded; }
+
+bool UciInputNextLine(InputLine& line) {
+  if (sQueue.empty()) UciInputWaitForMore();
+  if (sQueue.empty()) return false;
+  line = std::move(sQueue.front());
+  sQueue.pop_front();
+  return true;
+}
+
+std::vector<std::string_view> SplitWords(std::string_view line) {
+  std::vector<std::string_view> words;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+    size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+    if (i > start) words.push_back(line.substr(start, i - start));
+  }
+  return words;
+}
+
+bool ParseInteger(std::string_view word, int64_t& value) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < word.size() && (word[i] == '-' || word[i] == '+')) {
+    negative = word[i] == '-';
+    ++i;
+  }
+  if (i == word.size()) return false;
+  uint64_t magnitude = 0;
+  for (; i < word.size(); ++i) {
+    char c = word[i];
+    if (c < '0' || c > '9') return false;
+    if (magnitude > (static_cast<uint64_t>(INT64_MAX) - static_cast<uint64_t>(c - '0')) / 10) return false;
+    magnitude = magnitude * 10 + static_cast<uint64_t>(c - '0');
+  }
+  value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+  return true;
+}
+
+bool SameWordIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool ParseLANShape(std::string_view word, Move& move) {
+  if (word.size() != 4 && word.size() != 5) return false;
+  for (int i = 0; i < 4; i += 2) {
+    if (word[i] < 'a' || word[i] > 'h' || word[i + 1] < '1' || word[i + 1] > '8') return false;
+  }
+  if (word.size() == 5 && word[4] != 'n' && word[4] != 'b' && word[4] != 'r' && word[4] != 'q') return false;
+  // The book's reader does the arithmetic once the shape is known to be sound.
+  char text[6] = {};
+  word.copy(text, word.size());
+  move = MoveFromLANString(text);
+  return true;
+}
+
+namespace {
+
+bool IsNumberWord(std::string_view word) {
+  static const char* const kNumberWords[] = {"wtime", "btime", "winc",  "binc", "movestogo",
+                                             "movetime", "depth", "nodes", "mate"};
+  for (const char* name : kNumberWords) {
+    if (word == name) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ParseGo(const std::vector<std::string_view>& words, GoRequest& go, std::string& fault) {
+  go = GoRequest();
+  for (size_t i = 0; i < words.size(); ++i) {
+    std::string_view word = words[i];
+    if (word == "infinite") {
+      go.infinite = true;
+      continue;
+    }
+    if (word == "ponder") {
+      go.ponder = true;
+      continue;
+    }
+    if (word == "searchmoves") {
+      Move move;
+      while (i + 1 < words.size() && ParseLANShape(words[i + 1], move)) go.searchMoves.emplace_back(words[++i]);
+      continue;
+    }
+    if (!IsNumberWord(word)) {
+      fault = "go: unknown word " + std::string(word);
+      return false;
+    }
+    int64_t value = 0;
+    if (i + 1 >= words.size() || !ParseInteger(words[i + 1], value)) {
+      fault = "go: " + std::string(word) + " needs a number";
+      return false;
+    }
+    ++i;
+    go.anyLimit = true;
+    if (word == "wtime") {
+      go.time[White] = std::max<int64_t>(value, 0);
+    } else if (word == "btime") {
+      go.time[Black] = std::max<int64_t>(value, 0);
+    } else if (word == "winc") {
+      go.increment[White] = std::max<int64_t>(value, 0);
+    } else if (word == "binc") {
+      go.increment[Black] = std::max<int64_t>(value, 0);
+    } else if (word == "movestogo") {
+      go.movesToGo = std::max<int64_t>(value, 0);
+    } else if (word == "movetime") {
+      go.moveTime = std::max<int64_t>(value, 0);
+    } else if (value < 1) {
+      fault = "go: " + std::string(word) + " must be at least 1";
+      return false;
+    } else if (word == "depth") {
+      go.depth = value;
+    } else if (word == "nodes") {
+      go.nodes = value;
+    } else {
+      go.mate = value;
+    }
+  }
+  return true;
+}
+
+namespace {
+
+bool sPondering = false;
+bool sStop = false;
+bool sQuit = false;
+bool sPonderhit = false;
+MonotonicTime sPonderhitAt = 0;
+
+bool IsWord(const std::string& text, std::string_view word) {
+  std::vector<std::string_view> words = SplitWords(text);
+  return words.size() == 1 && words[0] == word;
+}
+
+void ServeQueuedLines() {
+  std::deque<InputLine>& queue = UciInputQueue();
+  size_t i = 0;
+  while (i < queue.size()) {
+    const InputLine& line = queue[i];
+    const bool inTurn = i == 0;
+    if (line.tooLong) {
+      ++i;
+      continue;
+    }
+    if (IsWord(line.text, "stop")) {
+      sStop = true;
+    } else if (sPondering && !sPonderhit && IsWord(line.text, "ponderhit")) {
+      sPonderhit = true;
+      sPonderhitAt = line.arrived;
+    } else if (inTurn && IsWord(line.text, "quit")) {
+      sQuit = true;
+    } else if (inTurn && IsWord(line.text, "isready")) {
+      UciSendLine("readyok");
+    } else {
+      ++i;
+      continue;
+    }
+    queue.erase(queue.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  if (UciInputEnded() && queue.empty()) sQuit = true;
+}
+
+}  // namespace
+
+void BeginServingSearchInput(bool pondering) {
+  sPondering = pondering;
+  sStop = false;
+  sPonderhit = false;
+  ServeQueuedLines();
+}
+
+void ServeInputDuringSearch(bool wait) {
+  if (wait) {
+    UciInputWaitForMore();
+  } else {
+    UciInputPoll();
+  }
+  ServeQueuedLines();
+}
+
+bool StopRequested() { return sStop; }
+bool QuitRequested() { return sQuit; }
+bool PonderhitArrived() { return sPonderhit; }
+MonotonicTime PonderhitArrivalTime() { return sPonderhitAt; }

@@ -1,0 +1,90 @@
+// Reading commands: the engine's one line reader, the words of a line, the
+// words of "go", and the lines a running search answers itself.
+//
+// The reader reads the input descriptor with its own buffer, so that a line
+// that arrived in the same read as another (a "stop" right behind its "go")
+// is never hidden in a stdio buffer: the command loop and the search's poll
+// hook look at the same queue.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Board.h"
+#include "Clock.h"
+
+struct InputLine {
+  std::string text;       // without the line break (and without a trailing carriage return)
+  bool tooLong;           // the line exceeded kMaxInputLineBytes; text is empty
+  MonotonicTime arrived;  // when the read that completed it returned: a GUI's clock runs from here
+  double arrivedMicros;   // the same moment on the microsecond clock
+};
+
+// A game's move list is the longest line a GUI sends; this leaves room for
+// tens of thousands of moves while keeping garbage input from eating memory.
+constexpr size_t kMaxInputLineBytes = 1 << 22;
+
+// Standard input (0) by default; tests read from a pipe of their own.
+void UciInputUseDescriptor(int fd);
+// Lines received and not yet taken, oldest first.
+std::deque<InputLine>& UciInputQueue();
+// Reads what is waiting without blocking and queues every complete line.
+void UciInputPoll();
+// Waits until at least one more line is queued or the input has ended.
+void UciInputWaitForMore();
+// True once the input has ended; lines already queued remain.
+bool UciInputEnded();
+// The next line, waiting for it when the queue is empty; false when the
+// input has ended and nothing is left.
+bool UciInputNextLine(InputLine& line);
+
+// The words of a line; spaces, tabs and a trailing carriage return separate them.
+std::vector<std::string_view> SplitWords(std::string_view line);
+// A decimal integer with an optional sign, nothing else; false on overflow of int64.
+bool ParseInteger(std::string_view word, int64_t& value);
+// Case-insensitive equality of two ASCII texts.
+bool SameWordIgnoringCase(std::string_view a, std::string_view b);
+// Whether `word` is shaped like a move in long algebraic notation: four
+// characters file-rank-file-rank and an optional fifth, a lower-case n, b, r
+// or q. Writes the move (order 0).
+bool ParseLANShape(std::string_view word, Move& move);
+
+// What a "go" asks for.
+struct GoRequest {
+  int64_t time[2] = {-1, -1};     // by colour (Black 0, White 1): ms on the clock, -1 = not given
+  int64_t increment[2] = {0, 0};  // ms added per move
+  int64_t movesToGo = 0;          // 0 = not given
+  int64_t moveTime = -1;          // -1 = not given
+  int64_t depth = 0;              // 0 = not given
+  int64_t nodes = 0;              // 0 = not given
+  int64_t mate = 0;               // mate in this many moves or fewer; 0 = not given
+  bool infinite = false;
+  bool ponder = false;
+  bool anyLimit = false;                 // some limit word was given
+  std::vector<std::string> searchMoves;  // as written; legality is the position's business
+};
+
+// The words after "go". False with `fault` set ("go: ...") when a word is
+// unknown or a number is missing, malformed or out of range; negative clock
+// times count as 0. "searchmoves" takes the move-shaped words after it.
+bool ParseGo(const std::vector<std::string_view>& words, GoRequest& go, std::string& fault);
+
+// While a search runs, its poll hook serves the queue: "stop" wherever it
+// stands, "ponderhit" wherever it stands while a ponder search has not had
+// one, "isready" and "quit" when no line waits in front of them (so replies
+// and commands stay in the order sent). Every other line waits for the
+// bestmove. The end of the input acts as a quit once nothing before it waits.
+//
+// Starts serving for a new search: no stop, no ponderhit, and whatever is
+// already queued looked at (a "stop" right behind the "go").
+void BeginServingSearchInput(bool pondering);
+// Reads and serves waiting lines; with `wait` blocks until one arrives.
+void ServeInputDuringSearch(bool wait);
+bool StopRequested();
+bool QuitRequested();
+// Whether the ponder search has had its ponderhit, and when it arrived.
+bool PonderhitArrived();
+MonotonicTime PonderhitArrivalTime();

@@ -1,0 +1,64 @@
+// The engine's options: the "uci" greeting that lists them, "setoption", and
+// the transposition table that Hash and Clear Hash govern.
+//
+// Options (names case-insensitive):
+//   Hash          spin 1-1024 MiB, default 32, rounded down to a power of two
+//   Clear Hash    button
+//   Ponder        check, default false: the GUI may send "go ponder"
+//   OwnBook       check, default true: answer from the opening book (the
+//                 internal one, or "book_big.qbk" beside the executable)
+//                 whenever the position is in it and the search runs under a
+//                 clock or a move time
+//   MultiPV       spin 1-32, default 1: the best N root moves, each its own line
+//   Move Overhead spin 0-5000 ms, default kDefaultMoveOverheadMs (TimePlan.h)
+// A value that is refused is reported as an info string and changes nothing.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "Search.h"
+#include "TranspositionTable.h"
+
+constexpr const char* kEngineName = "Quenlark";
+constexpr const char* kEngineAuthor = "the Quenlark developers";
+constexpr int kDefaultHashMebibytes = 32;
+constexpr int kMinHashMebibytes = 1;
+constexpr int kMaxHashMebibytes = 1024;
+constexpr int kMaxMultiPV = kMaxRootLines;
+
+extern bool gUciOwnBook;
+extern bool gUciPonder;
+extern int gUciMultiPV;
+extern int gUciMoveOverheadMs;
+
+// Every option back to its default (the table keeps its size and entries).
+void ResetUciOptions();
+
+// The reply to "uci": id lines, one line per option, "uciok".
+void SendUciIdentification();
+
+// The words after "setoption".
+void SetUciOption(const std::vector<std::string_view>& words);
+
+// Puts a cleared table of `mebibytes` (a power of two) in place. False when
+// the block cannot be had; the old table then stays as it was.
+bool ResizeTranspositionTable(int mebibytes);
+// Mebibytes of the table now in place (0 when there is none).
+int CurrentHashMebibytes();
+
+// The table lives through the game: "ucinewgame" and Clear Hash empty it,
+// nothing else does. Every search advances the table's 8-bit age clock, and
+// an entry's age in searches is (clock - its age) mod 256, so an entry left
+// alone for 256 searches would pass for a fresh one. Before each search one
+// of kAgeSlices slices of the table is swept and every entry more than
+// kAgeCeiling searches old is made exactly that old: each entry is swept at
+// once in every kAgeSlices searches, so none is ever seen older than
+// kAgeCeiling + kAgeSlices < 256 and the oldest stay the first replaced.
+constexpr int kAgeSlices = 64;
+constexpr int kAgeCeiling = 128;
+static_assert(kAgeCeiling + kAgeSlices < 256, "an entry's age never wraps");
+void AgeTableBeforeSearch();
+
+// Permille of the first 1000 entries written or found by the current search.
+int HashfullPermille();

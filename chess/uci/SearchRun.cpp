@@ -1,0 +1,287 @@
+#include "SearchRun.h"
+
+#include <string>
+
+#include "Book.h"
+#include "CommandInput.h"
+#include "EngineOptions.h"
+#include "GamePosition.h"
+#include "Legal.h"
+#include "MakeMove.h"
+#include "MoveGen.h"
+#include "NextMoves.h"
+#include "ProtocolOutput.h"
+#include "RootSearch.h"
+#include "Search.h"
+#include "TimePlan.h"
+#include "TranspositionTable.h"
+
+bool gUciDebug = false;
+
+namespace {
+
+// One "go" from its line to its bestmove.
+struct SearchRunState {
+  const GameBoard* root;
+  SearchPlan plan;
+  IterationTrend trend;
+  MonotonicTime clockStart;  // the plan's limits run from here: the go line, or the ponderhit
+  MonotonicTime deadline;    // the hard limit; none while pondering
+  uint64_t startVisits;      // gNodeVisits when the search began
+  bool pondering;            // a ponder search that has had no ponderhit yet
+};
+
+SearchRunState sRun{};
+
+bool SearchShouldEnd() {
+  if (StopRequested() || QuitRequested()) return true;
+  if (sRun.plan.maxNodes != 0 && SearchVisits() >= sRun.plan.maxNodes) return true;
+  return !sRun.pondering && MonotonicNow() > sRun.deadline;
+}
+
+// From a ponderhit on the search is an ordinary one, its limits measured from the ponderhit.
+void TakePonderhit() {
+  if (!sRun.pondering || !PonderhitArrived()) return;
+  sRun.pondering = false;
+  sRun.clockStart = PonderhitArrivalTime();
+  sRun.deadline = MonotonicAddMilliseconds(sRun.clockStart, sRun.plan.hardMs);
+  // The search's own clock check, every 128 nodes, sees the new deadline at once.
+  if (sRun.deadline < sPollNextTime) sPollNextTime = sRun.deadline;
+  if (gUciDebug) UciSendInfoString("ponderhit: the plan's limits run from now");
+}
+
+int64_t MillisecondsSince(MonotonicTime start) {
+  MonotonicTime now = MonotonicNow();
+  return now > start ? static_cast<int64_t>((now - start) / 1000000) : 0;
+}
+
+int SearchPollHook() {
+  ServeInputDuringSearch(false);
+  TakePonderhit();
+  int next = kPollIntervalNodes;
+  if (sRun.plan.maxNodes != 0) {
+    uint64_t visits = SearchVisits();
+    // Interior nodes are a fraction of all visits: look again well before the budget can be passed.
+    uint64_t left = visits < sRun.plan.maxNodes ? (sRun.plan.maxNodes - visits) / 4 : 1;
+    if (left < static_cast<uint64_t>(next)) next = static_cast<int>(left);
+  }
+  ScheduleKeyPoll(next);
+  return SearchShouldEnd() ? kEscapeKey : -1;
+}
+
+void SendSearchLine(int depth, int score, ScoreBound bound, const PrincipalVariation& pv, int multiPV) {
+  if (sRun.root == nullptr) return;
+  std::string text = PVText(*sRun.root, pv);
+  if (text.empty()) return;
+  SearchInfo info{depth,        sProgress.selDepth,   multiPV,           score, bound,
+                  SearchVisits(), ElapsedMilliseconds(), HashfullPermille(), text};
+  UciSendLine(SearchInfoLine(info));
+}
+
+// The lines of an iteration: line 0 from the iteration itself, the others
+// from the search's record when it searched several.
+void SendIterationLines(int depth, int score, const PrincipalVariation& pv) {
+  if (sProgress.lineCount <= 1) {
+    SendSearchLine(depth, score, ScoreBound::Exact, pv, 0);
+    return;
+  }
+  for (int k = 0; k < sProgress.lineCount; ++k) {
+    const RootLine& line = sProgress.lines[k];
+    if (line.depth == depth) SendSearchLine(depth, line.score, ScoreBound::Exact, line.pv, k + 1);
+  }
+}
+
+bool MateFound(int score) {
+  int moves = MovesToMate(score);
+  return sRun.plan.mateMoves > 0 && moves > 0 && moves <= sRun.plan.mateMoves;
+}
+
+void OnIteration(int depth, int score, const PrincipalVariation& pv) {
+  if (score != -kInfinityScore) {
+    SendIterationLines(depth, score, pv);
+    NoteIteration(sRun.trend, depth, score, pv.moves[0]);
+  }
+  sProgress.selDepth = 0;  // the next iteration's own
+  // A spent budget, a proved mate or the soft limit: no further iteration.
+  if (SearchShouldEnd() || (score != -kInfinityScore && MateFound(score))) {
+    sAbortSearch = 1;
+  } else if (sRun.plan.timed && !sRun.pondering &&
+             MillisecondsSince(sRun.clockStart) > CurrentSoftLimit(sRun.trend)) {
+    sAbortSearch = 1;
+  }
+}
+
+void OnRootMove(int depth, Move move, int number) {
+  if (ElapsedMilliseconds() >= kCurrentMoveAfterMs) UciSendLine(CurrentMoveLine(depth, move, number));
+}
+
+void OnRootBound(int depth, int score, bool lower, const PrincipalVariation& line) {
+  SendSearchLine(depth, score, lower ? ScoreBound::Lower : ScoreBound::Upper, line,
+                 sProgress.lineCount > 1 ? sProgress.currentLine + 1 : 0);
+}
+
+// The preliminary ordering, reported as depth 1: the first moves and their
+// depth-1 scores. A move whose search was cut short scored nothing.
+void SendPreliminaryLines(int count, const Move* moves, const int64_t* scores) {
+  const int lines = gUciMultiPV < count ? gUciMultiPV : count;
+  for (int k = 0; k < lines; ++k) {
+    if (scores[k] == -kInfinityScore) break;
+    PrincipalVariation pv;
+    pv.count = 1;
+    pv.moves[0] = moves[k];
+    SendSearchLine(1, static_cast<int>(scores[k]), ScoreBound::Exact, pv, lines > 1 ? k + 1 : 0);
+  }
+}
+
+// Keeps the root moves named in `only` (all when it is empty), in their order.
+int KeepRootMoves(Move* moves, int64_t* scores, int count, const std::vector<Move>& only) {
+  if (only.empty()) return count;
+  int kept = 0;
+  for (int i = 0; i < count; ++i) {
+    bool named = false;
+    for (Move move : only) named = named || SameMove(move, moves[i]);
+    if (!named) continue;
+    moves[kept] = moves[i];
+    scores[kept] = scores[i];
+    ++kept;
+  }
+  return kept;
+}
+
+// The search proper: the preliminary ordering, then the deepening.
+void SearchRootMoves(const GameBoard& board, int legalCount, const std::vector<Move>& only, PrincipalVariation& pv) {
+  Move moves[kMaxMoves];
+  int64_t scores[kMaxMoves];
+  // Every search ages the kept table one step; the sweep must go with it.
+  AgeTableBeforeSearch();
+  int count = PrepareRootMoves(board, moves, scores);
+  count = KeepRootMoves(moves, scores, count, only);
+  pv.count = 1;
+  pv.moves[0] = moves[0];
+  SendPreliminaryLines(count, moves, scores);
+  sProgress.selDepth = 0;
+  int maxDepth = sRun.plan.maxDepth;
+  if (maxDepth <= 1 || sAbortSearch || SearchShouldEnd() || MateFound(static_cast<int>(scores[0]))) return;
+  // A forced move needs no deep search (but one move asked for with searchmoves does).
+  if (legalCount == 1 && maxDepth > 5) maxDepth = 5;
+  const int hardMs = sRun.pondering ? kUnlimitedMs : sRun.plan.hardMs;
+  DeepenRootMoves(board, count, moves, scores, maxDepth, gUciMultiPV, kUnlimitedMs, hardMs, hardMs, pv);
+}
+
+// "go infinite" and its kind answer only after "stop", even when the search
+// ended by itself, and a ponder search only after its ponderhit or a stop.
+// An input that ended can bring neither: then the lines queued before its
+// end are served after the bestmove.
+void WaitForTheGUI() {
+  for (;;) {
+    TakePonderhit();
+    if (StopRequested() || QuitRequested() || UciInputEnded()) return;
+    if (!sRun.pondering && !sRun.plan.waitForStop) return;
+    ServeInputDuringSearch(true);
+  }
+}
+
+Move BestLegalMove(const GameBoard& board, const PrincipalVariation& pv) {
+  if (pv.count > 0 && IsValidLegalMove(board, pv.moves[0])) return pv.moves[0];
+  Move moves[kMaxMoves];
+  int count = LegalMoves(board, moves);
+  return count > 0 ? moves[0] : kNoMove;
+}
+
+// The reply to ponder on: the pv's second move, or else the table's move for the position after the best.
+Move PonderMove(const GameBoard& board, Move best, const PrincipalVariation& pv) {
+  if (best.from >= NoSquare) return kNoMove;
+  GameBoard after;
+  if (!MakeChild(board, best, after)) return kNoMove;
+  if (pv.count >= 2 && SameMove(pv.moves[0], best) && IsValidLegalMove(after, pv.moves[1])) return pv.moves[1];
+  TTProbe probe;
+  if (LookupInHashTable(after.hashKey, 0, -kInfinityScore, kInfinityScore, 0, probe) &&
+      probe.move.from < NoSquare && IsValidLegalMove(after, probe.move)) {
+    return probe.move;
+  }
+  return kNoMove;
+}
+
+// The searchmoves that are legal here; the others are reported and left out.
+std::vector<Move> ResolveSearchMoves(const GameBoard& board, const std::vector<std::string>& words) {
+  std::vector<Move> moves;
+  for (const std::string& word : words) {
+    Move move;
+    if (FindLegalMove(board, word, move)) {
+      moves.push_back(move);
+    } else {
+      UciSendInfoString("searchmoves: " + word + " is not legal here; left out");
+    }
+  }
+  if (!words.empty() && moves.empty()) UciSendInfoString("searchmoves: no legal move named; searching every move");
+  return moves;
+}
+
+void SendPlan(const SearchPlan& plan) {
+  UciSendInfoString("plan soft " + std::to_string(plan.softMs) + " hard " + std::to_string(plan.hardMs) +
+                    " depth " + std::to_string(plan.maxDepth) + " nodes " + std::to_string(plan.maxNodes) +
+                    (plan.mateMoves > 0 ? " mate " + std::to_string(plan.mateMoves) : std::string()) +
+                    (plan.ponder ? " ponder" : "") + (plan.waitForStop ? " wait for stop" : "") +
+                    (plan.useBook ? " book" : ""));
+}
+
+void SetReportHooks(bool on) {
+  SetIterationHook(on ? OnIteration : nullptr);
+  SetRootMoveHook(on ? OnRootMove : nullptr);
+  SetRootBoundHook(on ? OnRootBound : nullptr);
+}
+
+}  // namespace
+
+uint64_t SearchVisits() { return gNodeVisits - sRun.startVisits; }
+
+void InstallSearchInputHook() { SetSearchKeyPollHook(SearchPollHook); }
+
+void RunGoCommand(const std::vector<std::string_view>& words, MonotonicTime arrived, double arrivedMicros) {
+  // The GUI's clock has run since the line arrived, whatever kept the engine busy since.
+  sProgStartTime = arrivedMicros;
+  GoRequest go;
+  std::string fault;
+  if (!ParseGo(words, go, fault)) {
+    UciSendInfoString(fault + "; nothing searched");
+    return;
+  }
+  const GameBoard& board = UciCurrentPosition();
+  const std::vector<Move> only = ResolveSearchMoves(board, go.searchMoves);
+  const SearchPlan plan = PlanSearch(go, board.side[0].colour, gUciOwnBook, gUciMoveOverheadMs);
+  if (plan.fallback) UciSendInfoString("no time given for the side to move; searching 1 s");
+  if (gUciDebug) SendPlan(plan);
+
+  sRun.root = &board;
+  sRun.plan = plan;
+  sRun.clockStart = arrived;
+  sRun.pondering = plan.ponder;
+  sRun.deadline = MonotonicAddMilliseconds(arrived, plan.hardMs);
+  sRun.startVisits = gNodeVisits;
+  StartIterationTrend(sRun.trend, plan.softMs, plan.hardMs);
+  BeginServingSearchInput(plan.ponder);
+  SetSearchKeyPollHook(SearchPollHook);
+  ScheduleKeyPoll(SearchShouldEnd() ? 1 : kPollIntervalNodes);
+  SetReportHooks(true);
+
+  PrincipalVariation pv;
+  pv.count = 0;
+  Move legal[kMaxMoves];
+  const int legalCount = LegalMoves(board, legal);
+  Move bookMove;
+  if (legalCount == 0) {
+    // Mate or stalemate: nothing to search, nothing to play.
+    UciSendLine(KingInCheck(board) ? "info depth 0 score mate 0" : "info depth 0 score cp 0");
+  } else if (plan.useBook && GetMoveFromOpeningBook(board, bookMove)) {
+    pv.count = 1;
+    pv.moves[0] = bookMove;
+    UciSendInfoString("book move " + MoveToLAN(bookMove));
+  } else {
+    SearchRootMoves(board, legalCount, only, pv);
+  }
+  WaitForTheGUI();
+  SetReportHooks(false);
+  sRun.root = nullptr;
+  const Move best = legalCount == 0 ? kNoMove : BestLegalMove(board, pv);
+  UciSendLine(BestMoveLine(best, PonderMove(board, best, pv)));
+}

@@ -1,0 +1,36 @@
+// "go": the book or the search of the current position, info lines while it
+// runs, and always a "bestmove" with a legal move ("bestmove 0000" when there
+// is none), followed by "ponder" and the expected reply when one is known.
+//
+// Info lines: the preliminary ordering as depth 1, then one line per
+// iteration (per line with MultiPV above 1, in order, "multipv k"), a line
+// with "lowerbound" or "upperbound" whenever the root window fails, and from
+// the first second on "currmove" and "currmovenumber" before each root move.
+// The main thread does it all: it searches, reads the clock and serves the
+// input from the search's poll hook.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "Clock.h"
+
+// Sends the extra "info string" lines of "debug on" (the search plan).
+extern bool gUciDebug;
+
+// Hooks the search's key poll to the input; once at start-up.
+void InstallSearchInputHook();
+
+// The words after "go", which arrived at `arrived` (the GUI's clock for this
+// move runs from then). A malformed request is refused with an info string
+// and searches nothing.
+void RunGoCommand(const std::vector<std::string_view>& words, MonotonicTime arrived, double arrivedMicros);
+
+// Visits (the bench's counter) since the running or last search began.
+uint64_t SearchVisits();
+
+// About a millisecond of search between looks at the input and the clock.
+constexpr int kPollIntervalNodes = 4096;
+// Root moves are reported ("currmove") from this many milliseconds on.
+constexpr int kCurrentMoveAfterMs = 1000;
