@@ -1,16 +1,22 @@
 #!/usr/bin/env python3
 """Measures how late quenlark-uci answers after its hard time limit.
 
-Runs "go movetime" searches over a set of positions with hard limits from
-1 ms up, and clock searches at low times, timing each from the moment the
-"go" is written to the moment the "bestmove" line is read. The engine's
-"debug on" reports the plan, so the overshoot is measured against the hard
-limit the engine itself used. The safety margin in chess/uci/UciTime.h is
-chosen from these figures.
+With Move Overhead 0, runs searches over a set of positions and times each
+from the moment its last command is written to the moment the "bestmove"
+line is read: "go movetime" with hard limits from 1 ms up, clock searches
+(sudden death, with increments, moves to go, the last move before the time
+control, clocks below a tenth of a second) and ponder searches ended by a
+"ponderhit" (timed from the ponderhit). The engine's "debug on" reports the
+plan, so the lateness is measured against the hard limit the engine itself
+used. Move Overhead (chess/uci/TimePlan.h) is chosen from these figures.
 
-    python3 chess/tools/UciTiming.py build/quenlark-uci [--rounds N] [--hash MIB]
+    python3 chess/tools/UciTiming.py build/quenlark-uci [--rounds N] [--hash MIB] [--cpu N]
+
+--cpu pins the engine to one core (taskset), as a busy machine or a
+tournament with one core per engine would.
 """
 import argparse
+import os
 import statistics
 import subprocess
 import sys
@@ -29,13 +35,16 @@ POSITIONS = [
     "8/8/8/4k3/8/8/4P3/4K3 w - - 0 1",
 ]
 HARD_LIMITS = [1, 2, 5, 10, 20, 50, 100, 200, 300]
-CLOCKS = [("wtime 50 btime 50", 1), ("wtime 200 btime 200 winc 20 binc 20", 1), ("wtime 1000 btime 1000", 1),
-          ("wtime 3000 btime 3000 winc 100 binc 100", 1)]
+CLOCKS = ["wtime 50 btime 50", "wtime 200 btime 200 winc 20 binc 20", "wtime 1000 btime 1000 winc 10 binc 10",
+          "wtime 3000 btime 3000 winc 100 binc 100", "wtime 400 btime 400 movestogo 1",
+          "wtime 150 btime 150 movestogo 1", "wtime 2000 btime 2000 movestogo 20"]
+PONDER_CLOCKS = ["wtime 1000 btime 1000 winc 10 binc 10", "wtime 300 btime 300 movestogo 1"]
 
 
 class Engine:
-    def __init__(self, path):
-        self.process = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
+    def __init__(self, path, cpu):
+        command = [path] if cpu is None else ["taskset", "-c", str(cpu), path]
+        self.process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
 
     def send(self, line):
         self.process.stdin.write(line + "\n")
@@ -57,19 +66,41 @@ class Engine:
         self.process.wait(timeout=10)
 
 
+def hard_limit(lines):
+    for line in lines:
+        words = line.split()
+        if line.startswith("info string plan") and "hard" in words:
+            return int(words[words.index("hard") + 1])
+    sys.exit("no plan line: is debug on?")
+
+
 def timed_go(engine, go):
     engine.send("isready")
     engine.until("readyok")
     start = time.monotonic()
     engine.send("go " + go)
     lines = engine.until("bestmove")
-    elapsed = (time.monotonic() - start) * 1000.0
-    hard = None
-    for line in lines:
-        words = line.split()
-        if line.startswith("info string plan") and "hard" in words:
-            hard = int(words[words.index("hard") + 1])
-    return elapsed, hard
+    return (time.monotonic() - start) * 1000.0, hard_limit(lines)
+
+
+def timed_ponderhit(engine, go, ponder_ms):
+    engine.send("isready")
+    engine.until("readyok")
+    engine.send("go ponder " + go)
+    plan = engine.until("info string plan")
+    time.sleep(ponder_ms / 1000.0)
+    start = time.monotonic()
+    engine.send("ponderhit")
+    engine.until("bestmove")
+    return (time.monotonic() - start) * 1000.0, hard_limit(plan)
+
+
+def summary(name, values):
+    values = sorted(values)
+    n = len(values)
+    print("%s (%d): mean %.2f  median %.2f  99%% %.2f  99.9%% %.2f  max %.2f ms"
+          % (name, n, statistics.mean(values), values[n // 2], values[int(n * 0.99)],
+             values[min(n - 1, int(n * 0.999))], values[-1]))
 
 
 def main():
@@ -77,47 +108,52 @@ def main():
     parser.add_argument("engine")
     parser.add_argument("--rounds", type=int, default=20)
     parser.add_argument("--hash", type=int, default=32)
+    parser.add_argument("--cpu", type=int, help="run the engine on this core only")
     args = parser.parse_args()
-    engine = Engine(args.engine)
+    engine = Engine(args.engine, args.cpu)
     engine.send("uci")
     engine.until("uciok")
     engine.send("debug on")
-    engine.send("setoption name OwnBook value false")
-    engine.send("setoption name Hash value %d" % args.hash)
-    overshoots = []
-    worst = (0.0, "")
+    for name, value in (("OwnBook", "false"), ("Hash", args.hash), ("Move Overhead", 0)):
+        engine.send("setoption name %s value %s" % (name, value))
+    late = {"movetime": [], "clock": [], "ponderhit": []}
+    worst = (-1e9, "")
     for _ in range(args.rounds):
         for fen in POSITIONS:
+            engine.send("ucinewgame")
             engine.send("position fen " + fen)
-            for hard_wanted in HARD_LIMITS:
-                elapsed, hard = timed_go(engine, "movetime %d" % (hard_wanted + 50))
+            cases = [("movetime", "movetime %d" % hard, None) for hard in HARD_LIMITS]
+            cases += [("clock", go, None) for go in CLOCKS]
+            cases += [("ponderhit", go, ms) for go in PONDER_CLOCKS for ms in (5, 60)]
+            for kind, go, ponder_ms in cases:
+                if kind == "ponderhit":
+                    elapsed, hard = timed_ponderhit(engine, go, ponder_ms)
+                else:
+                    elapsed, hard = timed_go(engine, go)
                 over = elapsed - hard
-                overshoots.append(over)
+                late[kind].append(over)
                 if over > worst[0]:
-                    worst = (over, "%s movetime %d" % (fen, hard_wanted + 50))
-            for go, _ in CLOCKS:
-                elapsed, hard = timed_go(engine, go)
-                over = elapsed - hard
-                overshoots.append(over)
-                if over > worst[0]:
-                    worst = (over, "%s %s" % (fen, go))
-    # The table is cleared after each bestmove: how long an isready waits for that.
-    engine.send("position startpos")
-    engine.send("go depth 8")
-    engine.until("bestmove")
-    start = time.monotonic()
-    engine.send("isready")
-    engine.until("readyok")
-    clear_ms = (time.monotonic() - start) * 1000.0
+                    worst = (over, "%s %s%s" % (fen, "ponder " if ponder_ms else "", go))
+    # A GUI's own view of the pipe: the isready round trip right after a bestmove.
+    trips = []
+    for _ in range(200):
+        engine.send("position startpos")
+        engine.send("go depth 3")
+        engine.until("bestmove")
+        start = time.monotonic()
+        engine.send("isready")
+        engine.until("readyok")
+        trips.append((time.monotonic() - start) * 1000.0)
     engine.close()
-    overshoots.sort()
-    n = len(overshoots)
-    print("searches %d" % n)
-    print("answer after the hard limit, ms: mean %.2f  median %.2f  99%% %.2f  99.9%% %.2f  max %.2f"
-          % (statistics.mean(overshoots), overshoots[n // 2], overshoots[int(n * 0.99)],
-             overshoots[min(n - 1, int(n * 0.999))], overshoots[-1]))
+    print("engine %s, Hash %d MiB, %s, load average %.2f %.2f %.2f" %
+          (args.engine, args.hash, "core %d" % args.cpu if args.cpu is not None else "any core",
+           *os.getloadavg()))
+    print("answer after the hard limit:")
+    for kind, values in late.items():
+        summary("  " + kind, values)
+    summary("  all", [v for values in late.values() for v in values])
     print("worst: " + worst[1])
-    print("isready right after a bestmove (table clear, Hash %d MiB): %.1f ms" % (args.hash, clear_ms))
+    summary("isready round trip", trips)
 
 
 if __name__ == "__main__":
