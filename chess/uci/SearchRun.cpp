@@ -260,6 +260,7 @@ void RunGoCommand(const std::vector<std::string_view>& words, MonotonicTime arri
   sRun.startVisits = gNodeVisits;
   StartIterationTrend(sRun.trend, plan.softMs, plan.hardMs);
   BeginServingSearchInput(plan.ponder);
+  TakePonderhit();  // one already queued behind the go
   SetSearchKeyPollHook(SearchPollHook);
   ScheduleKeyPoll(SearchShouldEnd() ? 1 : kPollIntervalNodes);
   SetReportHooks(true);
