@@ -634,6 +634,10 @@ TEST_F(UciSession, SearchLinesCarryEveryFieldAndTheWindowsBounds) {
     time = it.time;
   }
   EXPECT_EQ(depth, 9);
+  // The selective depth counts the captures searched beyond the nominal depth: at depth 1 the
+  // replies to the root moves are at ply 2, the exchanges on e5 and d4 go further.
+  ASSERT_EQ(all[0].depth, 1);
+  EXPECT_GT(all[0].selDepth, 3);
   EXPECT_TRUE(lower);
   EXPECT_TRUE(upper);
   EXPECT_TRUE(sawNps);
