@@ -852,10 +852,10 @@ TEST_F(UciSession, AfterUcinewgameADepthSearchCountsTheBenchsNodes) {
   const std::string fen = "4b3/p3kp2/6p1/3pP2p/2pP1P2/4K1P1/P3N2P/8 w - - 0 1";
   const long long bench = BenchNodes(fen, 12);
   ASSERT_GT(bench, 0);
-  // A game with some searches behind it, and MultiPV changed and back.
-  Send("setoption name OwnBook value false\nsetoption name MultiPV value 2\nposition startpos moves e2e4\n");
-  Go("go depth 6");
-  Send("setoption name MultiPV value 1\n");
+  // A game with searches of this very position behind it, and MultiPV changed and back.
+  Send("setoption name OwnBook value false\nsetoption name MultiPV value 2\nposition fen " + fen + "\n");
+  Go("go depth 10");
+  Send("setoption name MultiPV value 1\nposition startpos moves e2e4\n");
   Go("go depth 5");
   Send("ucinewgame\nposition fen " + fen + "\n");
   std::vector<SearchLine> info = IterationLines(Go("go depth 12"));
