@@ -736,7 +736,9 @@ TEST_F(UciSession, APonderSearchThatEndedWaitsForItsPonderhit) {
 }
 
 TEST_F(UciSession, MultiPVGivesTheBestLinesInOrder) {
-  Send("setoption name OwnBook value false\nsetoption name MultiPV value 3\nposition startpos moves e2e4 e7e5\n");
+  // Here the second line comes out above the first at depth 4, and the lines are put in order.
+  Send(std::string("setoption name OwnBook value false\nsetoption name MultiPV value 3\nposition fen ") + kWindowFEN +
+       "\n");
   Report report = Describe();
   std::vector<std::string> lines = Go("go depth 6");
   std::vector<SearchLine> info = IterationLines(lines);
@@ -757,7 +759,7 @@ TEST_F(UciSession, MultiPVGivesTheBestLinesInOrder) {
   }
   EXPECT_EQ(BestMove(lines), info.back().multiPV == 3 ? info[info.size() - 3].pv[0] : "");
   // Fewer root moves than lines: as many lines as moves.
-  lines = Go("go depth 3 searchmoves g1f3 d2d4");
+  lines = Go("go depth 3 searchmoves f1b5 d2d4");
   info = IterationLines(lines);
   ASSERT_EQ(info.size(), 3u * 2);
   EXPECT_EQ(info.back().multiPV, 2);
