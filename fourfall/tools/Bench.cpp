@@ -30,8 +30,8 @@ int main() {
     totalNodes += answer.nodes;
     totalSeconds += seconds;
     times.push_back(seconds);
-    std::snprintf(text, sizeof text, "%-6s %-26s column %d score %4lld nodes %9llu time %.3f\n", position.stage,
-                  position.columns, answer.column, static_cast<long long>(answer.score),
+    std::snprintf(text, sizeof text, "%-6s %-26s column %d score %4lld nodes %9llu time %.3f\n",
+                  position.stage, position.columns, answer.column, static_cast<long long>(answer.score),
                   static_cast<unsigned long long>(answer.nodes), seconds);
     ConsolePrint(text);
   }
@@ -41,8 +41,9 @@ int main() {
   double median = n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
   std::snprintf(text, sizeof text, "median %.3f slowest %.3f\n", median, times.back());
   ConsolePrint(text);
-  std::snprintf(text, sizeof text, "nodes %llu time %.3f nps %.0f\n", static_cast<unsigned long long>(totalNodes),
-                totalSeconds, totalSeconds > 0 ? totalNodes / totalSeconds : 0.0);
+  std::snprintf(text, sizeof text, "nodes %llu time %.3f nps %.0f\n",
+                static_cast<unsigned long long>(totalNodes), totalSeconds,
+                totalSeconds > 0 ? totalNodes / totalSeconds : 0.0);
   ConsolePrint(text);
   ConsoleFlush();
   return 0;

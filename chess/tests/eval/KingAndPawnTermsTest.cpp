@@ -64,7 +64,8 @@ TEST(EvaluateTerms, CastlingMoveEarnsTheCastledBonus) {
     GameBoard castled;
     bool found = false;
     for (int i = 0; i < count && !found; ++i) {
-      if (moves[i].from == Sq(c.from) && moves[i].to == Sq(c.to)) found = MakeChild(parent, moves[i], castled);
+      if (moves[i].from == Sq(c.from) && moves[i].to == Sq(c.to))
+        found = MakeChild(parent, moves[i], castled);
     }
     ASSERT_TRUE(found) << c.before;
     ASSERT_EQ(castled.side[1].castling, HasCastled) << c.before;
@@ -77,7 +78,8 @@ TEST(EvaluateTerms, CastlingMoveEarnsTheCastledBonus) {
     SwapSides(castled);
     SwapSides(plain);
     for (int endgame = 0; endgame < 2; ++endgame) {
-      EXPECT_EQ(EvaluateMySidePosition(castled, endgame) - EvaluateMySidePosition(plain, endgame), 70) << c.before;
+      EXPECT_EQ(EvaluateMySidePosition(castled, endgame) - EvaluateMySidePosition(plain, endgame), 70)
+          << c.before;
     }
   }
 }
