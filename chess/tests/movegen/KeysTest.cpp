@@ -75,8 +75,8 @@ TEST(Keys, APositionKeysAlikeReachedByMovesOrSetUp) {
       {"after 2... f5 the pawn on e5 can take on f6",
        {"e2e4", "d7d5", "e4e5", "f7f5"},
        kAfterF5,
-       {"e5f6", "g1f3", "e5d6"}},
-      {"after 1. e4 no pawn can take on e3", {"e2e4"}, kAfterE4, {"g8f6", "d7d5", "e8e7"}},
+       {"e5f6", "g1f3", "f1b5"}},
+      {"after 1. e4 no pawn can take on e3", {"e2e4"}, kAfterE4, {"g8f6", "d7d5", "b8c6"}},
       {"a rook taken on its corner",
        {"b2b3", "g7g5", "c1b2", "g5g4", "b2h8"},
        "rnbqkbnB/pppppp1p/8/8/6p1/1P6/P1PPPPPP/RN1QKBNR b KQq - 0 3",
@@ -94,6 +94,7 @@ TEST(Keys, APositionKeysAlikeReachedByMovesOrSetUp) {
     EXPECT_EQ(setUp.hashKey, reached.hashKey);
     for (const char* name : c.next) {
       GameBoard fromReached, fromSetUp;
+      ASSERT_EQ(IsValidLegalMove(reached, MoveFromName(name)), 1) << name;
       ASSERT_TRUE(MakeChild(reached, MoveFromName(name), fromReached)) << name;
       ASSERT_TRUE(MakeChild(setUp, MoveFromName(name), fromSetUp)) << name;
       EXPECT_EQ(fromSetUp.hashKey, fromReached.hashKey) << name;
@@ -109,16 +110,15 @@ TEST(Keys, APositionKeysAlikeReachedByMovesOrSetUp) {
 // brings the same position back, and the walk along the parents finds it.
 TEST(Keys, ASetUpPositionWithAnUntakeableTargetRepeats) {
   std::vector<GameBoard> history;
-  const GameBoard now = PlayLine(kAfterE4, {"g8f6", "g1f3", "f6g8", "f3g1"}, history);
+  const GameBoard last =
+      PlayLine(kAfterE4, {"g8f6", "g1f3", "f6g8", "f3g1", "g8f6", "g1f3", "f6g8", "f3g1"}, history);
   EXPECT_EQ(FENFromBoard(history[0]), kAfterE4);  // the target is still written
-  EXPECT_EQ(now.hashKey, history[0].hashKey);
-  EXPECT_EQ(now.halfMoveClock, 4);
-  EXPECT_EQ(EarlierOccurrences(now, 3), 1);
+  const GameBoard& back = history[4];
+  EXPECT_EQ(back.hashKey, history[0].hashKey);
+  EXPECT_EQ(back.halfMoveClock, 4);
+  EXPECT_EQ(EarlierOccurrences(back, 3), 1);
   // One more round: the position has stood twice before.
-  history.resize(9);
-  const char* again[] = {"g8f6", "g1f3", "f6g8", "f3g1"};
-  for (int i = 0; i < 4; ++i) ASSERT_TRUE(MakeChild(history[4 + i], MoveFromName(again[i]), history[5 + i]));
-  EXPECT_EQ(EarlierOccurrences(history[8], 3), 2);
+  EXPECT_EQ(EarlierOccurrences(last, 3), 2);
 }
 
 // The null move takes the target's code out only where it was in: its child
