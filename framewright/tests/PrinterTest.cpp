@@ -27,7 +27,7 @@ std::string Printed(const XmlTree* tree, int indent) {
 }
 
 std::string PrintedLeaf(int type, const char* string, int indent) {
-  XmlTree* tree = XmlTreeCreate(XmlNodeMake(type, string, nullptr));
+  XmlTree* tree = XmlTreeCreate(type, string, nullptr);
   std::string out = Printed(tree, indent);
   XmlTreeRelease(tree);
   return out;
@@ -189,14 +189,16 @@ TEST(PrettyPrint, WholeDocumentWithDeclarationAndNonAsciiTitle) {
 }
 
 TEST(PrettyPrint, MissingInfoOrValueStillPrints) {
-  XmlTree* bare = XmlTreeCreate(XmlNodeMake(kXmlNodeElement, "bare", nullptr));
+  XmlTree* bare = XmlTreeCreate(kXmlNodeElement, "bare", nullptr);
   EXPECT_EQ(Printed(bare, 0), kBlue + "bare" + kBlack + "\n");
   XmlTreeRelease(bare);
 
+  const XmlAttribute gone[] = {{"gone", "unseen"}};
   XmlElementInfo info;
-  info.hasAttributeOrder = true;
-  info.attributeOrder = {"gone"};  // named in the order, but no dictionary
-  XmlTree* odd = XmlTreeCreate(XmlNodeMake(kXmlNodeElement, "odd", &info));
+  info.hasAttributeOrder = true;  // named in the order, but no dictionary
+  info.attributeCount = 1;
+  info.attributes = gone;
+  XmlTree* odd = XmlTreeCreate(kXmlNodeElement, "odd", &info);
   EXPECT_EQ(Printed(odd, 0), kBlue + "odd" + kBlack + Attribute("gone", "[NULL];\n") + "\n");
   XmlTreeRelease(odd);
 

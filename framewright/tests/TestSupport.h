@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "XmlNodeTree.h"
 
@@ -10,6 +11,9 @@ XmlTree* ParseOrFail(const std::string& text);
 
 // The value of attribute `name` of an element tree, or "(absent)".
 std::string AttributeOf(const XmlTree* tree, const char* name);
+
+// The attribute names in the element's attribute order; none when it has no order.
+std::vector<std::string> AttributeOrder(const XmlElementInfo& info);
 
 // What `print` writes to the console, with the console redirected around it.
 template <typename Print>
