@@ -13,12 +13,6 @@
 
 namespace {
 
-const std::string kBlack = "\x1b[30m";
-const std::string kRed = "\x1b[31m";
-const std::string kGreen = "\x1b[32m";
-const std::string kBlue = "\x1b[34m";
-const std::string kCyan = "\x1b[36m";
-
 // One expected output line, built piece by piece with the column the console would count.
 struct Line {
   std::string bytes;

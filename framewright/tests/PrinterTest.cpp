@@ -10,12 +10,6 @@
 
 namespace {
 
-const std::string kBlack = "\x1b[30m";
-const std::string kRed = "\x1b[31m";
-const std::string kGreen = "\x1b[32m";
-const std::string kBlue = "\x1b[34m";
-const std::string kCyan = "\x1b[36m";
-
 std::string Spaces(int n) { return std::string(static_cast<size_t>(n), ' '); }
 
 std::string Attribute(const std::string& name, const std::string& value) {
