@@ -192,16 +192,22 @@ TEST(TreeStore, StringsOfEveryLengthAroundTheInPlaceLimitComeBackWhole) {
     info.hasAttributeOrder = true;
     info.attributeCount = 2;
     info.attributes = attributes;
+    // Linked into a tree, so that every field of the records is in use beside the string.
+    XmlTree* parent = XmlTreeCreate(kXmlNodeElement, source.c_str(), &info);
     XmlTree* tree = XmlTreeCreate(kXmlNodeText, source.c_str(), nullptr);
     XmlTree* element = XmlTreeCreate(kXmlNodeElement, source.c_str(), &info);
+    XmlTreeAppendChild(parent, tree);
+    XmlTreeAppendChild(parent, element);
+    XmlTreeAppendChild(element, XmlTreeCreate(kXmlNodeText, source.c_str(), nullptr));
     source.assign(source.size(), '#');  // the trees hold copies
     value.assign(value.size(), '#');
-    EXPECT_EQ(XmlTreeGetString(tree), text) << length;
-    EXPECT_EQ(XmlTreeGetString(element), text) << length;
+    for (const XmlTree* node : {parent, tree, element, XmlTreeGetFirstChild(element)})
+      EXPECT_EQ(XmlTreeGetString(node), text) << length;
     EXPECT_EQ(AttributeOf(element, text.c_str()), "=" + text) << length;
     EXPECT_EQ(AttributeOf(element, "after"), text) << length;
-    XmlTreeRelease(tree);
-    XmlTreeRelease(element);
+    EXPECT_EQ(XmlTreeGetParent(tree), parent);
+    EXPECT_EQ(XmlTreeGetNextSibling(tree), element);
+    XmlTreeRelease(parent);
   }
   // Multi-byte characters just past the limit.
   XmlTree* tree = XmlTreeCreate(kXmlNodeText, "\xc3\xa9\xc3\xa9\xc3\xa9\xe2\x82\xac", nullptr);

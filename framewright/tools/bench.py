@@ -98,6 +98,7 @@ def long_text_case():
 
 
 CASES = [
+    ("sample", "the sample Untitled.xib", sample_bytes),
     ("attributes", "one element with 100,000 attributes", attributes_case),
     ("empty", "2,500,000 empty elements", empty_case),
     ("windows", "the window object repeated 13,312 times, whitespace kept", windows_case),
