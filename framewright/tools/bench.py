@@ -14,10 +14,11 @@ standard error kept.
     python3 framewright/tools/bench.py --compare-only --reference OLD/framewright \\
         --corpus fuzz/corpus/fuzz_xib build/framewright
 
-Prints per case the document's bytes, the wall time and the peak resident
-memory (both from GNU time, installed when missing) and that memory as a multiple of the document; with
---reference the same for the other program and whether standard output,
-standard error and exit status are byte for byte the same. --corpus adds
+Prints per case the document's bytes, the wall and processor time and the
+peak resident memory (from GNU time, installed when missing) and that memory
+as a multiple of the document; with --reference the same for the other
+program and whether standard output, standard error and exit status are byte
+for byte the same. --corpus adds
 every file of a folder to the comparison (not to the figures), as do a few
 small malformed and too-deep documents. The exit status is 1 when any
 comparison differs.
@@ -29,6 +30,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SAMPLE = os.path.join(HERE, "..", "Untitled.xib")
@@ -181,7 +183,28 @@ def run_program(program, document, scratch, cpu):
 
 def describe(run, size):
     mib = run.peak_kib / 1024
-    return "%7.2f s %8.1f MiB %6.1f x" % (run.seconds, mib, run.peak_kib * 1024 / max(size, 1))
+    return "%6.2f s (%5.2f s cpu) %7.1f MiB %6.1f x" % (run.seconds, run.cpu_seconds, mib,
+                                                       run.peak_kib * 1024 / max(size, 1))
+
+
+def idlest_cpu():
+    """The allowed core that was idle the longest over a tenth of a second."""
+    def idle_times():
+        times = {}
+        with open("/proc/stat") as f:
+            for line in f:
+                fields = line.split()
+                if fields[0].startswith("cpu") and fields[0] != "cpu":
+                    times[int(fields[0][3:])] = int(fields[4]) + int(fields[5])
+        return times
+    allowed = os.sched_getaffinity(0)
+    try:
+        before = idle_times()
+        time.sleep(0.1)
+        after = idle_times()
+    except OSError:
+        return max(allowed)
+    return max(allowed, key=lambda cpu: (after.get(cpu, 0) - before.get(cpu, 0), cpu))
 
 
 def main():
@@ -192,9 +215,9 @@ def main():
                         ", ".join(c[0] for c in CASES))
     parser.add_argument("--corpus", metavar="DIR", help="also compare on every file of DIR")
     parser.add_argument("--compare-only", action="store_true", help="skip the large cases")
-    parser.add_argument("--cpu", type=int, help="the core to run on (default: the last one allowed)")
+    parser.add_argument("--cpu", type=int, help="the core to run on (default: the idlest one allowed)")
     args = parser.parse_args()
-    cpu = args.cpu if args.cpu is not None else max(os.sched_getaffinity(0))
+    cpu = args.cpu if args.cpu is not None else idlest_cpu()
     only = args.only.split(",") if args.only else None
     if only and not set(only) <= {c[0] for c in CASES}:
         parser.error("unknown case in --only " + args.only)
@@ -203,7 +226,7 @@ def main():
     failed = False
     try:
         if not args.compare_only:
-            print("%-10s %11s  %-30s  %s" % ("case", "bytes", "time, peak memory, x document",
+            print("%-10s %11s  %-42s  %s" % ("case", "bytes", "time, peak memory, x document",
                                              "reference" if args.reference else ""))
             for name, _, make in CASES:
                 if only and name not in only:
