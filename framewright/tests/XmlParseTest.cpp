@@ -12,10 +12,11 @@ namespace {
 
 // One line per node: indent, type code and string, so whole trees compare at a glance.
 void Outline(const XmlTree* tree, int depth, std::string& out) {
-  out += std::string(static_cast<size_t>(depth) * 2, ' ') + std::to_string(tree->node.type) + " [" +
-         tree->node.string + "]\n";
-  for (const XmlTree* child : tree->children) {
-    EXPECT_EQ(child->parent, tree);
+  out += std::string(static_cast<size_t>(depth) * 2, ' ') + std::to_string(XmlTreeGetType(tree)) + " [" +
+         XmlTreeGetString(tree) + "]\n";
+  for (const XmlTree* child = XmlTreeGetFirstChild(tree); child != nullptr;
+       child = XmlTreeGetNextSibling(child)) {
+    EXPECT_EQ(XmlTreeGetParent(child), tree);
     Outline(child, depth + 1, out);
   }
 }
@@ -87,8 +88,8 @@ TEST(XmlParse, CharacterDataMergesIntoOneNodePerRun) {
     XmlTree* root = XmlTreeGetChildAt(document, 0);
     ASSERT_EQ(XmlTreeGetChildCount(root), 1) << c.xml;
     XmlTree* run = XmlTreeGetChildAt(root, 0);
-    EXPECT_EQ(run->node.type, c.type) << c.xml;
-    EXPECT_STREQ(XmlNodeGetString(run->node), c.text) << c.xml;
+    EXPECT_EQ(XmlTreeGetType(run), c.type) << c.xml;
+    EXPECT_STREQ(XmlTreeGetString(run), c.text) << c.xml;
     XmlTreeRelease(document);
   }
 }
@@ -98,23 +99,23 @@ TEST(XmlParse, ElementsKeepAttributeOrderAndTheSelfClosingFlag) {
   ASSERT_NE(document, nullptr);
   XmlTree* root = XmlTreeGetChildAt(document, 0);
   ASSERT_EQ(XmlTreeGetChildCount(root), 4);
-  const XmlElementInfo* a = XmlNodeGetElementInfo(XmlTreeGetChildAt(root, 0)->node);
+  const XmlElementInfo* a = XmlTreeGetElementInfo(XmlTreeGetChildAt(root, 0));
   ASSERT_NE(a, nullptr);
   EXPECT_TRUE(a->hasAttributes);
   EXPECT_TRUE(a->hasAttributeOrder);
-  EXPECT_EQ(a->attributeOrder, (std::vector<std::string>{"z", "a", "m"}));
+  EXPECT_EQ(AttributeOrder(*a), (std::vector<std::string>{"z", "a", "m"}));
   EXPECT_STREQ(XmlAttributeGet(*a, "m"), "\"3\"");
   EXPECT_STREQ(XmlAttributeGet(*a, "z"), "1");
   EXPECT_EQ(XmlAttributeGet(*a, "y"), nullptr);
   EXPECT_TRUE(a->isEmpty);
-  EXPECT_FALSE(XmlTreeGetChildAt(root, 1)->node.elementInfo->isEmpty);  // <b></b>
-  EXPECT_FALSE(XmlTreeGetChildAt(root, 2)->node.elementInfo->isEmpty);  // <c> </c>
-  EXPECT_TRUE(XmlTreeGetChildAt(root, 3)->node.elementInfo->isEmpty);   // <d/>
-  const XmlElementInfo* b = XmlNodeGetElementInfo(XmlTreeGetChildAt(root, 1)->node);
+  EXPECT_FALSE(XmlTreeGetElementInfo(XmlTreeGetChildAt(root, 1))->isEmpty);  // <b></b>
+  EXPECT_FALSE(XmlTreeGetElementInfo(XmlTreeGetChildAt(root, 2))->isEmpty);  // <c> </c>
+  EXPECT_TRUE(XmlTreeGetElementInfo(XmlTreeGetChildAt(root, 3))->isEmpty);   // <d/>
+  const XmlElementInfo* b = XmlTreeGetElementInfo(XmlTreeGetChildAt(root, 1));
   ASSERT_NE(b, nullptr);
   EXPECT_TRUE(b->hasAttributes);
-  EXPECT_TRUE(b->attributeOrder.empty());
-  EXPECT_STREQ(XmlNodeGetString(XmlTreeGetChildAt(root, 0)->node), "a");
+  EXPECT_TRUE(AttributeOrder(*b).empty());
+  EXPECT_STREQ(XmlTreeGetString(XmlTreeGetChildAt(root, 0)), "a");
   XmlTreeRelease(document);
 }
 
@@ -124,8 +125,8 @@ TEST(XmlParse, ElementsFromAnInternalEntityAreNeverTakenForSelfClosing) {
   XmlTree* document = ParseOrFail("<!DOCTYPE r [<!ENTITY pair \"<q></q>\">]><r>&pair;<s/></r>");
   ASSERT_NE(document, nullptr);
   XmlTree* root = XmlTreeGetChildAt(document, 1);
-  EXPECT_FALSE(XmlTreeGetChildAt(root, 0)->node.elementInfo->isEmpty);
-  EXPECT_TRUE(XmlTreeGetChildAt(root, 1)->node.elementInfo->isEmpty);
+  EXPECT_FALSE(XmlTreeGetElementInfo(XmlTreeGetChildAt(root, 0))->isEmpty);
+  EXPECT_TRUE(XmlTreeGetElementInfo(XmlTreeGetChildAt(root, 1))->isEmpty);
   XmlTreeRelease(document);
 }
 
@@ -255,7 +256,7 @@ TEST(XmlParse, AFileParsesInChunksLikeTheSameBytesInMemory) {
   Outline(fromFile, 0, fileOutline);
   XmlTree* root = XmlTreeGetChildAt(fromFile, 1);
   ASSERT_EQ(XmlTreeGetChildCount(root), 3 * 3000 + 1);
-  EXPECT_EQ(XmlTreeGetChildAt(root, 3 * 3000)->node.string, std::string(150000, 'x'));
+  EXPECT_EQ(XmlTreeGetString(XmlTreeGetChildAt(root, 3 * 3000)), std::string(150000, 'x'));
   XmlTreeRelease(fromFile);
   EXPECT_EQ(fileOutline, OutlineOf(xml));
 
@@ -285,14 +286,15 @@ TEST(XmlParse, AFileThatCannotBeReadIsNoParseError) {
 }
 
 TEST(XmlTreeLayer, ChildrenAreOrderedAndLinkedToTheirParent) {
-  XmlTree* parent = XmlTreeCreate(XmlNodeMake(kXmlNodeElement, "p", nullptr));
-  XmlTree* a = XmlTreeCreate(XmlNodeMake(kXmlNodeText, "a", nullptr));
-  XmlTree* b = XmlTreeCreate(XmlNodeMake(kXmlNodeText, "b", nullptr));
-  XmlTree* c = XmlTreeCreate(XmlNodeMake(kXmlNodeText, "c", nullptr));
-  XmlTree* d = XmlTreeCreate(XmlNodeMake(kXmlNodeText, "d", nullptr));
+  XmlTree* parent = XmlTreeCreate(kXmlNodeElement, "p", nullptr);
+  XmlTree* a = XmlTreeCreate(kXmlNodeText, "a", nullptr);
+  XmlTree* b = XmlTreeCreate(kXmlNodeText, "b", nullptr);
+  XmlTree* c = XmlTreeCreate(kXmlNodeText, "c", nullptr);
+  XmlTree* d = XmlTreeCreate(kXmlNodeText, "d", nullptr);
   auto order = [&] {
     std::string s;
-    for (int i = 0; i < XmlTreeGetChildCount(parent); ++i) s += XmlTreeGetChildAt(parent, i)->node.string;
+    for (int i = 0; i < XmlTreeGetChildCount(parent); ++i)
+      s += XmlTreeGetString(XmlTreeGetChildAt(parent, i));
     return s;
   };
   XmlTreeAppendChild(parent, a);
@@ -300,20 +302,20 @@ TEST(XmlTreeLayer, ChildrenAreOrderedAndLinkedToTheirParent) {
   EXPECT_TRUE(XmlTreeInsertAfter(a, b));
   EXPECT_TRUE(XmlTreeInsertAfter(c, d));  // after the last child
   EXPECT_EQ(order(), "abcd");
-  EXPECT_EQ(b->parent, parent);
+  EXPECT_EQ(XmlTreeGetParent(b), parent);
   EXPECT_EQ(XmlTreeGetChildAt(parent, 4), nullptr);
   EXPECT_EQ(XmlTreeGetChildAt(parent, -1), nullptr);
 
   XmlTreeDetach(b);
   EXPECT_EQ(order(), "acd");
-  EXPECT_EQ(b->parent, nullptr);
+  EXPECT_EQ(XmlTreeGetParent(b), nullptr);
   EXPECT_FALSE(XmlTreeInsertAfter(b, c));  // no parent to insert into
   EXPECT_EQ(order(), "acd");
   EXPECT_FALSE(XmlTreeInsertAfter(a, a));
 
   XmlTreeAppendChild(b, d);  // moving takes it out of its old parent
   EXPECT_EQ(order(), "ac");
-  EXPECT_EQ(d->parent, b);
+  EXPECT_EQ(XmlTreeGetParent(d), b);
   EXPECT_TRUE(XmlTreeInsertAfter(a, d));  // and back, out of b
   EXPECT_EQ(order(), "adc");
   EXPECT_EQ(XmlTreeGetChildCount(b), 0);
@@ -325,13 +327,15 @@ TEST(XmlTreeLayer, ChildrenAreOrderedAndLinkedToTheirParent) {
 }
 
 TEST(XmlTreeLayer, NodesMayLackStringAndElementInfo) {
-  XmlNode bare = XmlNodeMake(kXmlNodeElement, nullptr, nullptr);
-  EXPECT_EQ(XmlNodeGetString(bare), nullptr);
-  EXPECT_EQ(XmlNodeGetElementInfo(bare), nullptr);
+  XmlTree* bare = XmlTreeCreate(kXmlNodeElement, nullptr, nullptr);
+  EXPECT_EQ(XmlTreeGetString(bare), nullptr);
+  EXPECT_EQ(XmlTreeGetElementInfo(bare), nullptr);
   XmlElementInfo info;
   info.isEmpty = true;
-  XmlNode full = XmlNodeMake(kXmlNodeElement, "", &info);
-  EXPECT_STREQ(XmlNodeGetString(full), "");
-  ASSERT_NE(XmlNodeGetElementInfo(full), nullptr);
-  EXPECT_TRUE(XmlNodeGetElementInfo(full)->isEmpty);
+  XmlTree* full = XmlTreeCreate(kXmlNodeElement, "", &info);
+  EXPECT_STREQ(XmlTreeGetString(full), "");
+  ASSERT_NE(XmlTreeGetElementInfo(full), nullptr);
+  EXPECT_TRUE(XmlTreeGetElementInfo(full)->isEmpty);
+  XmlTreeRelease(bare);
+  XmlTreeRelease(full);
 }
