@@ -266,10 +266,21 @@ def legal_moves(position):
     return list(legal_children(position))
 
 
+def play_legal(position, move):
+    """The position after one UCI move, or None when it is not legal (one move made, not all)."""
+    for candidate in _pseudo_moves(position):
+        if move_text(candidate) == move:
+            child = make_move(position, candidate)
+            if is_attacked(child, king_square_of(child, position.white), child.white):
+                return None
+            return child
+    return None
+
+
 def play_moves(position, moves):
     """The position after a sequence of UCI moves; ValueError names the first illegal one."""
     for number, move in enumerate(moves):
-        child = legal_children(position).get(move)
+        child = play_legal(position, move)
         if child is None:
             raise ValueError("move %d, %s, is not legal in %s" % (number + 1, move, write_fen(position)))
         position = child

@@ -322,7 +322,7 @@ def check_info(text, search, arrived):
     if "pv" in fields:
         position = search.root
         for index, move in enumerate(fields["pv"]):
-            child = (search.children if index == 0 else rules.legal_children(position)).get(move)
+            child = search.children.get(move) if index == 0 else rules.play_legal(position, move)
             if child is None:
                 return "pv move %d, %s, is not legal" % (index + 1, move)
             position = child
@@ -342,7 +342,7 @@ def check_bestmove(text, search):
     child = search.children.get(move)
     if child is None:
         return move, ponder, "bestmove %s is not legal" % move
-    if ponder is not None and ponder not in rules.legal_children(child):
+    if ponder is not None and rules.play_legal(child, ponder) is None:
         return move, ponder, "ponder move %s is not legal after %s" % (ponder, move)
     pv = search.last_pv
     if ponder is None and pv and len(pv) >= 2 and pv[0] == move:
@@ -399,17 +399,13 @@ class EngineSpec:
 class Engine:
     """One running engine: its lines as they arrived, with their times."""
 
-    def __init__(self, spec, log, game_start):
+    def __init__(self, spec, process, log, game_start):
         self.spec = spec
         self.name = spec.label
         self.log = log
         self.game_start = game_start
-        try:
-            self.process = subprocess.Popen([spec.path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                            stderr=subprocess.DEVNULL, bufsize=0)
-        except OSError as error:
-            raise ConfigError("cannot start %s: %s" % (spec.path, error))
-        self.fd = self.process.stdout.fileno()
+        self.process = process
+        self.fd = process.stdout.fileno()
         self.buffer = b""
         self.lines = []  # (arrival, text)
         self.read = 0  # lines before this index are taken
@@ -502,7 +498,12 @@ def expect(engine, command, answer, timeout):
 
 def start_engine(spec, log, game_start):
     """Launches the engine, reads its options and sets ours; the engine is ready afterwards."""
-    engine = Engine(spec, log, game_start)
+    try:
+        process = subprocess.Popen([spec.path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL, bufsize=0)
+    except OSError as error:
+        raise ConfigError("cannot start %s: %s" % (spec.path, error))
+    engine = Engine(spec, process, log, game_start)
     try:
         for arrived, text in expect(engine, "uci", "uciok", 10):
             match = OPTION.fullmatch(text)
@@ -562,18 +563,19 @@ class Side:
         self.fault_texts = []
         self.notes = {}
 
-    def add(self, other):
-        if other.least_left_ms is not None:
-            self.least_left_ms = other.least_left_ms if self.least_left_ms is None else min(
-                self.least_left_ms, other.least_left_ms)
-        self.longest_ms = max(self.longest_ms, other.longest_ms)
-        self.longest_stop_ms = max(self.longest_stop_ms, other.longest_stop_ms)
-        self.moves += other.moves
-        for kind in FAULT_KINDS:
-            self.faults[kind] += other.faults[kind]
-        self.fault_texts += other.fault_texts
-        for text, count in other.notes.items():
-            self.notes[text] = self.notes.get(text, 0) + count
+
+def add_side(total, game):
+    if game.least_left_ms is not None:
+        total.least_left_ms = game.least_left_ms if total.least_left_ms is None else min(
+            total.least_left_ms, game.least_left_ms)
+    total.longest_ms = max(total.longest_ms, game.longest_ms)
+    total.longest_stop_ms = max(total.longest_stop_ms, game.longest_stop_ms)
+    total.moves += game.moves
+    for kind in FAULT_KINDS:
+        total.faults[kind] += game.faults[kind]
+    total.fault_texts += game.fault_texts
+    for text, count in game.notes.items():
+        total.notes[text] = total.notes.get(text, 0) + count
 
 
 class GameRecord:
@@ -591,9 +593,11 @@ class GameRecord:
         self.log = None
         self.started = None
 
-    def end(self, result, reason, termination="normal"):
-        if self.result is None:
-            self.result, self.reason, self.termination = result, reason, termination
+
+def end_game(record, result, reason, termination="normal"):
+    """The first ending counts: a fault found while a finished game is wound up keeps the result."""
+    if record.result is None:
+        record.result, record.reason, record.termination = result, reason, termination
 
 
 TERMINATIONS = {"time": "time forfeit", "illegal": "rules infraction", "protocol": "rules infraction",
@@ -607,7 +611,7 @@ def end_by_fault(record, fault):
     side.faults[fault.kind] += 1
     side.fault_texts.append("game %d: %s" % (record.number, fault))
     at_fault_white = (role == "ours") == record.ours_white
-    record.end("0-1" if at_fault_white else "1-0", str(fault), TERMINATIONS[fault.kind])
+    end_game(record, "0-1" if at_fault_white else "1-0", str(fault), TERMINATIONS[fault.kind])
 
 
 def finish_search(engine, line, lines, search, record):
@@ -684,31 +688,23 @@ def run_game(record, config, white, black, opening):
     for engine in (white, black):
         send(engine, "ucinewgame")
         expect(engine, "isready", "readyok", 30)
-    pondering = None  # the engine thinking on the opponent's time
-    ponder_request = None  # (engine, predicted move) from the last bestmove
+    predicted = None  # the reply the last mover ponders on, when it ponders
     while True:
         children = rules.legal_children(position)
         key = rules.repetition_key(position, children)
         seen[key] = seen.get(key, 0) + 1
         ended = adjudicate(position, children, seen[key], len(record.moves), config.max_plies)
         if ended:
-            record.end(*ended)
-            if pondering:
-                stop_pondering(pondering, record)
+            end_game(record, *ended)
+            for engine in (white, black):
+                if engine.search is not None:
+                    stop_pondering(engine, record)
             return
         mover = engines[position.white]
         other = engines[not position.white]
-        if ponder_request:
-            engine, predicted = ponder_request
-            ponder_request = None
-            if predicted in children:
-                send(engine, position_command(opening, record.moves + [predicted]))
-                engine.search = Search(children[predicted], engine.spec.multipv, 0.0, predicted)
-                engine.search.started = send(engine, go_command(control, clocks, not position.white, ponder=True))
-                pondering = engine
+        # An engine's search left open between moves is a ponder search on this move.
         started = None
-        if pondering is mover:
-            pondering = None
+        if mover.search is not None:
             if mover.search.predicted == record.moves[-1]:
                 started = send(mover, "ponderhit")
                 search = mover.search
@@ -719,6 +715,11 @@ def run_game(record, config, white, black, opening):
             search = Search(position, mover.spec.multipv, 0.0)
             mover.search = search
             started = search.started = send(mover, go_command(control, clocks, position.white))
+        if predicted in children:
+            send(other, position_command(opening, record.moves + [predicted]))
+            other.search = Search(children[predicted], other.spec.multipv, 0.0, predicted)
+            other.search.started = send(other, go_command(control, clocks, not position.white, ponder=True))
+        predicted = None
         clock = clocks[position.white]
         # Wait a little past the flag so that a late answer is seen as late, not as silence.
         deadline = started + (clock.left_ms + GRACE_MS) / 1000.0
@@ -745,7 +746,7 @@ def run_game(record, config, white, black, opening):
         record.moves.append(move)
         position = children[move]
         if mover.spec.ponder and ponder:
-            ponder_request = (mover, ponder)
+            predicted = ponder
 
 
 def play_game(config, number, opening_index, ours_white):
@@ -923,8 +924,8 @@ def probe(spec, default_label):
         raise ConfigError("%s: Threads and MultiPV take a number" % spec.path)
     if "threads" in engine.defaults and all(name.lower() != "threads" for name, _ in spec.options) \
             and spec.threads > 1:
-        print("warning: %s uses %d threads by default (set Threads=1 with its --...-option for one core)"
-              % (spec.path, spec.threads))
+        print("warning: %s uses %d threads by default (--%s-option Threads=1 makes it one)"
+              % (spec.path, spec.threads, spec.role))
     return engine.id_name or default_label
 
 
@@ -989,7 +990,7 @@ def main(argv=None):
         ours_points = points if record.ours_white else 1.0 - points
         tally[0 if ours_points == 1.0 else 1 if ours_points == 0.5 else 2] += 1
         for role in totals:
-            totals[role].add(record.sides[role])
+            add_side(totals[role], record.sides[role])
         print("game %d: %s - %s: %s, %s, %d plies" % (record.number, record.names["white"], record.names["black"],
                                                      record.result, record.reason, len(record.moves)))
         for role in totals:

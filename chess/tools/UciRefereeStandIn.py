@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """A stand-in UCI engine for the referee's tests: it answers every go at once with a move picked
 from the position, and predicts the reply the same rule picks on every other move (so pondering
-both hits and misses). A mode makes it misbehave on purpose:
+both hits and misses). A command other than ponderhit, stop, isready or quit while it ponders
+gets a line that is not UCI, which the referee's checks call a fault. A mode makes it misbehave
+on purpose:
 
     good      plays by the rules
     illegal   its third move is illegal
@@ -45,6 +47,9 @@ def main(mode):
         words = line.split()
         if not words:
             continue
+        if pondering is not None and words[0] not in ("ponderhit", "stop", "isready", "quit"):
+            # A GUI fault: the referee checks this line and calls it a protocol fault.
+            say("GUI fault: %s while pondering" % words[0])
         if words[0] == "uci":
             say("id name fake")
             say("id author the tests")

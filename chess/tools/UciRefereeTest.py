@@ -11,7 +11,6 @@ import os
 import re
 import sys
 import tempfile
-import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -249,6 +248,8 @@ class InfoLines(unittest.TestCase):
             ([], "info depth 1 nodes 1000 nps 200000 time 10", 0.5, "nps 200000 does not follow"),
             ([], "info depth 1 score cp 0 time 0 pv e2e5", 0.5, "pv move 1, e2e5, is not legal"),
             ([], "info depth 1 score cp 0 time 0 pv e2e4 e2e4", 0.5, "pv move 2, e2e4, is not legal"),
+            # After 3. Qh5+ the king must be helped: a7a6 leaves it in check.
+            ([], "info depth 1 score cp 0 time 0 pv e2e4 f7f5 d1h5 a7a6", 0.5, "pv move 4, a7a6, is not legal"),
             ([], "info depth 1 score cp 0 time 0 pv", 0.5, "pv needs at least one move"),
             ([], "info depth 1 score centi 3 pv e2e4", 0.5, "score needs cp or mate"),
             ([], "info depth 1 score cp 3 lowerbound upperbound", 0.5, "upperbound given twice"),
@@ -420,6 +421,15 @@ class WholeGames(unittest.TestCase):
         self.assertLessEqual(plain[1][0], plain[0][0])
         self.assertIn("> fake (opponent): ponderhit", game)
         self.assertIn("> fake (opponent): stop", game)
+
+    def test_both_sides_pondering(self):
+        status, output, pgn, log = self.match("good", "good", "--games", "2", "--tc", "10+0.1", "--ours-ponder",
+                                              "--opponent-ponder", "--strict-opponent")
+        self.assertEqual(status, 0, output)
+        self.assertIn("protocol faults 0, no move 0", output.split("opponent (fake (opponent)): ")[1])
+        for role in ("ours", "opponent"):
+            self.assertIn("> fake (%s): ponderhit" % role, log)
+            self.assertIn("> fake (%s): stop" % role, log)
 
     def test_our_faults_lose_the_game_and_fail_the_match(self):
         # Only the slow mode has a short clock: a stand-in loaded by other tests never comes near 10 s.
