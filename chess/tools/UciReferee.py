@@ -202,6 +202,7 @@ class Search:
         self.last_nodes = None
         self.last_time = None
         self.last_pv = None  # the last full line of multipv 1
+        self.multipv_seen = set()
         self.notes = []
 
 
@@ -312,6 +313,9 @@ def check_info(text, search, arrived):
         k = fields["multipv"]
         if k < 1 or k > min(search.multipv, count):
             return "multipv %d with MultiPV %d and %d legal moves" % (k, search.multipv, count)
+        if k > 1 and k - 1 not in search.multipv_seen:
+            return "multipv %d before any multipv %d" % (k, k - 1)
+        search.multipv_seen.add(k)
     if "currmove" in fields or "currmovenumber" in fields:
         if (arrived - search.started) * 1000.0 < CURRMOVE_AFTER_MS:
             return "currmove within the first second (%.0f ms after go)" % ((arrived - search.started) * 1000.0)

@@ -144,6 +144,27 @@ class Notation(unittest.TestCase):
                                             ["%d." % (number + 1)] + long_game[2 * number:2 * number + 2]]
                          + ["1/2-1/2"])
 
+    def test_openings_file(self):
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "openings.txt")
+            with open(path, "w") as stream:
+                stream.write("# a comment line\n\ne2e4 c7c5  # Sicilian\n"
+                             "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3\n"
+                             "rnbqkb1r/pppppppp/5n2/8/3P4/8/PPP1PPPP/RNBQKBNR w KQkq - bm c4; id \"x\";\n")
+            openings = referee.read_openings(path)
+            self.assertEqual([(o.fen, o.moves) for o in openings], [
+                (None, ["e2e4", "c7c5"]),
+                ("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", []),
+                ("rnbqkb1r/pppppppp/5n2/8/3P4/8/PPP1PPPP/RNBQKBNR w KQkq - 0 1", [])])
+            for text, fault in (("e2e4 e7e5 e5e4\n", "line 1: move 3, e5e4, is not legal"),
+                                ("e2e4\n8/8/8/8/8/8/8/8 w - -\n", "line 2: each side needs exactly one king"),
+                                ("# nothing\n", "holds no openings")):
+                with open(path, "w") as stream:
+                    stream.write(text)
+                with self.subTest(text=text), self.assertRaises(referee.ConfigError) as caught:
+                    referee.read_openings(path)
+                self.assertIn(fault, str(caught.exception))
+
     def test_built_in_openings_are_legal_and_distinct(self):
         self.assertGreaterEqual(len(referee.OPENINGS), 30)
         self.assertEqual(len(set(referee.OPENINGS)), len(referee.OPENINGS))
@@ -284,7 +305,8 @@ class InfoLines(unittest.TestCase):
         self.assertIn("depth 1 in a position", referee.check_info("info depth 1 score mate 0", new_search(MATED), 0))
         self.assertIsNone(referee.check_info("info depth 0 score cp 0", new_search(STALEMATE), 0.1))
         search = new_search(multipv=3)
-        for k, move in ((1, "e2e4"), (2, "d2d4"), (3, "c2c4")):
+        self.assertIn("multipv 2 before any multipv 1", referee.check_info("info depth 1 multipv 2 pv e2e4", search, 0))
+        for k, move in ((1, "e2e4"), (2, "d2d4"), (3, "c2c4"), (1, "d2d4"), (3, "e2e4")):
             self.assertIsNone(referee.check_info("info depth 1 multipv %d score cp 0 pv %s" % (k, move), search, 0))
         self.assertIn("multipv 4 with MultiPV 3", referee.check_info("info depth 1 multipv 4 pv e2e4", search, 0))
         # Fewer legal moves than MultiPV lines: a king with three moves.
@@ -430,6 +452,16 @@ class WholeGames(unittest.TestCase):
         for role in ("ours", "opponent"):
             self.assertIn("> fake (%s): ponderhit" % role, log)
             self.assertIn("> fake (%s): stop" % role, log)
+
+    def test_games_from_a_fen_with_black_to_move(self):
+        openings = os.path.join(self.folder.name, "openings.epd")
+        fen = "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2"
+        with open(openings, "w") as stream:
+            stream.write(fen + "\n")
+        status, output, pgn, log = self.match("good", "good", "--openings", openings, "--tc", "10")
+        self.assertEqual(status, 0, output)
+        self.assertEqual(pgn.count('[SetUp "1"]\n[FEN "%s"]\n\n2... ' % fen), 2)
+        self.assertIn("> fake (ours): position fen %s moves " % fen, log)
 
     def test_our_faults_lose_the_game_and_fail_the_match(self):
         # Only the slow mode has a short clock: a stand-in loaded by other tests never comes near 10 s.
