@@ -817,8 +817,8 @@ def result_lines(wins, draws, losses):
     if summary is None:
         return ["no games"]
     score, difference, margin, los = summary
-    lines = ["%d games: ours +%d =%d -%d, score %.1f of %d (%.1f %%)" % (
-        games, wins, draws, losses, wins + 0.5 * draws, games, 100.0 * score)]
+    lines = ["%d game%s: ours +%d =%d -%d, score %.1f of %d (%.1f %%)" % (
+        games, "" if games == 1 else "s", wins, draws, losses, wins + 0.5 * draws, games, 100.0 * score)]
     if difference is None:
         lines.append("Elo difference: unbounded (score %s), likelihood of superiority %.1f %%" % (
             "0" if score <= 0 else "1", 100.0 * los))
@@ -962,22 +962,27 @@ def main(argv=None):
             ours_label, opponent_label = ours_label + " (ours)", opponent_label + " (opponent)"
         config.ours.label = args.ours_name or ours_label
         config.opponent.label = args.opponent_name or opponent_label
-    except (ConfigError, EngineFault) as error:
+    except ConfigError as error:
         print("error: %s" % error)
         return 2
+    except EngineFault as fault:
+        print("error: %s" % fault)
+        return 1 if fault.engine.spec.role == "ours" else 2
 
-    concurrency, per_game, cap = concurrency_allowed(config.ours, config.opponent, args.concurrency,
-                                                     os.cpu_count() or 2)
+    cores = os.cpu_count() or 2
+    concurrency, per_game, cap = concurrency_allowed(config.ours, config.opponent, args.concurrency, cores)
     load, load_one = load_text()
-    print("%s vs %s, %d games at %s, %d at once (%d core%s a game, at most %d of %d cores busy)" % (
-        config.ours.label, config.opponent.label, args.games, time_control_tag(config.control), concurrency,
-        per_game, "" if per_game == 1 else "s", cap, os.cpu_count() or 0))
+    print("%s vs %s, %d game%s at %s, %d at once (%d core%s a game, at most %d of %d cores busy)" % (
+        config.ours.label, config.opponent.label, args.games, "" if args.games == 1 else "s",
+        time_control_tag(config.control), concurrency,
+        per_game, "" if per_game == 1 else "s", cap, cores))
     if concurrency < args.concurrency:
         print("concurrency lowered from %d to %d" % (args.concurrency, concurrency))
     print("load average at start: %s" % load)
-    if load_one > cap:
-        print("warning: the machine is busy (load %.1f, more than half of %d cores): time figures are approximate"
-              % (load_one, os.cpu_count() or 0))
+    busy = concurrency * per_game
+    if load_one + busy > cores:
+        print("warning: the load %.1f and this match's %d cores are more than the machine's %d: "
+              "time figures are approximate" % (load_one, busy, cores))
     sys.stdout.flush()
 
     jobs = [(number, ((number - 1) // 2) % len(config.openings), number % 2 == 1)
@@ -1039,8 +1044,10 @@ def main(argv=None):
     if len(faults) > 20:
         print("... and %d faults more" % (len(faults) - 20))
     load, load_one = load_text()
-    print("load average at end: %s (highest 1-minute figure seen %.2f, %d cores)" % (
-        load, max(highest_load, load_one), os.cpu_count() or 0))
+    highest_load = max(highest_load, load_one)
+    print("load average at end: %s (highest 1-minute figure seen %.2f, %d cores)" % (load, highest_load, cores))
+    if highest_load > cores:
+        print("warning: the machine was overloaded during the match: time figures are approximate")
     return 1 if any(totals["ours"].faults.values()) else 0
 
 
