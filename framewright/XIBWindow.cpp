@@ -28,7 +28,7 @@ XmlTree* FindStringText(XmlTree* windowTree, const char* key, const char* noElem
   return text;
 }
 
-const char* TextOf(const XmlTree* text) { return text == nullptr ? nullptr : XmlNodeGetString(text->node); }
+const char* TextOf(const XmlTree* text) { return text == nullptr ? nullptr : XmlTreeGetString(text); }
 
 void ReplaceText(XmlTree* text, const char* newText) {
   if (text != nullptr) XMLTreeSetTextNodeString(text, newText);
@@ -82,7 +82,7 @@ const char* GetXIBWindowAttribute(XmlTree* windowTree, const char* attributeName
     PrintLine("GetXIBWindowAttribute(): no child");
     return nullptr;
   }
-  const XmlElementInfo* info = XmlNodeGetElementInfo(element->node);
+  const XmlElementInfo* info = XmlTreeGetElementInfo(element);
   if (info == nullptr || !info->hasAttributes) {
     PrintLine("GetXIBWindowAttribute(): no dict");
     return nullptr;

@@ -1,5 +1,6 @@
 #include "XMLTree.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,49 +15,63 @@ const char kModule[] = "XMLTree";
 
 bool IsContinuationByte(unsigned char c) { return (c & 0xC0) == 0x80; }
 
+// Spaces go out in runs: a console call per space would take most of the time of a
+// large printout, whose indents reach 4,000 spaces.
+void PrintSpaces(int count) {
+  static const char kSpaces[] = "                                                                ";
+  constexpr int kRun = static_cast<int>(sizeof kSpaces) - 1;
+  for (; count > 0; count -= kRun)
+    ConsolePrint(std::string_view(kSpaces, static_cast<size_t>(std::min(count, kRun))));
+}
+
+// None when the line already holds `column` characters.
+void PadToColumn(int column) { PrintSpaces(column - ConsoleColumn()); }
+
 // Two spaces, then up to the next multiple of 16 (a full 16 on a multiple), then the label.
-void PrintLabelled(const XmlNode& node, const char* label) {
-  PrintCFString(XmlNodeGetString(node));
+void PrintLabelled(const XmlTree* tree, const char* label) {
+  PrintCFString(XmlTreeGetString(tree));
   ConsolePrint("  ");
-  ConsolePadToColumn((ConsoleColumn() / 16 + 1) * 16);
+  PadToColumn((ConsoleColumn() / 16 + 1) * 16);
   ConsolePrint(label);
 }
 
-void PrintElement(const XmlNode& node) {
+void PrintElement(const XmlTree* tree) {
   SetTermForeColour(4);
-  PrintCFString(XmlNodeGetString(node));
+  PrintCFString(XmlTreeGetString(tree));
   SetTermForeColour(0);
-  const XmlElementInfo* info = XmlNodeGetElementInfo(node);
+  const XmlElementInfo* info = XmlTreeGetElementInfo(tree);
   if (info == nullptr) return;
   if (info->hasAttributeOrder) {
-    for (const std::string& name : info->attributeOrder) {
+    // The order is the dictionary's own list, so each value is at hand.
+    for (int i = 0; i < info->attributeCount; ++i) {
+      const XmlAttribute& attribute = info->attributes[i];
       ConsolePrint("  ");
       SetTermForeColour(1);
-      PrintCFString(name.c_str());
+      PrintCFString(attribute.name);
       SetTermForeColour(6);
       ConsolePrint(" = ");
       SetTermForeColour(0);
-      PrintCFString(XmlAttributeGet(*info, name.c_str()));
+      PrintCFString(info->hasAttributes ? attribute.value : nullptr);
     }
   }
   if (info->isEmpty) {
-    ConsolePadToColumn(75);
+    PadToColumn(75);
     ConsolePrint(".");
   }
 }
 
-bool AttributeMatches(const XmlNode& node, const char* key, const char* value) {
-  const XmlElementInfo* info = XmlNodeGetElementInfo(node);
-  if (node.type != kXmlNodeElement || info == nullptr) return false;
+bool AttributeMatches(const XmlTree* tree, const char* key, const char* value) {
+  const XmlElementInfo* info = XmlTreeGetElementInfo(tree);
+  if (XmlTreeGetType(tree) != kXmlNodeElement || info == nullptr) return false;
   const char* found = XmlAttributeGet(*info, key);
   return found != nullptr && std::strcmp(found, value) == 0;
 }
 
 XmlTree* FindWithAttribute(XmlTree* tree, const char* name, const char* key, const char* value,
                            bool recursive) {
-  for (XmlTree* child : tree->children) {
-    const char* childName = XmlNodeGetString(child->node);
-    if (AttributeMatches(child->node, key, value) &&
+  for (XmlTree* child = XmlTreeGetFirstChild(tree); child != nullptr; child = XmlTreeGetNextSibling(child)) {
+    const char* childName = XmlTreeGetString(child);
+    if (AttributeMatches(child, key, value) &&
         (name == nullptr || (childName != nullptr && std::strcmp(childName, name) == 0)))
       return child;
     if (recursive) {
@@ -121,42 +136,42 @@ XmlTree* CreateCFXMLTreeFromURL(const char* path) {
 
 void PrettyPrintXMLTree(const XmlTree* tree, int indent) {
   if (tree == nullptr) return;
-  const XmlNode& node = tree->node;
-  if (node.type != kXmlNodeWhitespace) {
-    for (int i = 0; i < indent; ++i) ConsolePrintChar(' ');
-  }
-  switch (node.type) {
+  int type = XmlTreeGetType(tree);
+  if (type != kXmlNodeWhitespace) PrintSpaces(indent);
+  switch (type) {
     case kXmlNodeElement:
-      PrintElement(node);
+      PrintElement(tree);
       break;
     case kXmlNodeText:
       SetTermForeColour(2);
-      PrintCFString(XmlNodeGetString(node));
+      PrintCFString(XmlTreeGetString(tree));
       SetTermForeColour(0);
       break;
     case kXmlNodeWhitespace:
       break;
     case kXmlNodeInstruction:
-      PrintLabelled(node, "[processing instruction]");
+      PrintLabelled(tree, "[processing instruction]");
       break;
     case kXmlNodeEntity:
-      PrintLabelled(node, "[entity]");
+      PrintLabelled(tree, "[entity]");
       break;
     case kXmlNodeDocument:
-      PrintLabelled(node, "[document]");
+      PrintLabelled(tree, "[document]");
       break;
     default:
-      PrintLabelled(node, "[?]");
+      PrintLabelled(tree, "[?]");
       break;
   }
-  if (node.type != kXmlNodeWhitespace) ConsoleNewline();
-  for (const XmlTree* child : tree->children) PrettyPrintXMLTree(child, indent + 4);
+  if (type != kXmlNodeWhitespace) ConsoleNewline();
+  for (const XmlTree* child = XmlTreeGetFirstChild(tree); child != nullptr;
+       child = XmlTreeGetNextSibling(child))
+    PrettyPrintXMLTree(child, indent + 4);
 }
 
 XmlTree* XMLTreeGetChildThatHasTextNode(XmlTree* tree, bool recursive) {
   FRAMEWRIGHT_REQUIRE(tree != nullptr, "-(tree != 0)", kModule);
-  for (XmlTree* child : tree->children) {
-    if (child->node.type == kXmlNodeText) return child;
+  for (XmlTree* child = XmlTreeGetFirstChild(tree); child != nullptr; child = XmlTreeGetNextSibling(child)) {
+    if (XmlTreeGetType(child) == kXmlNodeText) return child;
     if (recursive) {
       XmlTree* found = XMLTreeGetChildThatHasTextNode(child, true);
       if (found != nullptr) return found;

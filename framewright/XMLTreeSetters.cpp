@@ -20,11 +20,11 @@ void ReplaceTree(XmlTree* oldTree, XmlTree* newTree) {
 XmlTree* XMLTreeSetTextNodeString(XmlTree* textTree, const char* newText) {
   FRAMEWRIGHT_REQUIRE(textTree != nullptr, "-(tree != 0)", kModule);
   FRAMEWRIGHT_REQUIRE(newText != nullptr, "-(newText != 0)", kModule);
-  FRAMEWRIGHT_REQUIRE(textTree->node.type == kXmlNodeText,
+  FRAMEWRIGHT_REQUIRE(XmlTreeGetType(textTree) == kXmlNodeText,
                       "-(CFXMLNodeGetTypeCode( CFXMLTreeGetNode( tree ) ) == kCFXMLNodeTypeText)", kModule);
   // Without a parent there is no place to put the new tree in.
-  FRAMEWRIGHT_REQUIRE(textTree->parent != nullptr, "-(parent != 0)", kModule);
-  XmlTree* newTree = XmlTreeCreate(XmlNodeMake(kXmlNodeText, newText, nullptr));
+  FRAMEWRIGHT_REQUIRE(XmlTreeGetParent(textTree) != nullptr, "-(parent != 0)", kModule);
+  XmlTree* newTree = XmlTreeCreate(kXmlNodeText, newText, nullptr);
   ReplaceTree(textTree, newTree);
   return newTree;
 }
@@ -33,10 +33,9 @@ XmlTree* XMLTreeSetElementNodeAttributeValue(XmlTree* elementTree, const char* k
   FRAMEWRIGHT_REQUIRE(elementTree != nullptr, "-(tree != 0)", kModule);
   FRAMEWRIGHT_REQUIRE(key != nullptr, "-(key != 0)", kModule);
   FRAMEWRIGHT_REQUIRE(newValue != nullptr, "-(newValue != 0)", kModule);
-  const XmlNode& oldNode = elementTree->node;
-  FRAMEWRIGHT_REQUIRE(oldNode.type == kXmlNodeElement,
+  FRAMEWRIGHT_REQUIRE(XmlTreeGetType(elementTree) == kXmlNodeElement,
                       "-(CFXMLNodeGetTypeCode( oldNode ) == kCFXMLNodeTypeElement)", kModule);
-  const XmlElementInfo* oldElementInfo = XmlNodeGetElementInfo(oldNode);
+  const XmlElementInfo* oldElementInfo = XmlTreeGetElementInfo(elementTree);
   FRAMEWRIGHT_REQUIRE(oldElementInfo != nullptr && oldElementInfo->hasAttributes,
                       "-(oldElementInfo->attributes != 0)", kModule);
 
@@ -46,19 +45,17 @@ XmlTree* XMLTreeSetElementNodeAttributeValue(XmlTree* elementTree, const char* k
     return nullptr;
   }
   // Without a parent there is no place to put the new tree in.
-  FRAMEWRIGHT_REQUIRE(elementTree->parent != nullptr, "-(parent != 0)", kModule);
-  XmlElementInfo newInfo = *oldElementInfo;  // same order and empty flag
-  XmlAttributeSet(newInfo, key, newValue);
-  XmlTree* newTree = XmlTreeCreate(XmlNodeMake(kXmlNodeElement, XmlNodeGetString(oldNode), &newInfo));
+  FRAMEWRIGHT_REQUIRE(XmlTreeGetParent(elementTree) != nullptr, "-(parent != 0)", kModule);
+  // The same list with one value changed: the order and the empty flag stay.
+  std::vector<XmlAttribute> attributes(oldElementInfo->attributes,
+                                       oldElementInfo->attributes + oldElementInfo->attributeCount);
+  attributes[static_cast<size_t>(XmlAttributeFind(*oldElementInfo, key))].value = newValue;
+  XmlElementInfo newInfo = *oldElementInfo;
+  newInfo.attributes = attributes.data();
+  XmlTree* newTree = XmlTreeCreate(kXmlNodeElement, XmlTreeGetString(elementTree), &newInfo);
 
-  // Taken from the back so each detach is cheap, then appended in document order.
-  std::vector<XmlTree*> moved;
-  for (int i = XmlTreeGetChildCount(elementTree) - 1; i >= 0; --i) {
-    XmlTree* child = XmlTreeGetChildAt(elementTree, i);
-    XmlTreeDetach(child);
-    moved.push_back(child);
-  }
-  for (auto child = moved.rbegin(); child != moved.rend(); ++child) XmlTreeAppendChild(newTree, *child);
+  // The first child each time, which is cheap to take out, keeps document order.
+  while (XmlTree* child = XmlTreeGetFirstChild(elementTree)) XmlTreeAppendChild(newTree, child);
 
   ReplaceTree(elementTree, newTree);
   return newTree;

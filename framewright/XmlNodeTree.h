@@ -3,13 +3,16 @@
 // A tree holds one node and an ordered list of child trees; every child knows
 // its parent. A node has a type code, a string (element name, text, comment
 // text, instruction target or document type name) and, for elements, an
-// element-info record. Strings are UTF-8. Trees are created with new and
+// element-info record. Strings are UTF-8. Trees are made by XmlTreeCreate and
 // freed by XmlTreeRelease; a tree inside a parent belongs to that parent.
+//
+// Documents run to millions of nodes, so a node is a 32-byte record in one
+// table shared by all trees: its links are record numbers, a string of up to 7
+// bytes sits in the record, and an element's attributes share one allocation
+// with their strings. A tree's address stays the same for its whole life.
 #pragma once
 
-#include <memory>
-#include <string>
-#include <vector>
+#include <cstddef>
 
 // Node type codes.
 constexpr int kXmlNodeDocument = 1;
@@ -23,54 +26,55 @@ constexpr int kXmlNodeDocumentType = 11;
 constexpr int kXmlNodeWhitespace = 12;
 
 struct XmlAttribute {
-  std::string name;
-  std::string value;
+  const char* name;   // never null
+  const char* value;  // null: named in the attribute order but missing from the dictionary
 };
 
-// Elements are few and have few attributes, so the dictionary is a flat list with
-// at most one entry per name, looked up through XmlAttributeGet and XmlAttributeSet.
+// The attribute dictionary and the attribute order are one list: the order is
+// the names in list order, the dictionary each name with its value. An element's
+// names differ from one another, so reading them in order needs no lookups.
 struct XmlElementInfo {
-  bool hasAttributes = false;  // the dictionary may be absent
-  std::vector<XmlAttribute> attributes;
+  bool hasAttributes = false;      // the dictionary may be absent
   bool hasAttributeOrder = false;  // so may the list of names in document order
-  std::vector<std::string> attributeOrder;
-  bool isEmpty = false;  // written as one self-closing tag
+  bool isEmpty = false;            // written as one self-closing tag
+  int attributeCount = 0;
+  const XmlAttribute* attributes = nullptr;
 };
 
-// Only elements carry an info record, so the other nodes stay small.
-struct XmlNode {
-  int type = 0;
-  bool hasString = false;
-  std::string string;
-  std::unique_ptr<XmlElementInfo> elementInfo;
-};
+struct XmlTree;
 
-struct XmlTree {
-  XmlNode node;
-  XmlTree* parent = nullptr;
-  std::vector<XmlTree*> children;
-};
+// A new tree without parent or children: a node of `type` (a code below 256) with
+// copies of `string` and `info`; a null string or info makes a node without one.
+XmlTree* XmlTreeCreate(int type, const char* string, const XmlElementInfo* info);
 
-// A node of `type`; a null `string` or `info` makes a node without one (info is copied).
-XmlNode XmlNodeMake(int type, const char* string, const XmlElementInfo* info);
+// An element as XmlTreeCreate makes it from an info record with dictionary and order
+// whose list is `namesAndValues`: name, value, name, value... up to a null name.
+XmlTree* XmlTreeCreateElement(const char* name, const char* const* namesAndValues, bool isEmpty);
 
-// The node's string, or null when it has none. Valid while the node is unchanged.
-const char* XmlNodeGetString(const XmlNode& node);
+int XmlTreeGetType(const XmlTree* tree);
 
-// The element-info record of an element node, or null.
-const XmlElementInfo* XmlNodeGetElementInfo(const XmlNode& node);
+// The node's string, or null when it has none. Valid while the tree lives.
+const char* XmlTreeGetString(const XmlTree* tree);
+
+// The element-info record of an element node, or null. Valid while the tree lives.
+const XmlElementInfo* XmlTreeGetElementInfo(const XmlTree* tree);
+
+// Changes the empty flag of a node that has an element-info record.
+void XmlTreeSetElementEmpty(XmlTree* tree, bool isEmpty);
+
+// Index of the first attribute named `name` in the list, or -1.
+int XmlAttributeFind(const XmlElementInfo& info, const char* name);
 
 // The value of attribute `name`, or null when the dictionary is absent or lacks it.
 const char* XmlAttributeGet(const XmlElementInfo& info, const char* name);
 
-// Gives the dictionary an entry `name` = `value`, replacing any value it had.
-void XmlAttributeSet(XmlElementInfo& info, const char* name, const char* value);
+// Null for a tree without parent, children or next sibling.
+XmlTree* XmlTreeGetParent(const XmlTree* tree);
+XmlTree* XmlTreeGetFirstChild(const XmlTree* tree);
+XmlTree* XmlTreeGetNextSibling(const XmlTree* tree);
 
-// A new tree without parent or children holding `node`.
-XmlTree* XmlTreeCreate(XmlNode node);
-
+// Both walk the children from the first.
 int XmlTreeGetChildCount(const XmlTree* tree);
-
 // Null when `index` is out of range.
 XmlTree* XmlTreeGetChildAt(const XmlTree* tree, int index);
 
@@ -81,8 +85,12 @@ void XmlTreeAppendChild(XmlTree* parent, XmlTree* child);
 // False, and nothing changes, when `sibling` has no parent or newTree is sibling itself.
 bool XmlTreeInsertAfter(XmlTree* sibling, XmlTree* newTree);
 
-// Takes `tree` out of its parent's children; the caller then owns it.
+// Takes `tree` out of its parent's children; the caller then owns it. Walks the
+// siblings before it.
 void XmlTreeDetach(XmlTree* tree);
 
 // Detaches `tree` and frees it with its whole subtree. Null does nothing.
 void XmlTreeRelease(XmlTree* tree);
+
+// Trees made and not yet freed, all documents together; lets tests see that nothing leaks.
+size_t XmlTreeCountLive();

@@ -2,7 +2,7 @@
 
 #include <expat.h>
 
-#include <memory>
+#include <string>
 
 namespace {
 
@@ -23,7 +23,7 @@ struct ParseState {
 bool IsXmlWhitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 void AppendLeaf(ParseState& state, int type, const char* string) {
-  XmlTreeAppendChild(state.current, XmlTreeCreate(XmlNodeMake(type, string, nullptr)));
+  XmlTreeAppendChild(state.current, XmlTreeCreate(type, string, nullptr));
 }
 
 void FlushText(ParseState& state) {
@@ -49,19 +49,9 @@ void XMLCALL OnStartElement(void* data, const XML_Char* name, const XML_Char** a
     XML_StopParser(state.parser, XML_FALSE);
     return;
   }
-  XmlNode node = XmlNodeMake(kXmlNodeElement, name, nullptr);
-  node.elementInfo = std::make_unique<XmlElementInfo>();
-  XmlElementInfo& info = *node.elementInfo;
-  info.hasAttributes = true;
-  info.hasAttributeOrder = true;
-  for (int i = 0; attributes[i] != nullptr; i += 2) {
-    // Expat has already refused a name given twice.
-    info.attributes.push_back(XmlAttribute{attributes[i], attributes[i + 1]});
-    info.attributeOrder.emplace_back(attributes[i]);
-  }
-  // Remembered in the flag until the end tag tells whether the tag closed itself.
-  info.isEmpty = XML_GetCurrentByteCount(state.parser) > 0;
-  XmlTree* element = XmlTreeCreate(std::move(node));
+  // Expat has already refused a name given twice. Whether the tag closed itself is
+  // remembered in the empty flag until the end tag tells.
+  XmlTree* element = XmlTreeCreateElement(name, attributes, XML_GetCurrentByteCount(state.parser) > 0);
   XmlTreeAppendChild(state.current, element);
   state.current = element;
 }
@@ -71,9 +61,9 @@ void XMLCALL OnEndElement(void* data, const XML_Char*) {
   FlushText(state);
   // Expat reports the end of a self-closing tag with no bytes of its own. Inside
   // an internal entity both events have none, and the tag form cannot be seen.
-  XmlElementInfo& info = *state.current->node.elementInfo;
-  info.isEmpty = info.isEmpty && XML_GetCurrentByteCount(state.parser) == 0;
-  state.current = state.current->parent;
+  bool wasEmpty = XmlTreeGetElementInfo(state.current)->isEmpty;
+  XmlTreeSetElementEmpty(state.current, wasEmpty && XML_GetCurrentByteCount(state.parser) == 0);
+  state.current = XmlTreeGetParent(state.current);
   --state.depth;
 }
 
@@ -123,7 +113,7 @@ bool BeginParse(ParseState& state, XmlParseError& error) {
     error.column = 0;
     return false;
   }
-  state.document = XmlTreeCreate(XmlNodeMake(kXmlNodeDocument, "", nullptr));
+  state.document = XmlTreeCreate(kXmlNodeDocument, "", nullptr);
   state.current = state.document;
   XML_SetUserData(state.parser, &state);
   XML_SetElementHandler(state.parser, OnStartElement, OnEndElement);

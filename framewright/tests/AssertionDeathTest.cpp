@@ -23,7 +23,7 @@ struct Case {
 XmlTree* Document() { return ParseOrFail("<r><e a=\"1\">t</e><o class=\"IBHIWindowTemplate\"/></r>"); }
 XmlTree* Element() { return XmlTreeGetChildAt(XmlTreeGetChildAt(Document(), 0), 0); }
 XmlTree* Text() { return XmlTreeGetChildAt(Element(), 0); }
-XmlTree* Leaf(int type, const XmlElementInfo* info) { return XmlTreeCreate(XmlNodeMake(type, "x", info)); }
+XmlTree* Leaf(int type, const XmlElementInfo* info) { return XmlTreeCreate(type, "x", info); }
 
 const char kText[] = "-(CFXMLNodeGetTypeCode( CFXMLTreeGetNode( tree ) ) == kCFXMLNodeTypeText)";
 const char kElement[] = "-(CFXMLNodeGetTypeCode( oldNode ) == kCFXMLNodeTypeElement)";
@@ -74,9 +74,11 @@ TEST(AssertionReportDeathTest, EveryPreconditionReportsConditionFunctionModuleAn
        }},
       {"-(parent != 0)", "XMLTreeSetElementNodeAttributeValue", "XMLTreeSetters",
        [] {
+         const XmlAttribute a[] = {{"a", "1"}};
          XmlElementInfo info;
          info.hasAttributes = true;
-         XmlAttributeSet(info, "a", "1");
+         info.attributeCount = 1;
+         info.attributes = a;
          XMLTreeSetElementNodeAttributeValue(Leaf(kXmlNodeElement, &info), "a", "2");
        }},
 

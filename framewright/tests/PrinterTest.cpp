@@ -10,12 +10,6 @@
 
 namespace {
 
-const std::string kBlack = "\x1b[30m";
-const std::string kRed = "\x1b[31m";
-const std::string kGreen = "\x1b[32m";
-const std::string kBlue = "\x1b[34m";
-const std::string kCyan = "\x1b[36m";
-
 std::string Spaces(int n) { return std::string(static_cast<size_t>(n), ' '); }
 
 std::string Attribute(const std::string& name, const std::string& value) {
@@ -27,7 +21,7 @@ std::string Printed(const XmlTree* tree, int indent) {
 }
 
 std::string PrintedLeaf(int type, const char* string, int indent) {
-  XmlTree* tree = XmlTreeCreate(XmlNodeMake(type, string, nullptr));
+  XmlTree* tree = XmlTreeCreate(type, string, nullptr);
   std::string out = Printed(tree, indent);
   XmlTreeRelease(tree);
   return out;
@@ -189,14 +183,16 @@ TEST(PrettyPrint, WholeDocumentWithDeclarationAndNonAsciiTitle) {
 }
 
 TEST(PrettyPrint, MissingInfoOrValueStillPrints) {
-  XmlTree* bare = XmlTreeCreate(XmlNodeMake(kXmlNodeElement, "bare", nullptr));
+  XmlTree* bare = XmlTreeCreate(kXmlNodeElement, "bare", nullptr);
   EXPECT_EQ(Printed(bare, 0), kBlue + "bare" + kBlack + "\n");
   XmlTreeRelease(bare);
 
+  const XmlAttribute gone[] = {{"gone", "unseen"}};
   XmlElementInfo info;
-  info.hasAttributeOrder = true;
-  info.attributeOrder = {"gone"};  // named in the order, but no dictionary
-  XmlTree* odd = XmlTreeCreate(XmlNodeMake(kXmlNodeElement, "odd", &info));
+  info.hasAttributeOrder = true;  // named in the order, but no dictionary
+  info.attributeCount = 1;
+  info.attributes = gone;
+  XmlTree* odd = XmlTreeCreate(kXmlNodeElement, "odd", &info);
   EXPECT_EQ(Printed(odd, 0), kBlue + "odd" + kBlack + Attribute("gone", "[NULL];\n") + "\n");
   XmlTreeRelease(odd);
 

@@ -15,14 +15,14 @@ std::string ChildStrings(const XmlTree* tree) {
   std::string out;
   for (int i = 0; i < XmlTreeGetChildCount(tree); ++i) {
     if (i > 0) out += "|";
-    out += XmlTreeGetChildAt(tree, i)->node.string;
+    out += XmlTreeGetString(XmlTreeGetChildAt(tree, i));
   }
   return out;
 }
 
 const char* IdOf(const XmlTree* tree) {
   if (tree == nullptr) return "(none)";
-  const char* id = XmlAttributeGet(*tree->node.elementInfo, "id");
+  const char* id = XmlAttributeGet(*XmlTreeGetElementInfo(tree), "id");
   return id == nullptr ? "(no id)" : id;
 }
 
@@ -50,10 +50,10 @@ class SearchTest : public ::testing::Test {
 TEST_F(SearchTest, TextSearchPrefersADeeperMatchInAnEarlierChildOnlyWhenRecursive) {
   XmlTree* direct = XMLTreeGetChildThatHasTextNode(root, false);
   ASSERT_NE(direct, nullptr);
-  EXPECT_EQ(direct->node.string, "direct text");
+  EXPECT_STREQ(XmlTreeGetString(direct), "direct text");
   XmlTree* deep = XMLTreeGetChildThatHasTextNode(root, true);
   ASSERT_NE(deep, nullptr);
-  EXPECT_EQ(deep->node.string, "deep text");
+  EXPECT_STREQ(XmlTreeGetString(deep), "deep text");
   XmlTree* a = XmlTreeGetChildAt(root, 0);
   EXPECT_EQ(XMLTreeGetChildThatHasTextNode(a, false), nullptr);  // only a great-grandchild
   EXPECT_EQ(XMLTreeGetChildThatHasTextNode(a, true), deep);
@@ -110,9 +110,9 @@ TEST(TextSetter, NewTextTakesTheOldNodesPlace) {
   ASSERT_NE(text, nullptr);
   XmlTree* replaced = XMLTreeSetTextNodeString(text, "new \xc3\xa9");
   ASSERT_NE(replaced, nullptr);
-  EXPECT_EQ(replaced->parent, p);
-  EXPECT_EQ(replaced->node.type, kXmlNodeText);
-  EXPECT_EQ(replaced->node.elementInfo, nullptr);
+  EXPECT_EQ(XmlTreeGetParent(replaced), p);
+  EXPECT_EQ(XmlTreeGetType(replaced), kXmlNodeText);
+  EXPECT_EQ(XmlTreeGetElementInfo(replaced), nullptr);
   EXPECT_EQ(XmlTreeGetChildAt(p, 1), replaced);
   EXPECT_EQ(ChildStrings(p), "x|new \xc3\xa9|c|y");
   XmlTreeRelease(document);
@@ -128,16 +128,16 @@ TEST(AttributeSetter, NewElementKeepsPlaceOrderFlagAndChildren) {
   ASSERT_NE(replaced, nullptr);
   EXPECT_EQ(ChildStrings(p), "i|e|j");
   EXPECT_EQ(XmlTreeGetChildAt(p, 1), replaced);
-  EXPECT_EQ(replaced->parent, p);
-  const XmlElementInfo& info = *replaced->node.elementInfo;
-  EXPECT_EQ(info.attributeOrder, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(XmlTreeGetParent(replaced), p);
+  const XmlElementInfo& info = *XmlTreeGetElementInfo(replaced);
+  EXPECT_EQ(AttributeOrder(info), (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_EQ(AttributeOf(replaced, "a"), "1");
   EXPECT_EQ(AttributeOf(replaced, "b"), "9");
   EXPECT_EQ(AttributeOf(replaced, "c"), "3");
   EXPECT_FALSE(info.isEmpty);
   EXPECT_EQ(ChildStrings(replaced), "text|k|tail");
   EXPECT_EQ(XmlTreeGetChildAt(replaced, 1), k);  // the same subtree, moved
-  EXPECT_EQ(k->parent, replaced);
+  EXPECT_EQ(XmlTreeGetParent(k), replaced);
   EXPECT_EQ(ChildStrings(k), "m");
   XmlTreeRelease(document);
 }
@@ -148,8 +148,8 @@ TEST(AttributeSetter, SelfClosingElementStaysSelfClosing) {
   XmlTree* p = XmlTreeGetChildAt(document, 0);
   XmlTree* replaced = XMLTreeSetElementNodeAttributeValue(XmlTreeGetChildAt(p, 0), "value", "7");
   ASSERT_NE(replaced, nullptr);
-  EXPECT_TRUE(replaced->node.elementInfo->isEmpty);
-  EXPECT_EQ(replaced->node.string, "integer");
+  EXPECT_TRUE(XmlTreeGetElementInfo(replaced)->isEmpty);
+  EXPECT_STREQ(XmlTreeGetString(replaced), "integer");
   EXPECT_EQ(AttributeOf(replaced, "value"), "7");
   EXPECT_EQ(XmlTreeGetChildCount(p), 1);
   XmlTreeRelease(document);
@@ -165,7 +165,7 @@ TEST(AttributeSetter, MissingKeyIsReportedAndChangesNothing) {
   EXPECT_EQ(out, "XMLTreeSetElementNodeAttributeValue(): key not present\n");
   EXPECT_EQ(result, nullptr);
   EXPECT_EQ(XmlTreeGetChildAt(p, 0), e);
-  EXPECT_EQ(e->node.elementInfo->attributes.size(), 1u);
+  EXPECT_EQ(XmlTreeGetElementInfo(e)->attributeCount, 1);
   EXPECT_EQ(AttributeOf(e, "a"), "1");
   EXPECT_EQ(ChildStrings(e), "x");
   XmlTreeRelease(document);

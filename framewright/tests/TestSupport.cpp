@@ -17,9 +17,16 @@ XmlTree* ParseOrFail(const std::string& text) {
 }
 
 std::string AttributeOf(const XmlTree* tree, const char* name) {
-  const XmlElementInfo* info = XmlNodeGetElementInfo(tree->node);
+  const XmlElementInfo* info = XmlTreeGetElementInfo(tree);
   const char* value = info == nullptr ? nullptr : XmlAttributeGet(*info, name);
   return value == nullptr ? "(absent)" : value;
+}
+
+std::vector<std::string> AttributeOrder(const XmlElementInfo& info) {
+  std::vector<std::string> names;
+  if (!info.hasAttributeOrder) return names;
+  for (int i = 0; i < info.attributeCount; ++i) names.emplace_back(info.attributes[i].name);
+  return names;
 }
 
 std::string MakeScratchFolder(const std::string& name) {

@@ -84,11 +84,11 @@ TEST_F(WindowTest, GettersAndSettersOnACompleteTemplate) {
   EXPECT_EQ(Attribute("hasCloseBox"), "123456789");
   // Each replacement stands where the old node stood among the template's children.
   std::string order;
-  for (XmlTree* child : window->children)
-    if (child->node.type == kXmlNodeElement) order += AttributeOf(child, "key") + "|";
+  for (XmlTree* child = XmlTreeGetFirstChild(window); child != nullptr; child = XmlTreeGetNextSibling(child))
+    if (XmlTreeGetType(child) == kXmlNodeElement) order += AttributeOf(child, "key") + "|";
   EXPECT_EQ(order, "windowRectAsNSRect|title|hasCloseBox|");
   // The menu's own "hasCloseBox" is untouched.
-  XmlTree* menu = XmlTreeGetChildAt(window->parent, 1);
+  XmlTree* menu = XmlTreeGetChildAt(XmlTreeGetParent(window), 1);
   ASSERT_EQ(AttributeOf(menu, "class"), "IBHIMenu");
   EXPECT_EQ(AttributeOf(XmlTreeGetChildAt(menu, 2), "value"), "5");
 }
@@ -102,7 +102,7 @@ TEST_F(WindowTest, ATitleThatIsAGrandchildIsNotTheWindowsTitle) {
             "SetXIBWindowTitle(): no title element\n");
   XmlTree* inner = XMLTreeGetChildWithNameAndAttributeKeyAndValue(window, "string", "key", "title", true);
   ASSERT_NE(inner, nullptr);
-  EXPECT_EQ(XMLTreeGetChildThatHasTextNode(inner, false)->node.string, "inner");
+  EXPECT_STREQ(XmlTreeGetString(XMLTreeGetChildThatHasTextNode(inner, false)), "inner");
 }
 
 TEST_F(WindowTest, ElementsWithoutTextAreReported) {
@@ -133,9 +133,9 @@ TEST_F(WindowTest, AnAttributeElementNotNamedIntegerIsSetButNotRead) {
   EXPECT_EQ(CapturedConsole([&] { SetXIBWindowAttribute(window, "hasCloseBox", "123456789"); }), "");
   XmlTree* element = XMLTreeGetChildWithAttributeKeyAndValue(window, "key", "hasCloseBox", false);
   ASSERT_NE(element, nullptr);
-  EXPECT_EQ(element->node.string, "boolean");
+  EXPECT_STREQ(XmlTreeGetString(element), "boolean");
   EXPECT_EQ(AttributeOf(element, "value"), "123456789");
-  EXPECT_TRUE(element->node.elementInfo->isEmpty);
+  EXPECT_TRUE(XmlTreeGetElementInfo(element)->isEmpty);
 }
 
 TEST_F(WindowTest, MissingAttributeElementOrValue) {

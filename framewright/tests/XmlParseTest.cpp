@@ -12,10 +12,11 @@ namespace {
 
 // One line per node: indent, type code and string, so whole trees compare at a glance.
 void Outline(const XmlTree* tree, int depth, std::string& out) {
-  out += std::string(static_cast<size_t>(depth) * 2, ' ') + std::to_string(tree->node.type) + " [" +
-         tree->node.string + "]\n";
-  for (const XmlTree* child : tree->children) {
-    EXPECT_EQ(child->parent, tree);
+  out += std::string(static_cast<size_t>(depth) * 2, ' ') + std::to_string(XmlTreeGetType(tree)) + " [" +
+         XmlTreeGetString(tree) + "]\n";
+  for (const XmlTree* child = XmlTreeGetFirstChild(tree); child != nullptr;
+       child = XmlTreeGetNextSibling(child)) {
+    EXPECT_EQ(XmlTreeGetParent(child), tree);
     Outline(child, depth + 1, out);
   }
 }
@@ -87,8 +88,8 @@ TEST(XmlParse, CharacterDataMergesIntoOneNodePerRun) {
     XmlTree* root = XmlTreeGetChildAt(document, 0);
     ASSERT_EQ(XmlTreeGetChildCount(root), 1) << c.xml;
     XmlTree* run = XmlTreeGetChildAt(root, 0);
-    EXPECT_EQ(run->node.type, c.type) << c.xml;
-    EXPECT_STREQ(XmlNodeGetString(run->node), c.text) << c.xml;
+    EXPECT_EQ(XmlTreeGetType(run), c.type) << c.xml;
+    EXPECT_STREQ(XmlTreeGetString(run), c.text) << c.xml;
     XmlTreeRelease(document);
   }
 }
@@ -98,23 +99,23 @@ TEST(XmlParse, ElementsKeepAttributeOrderAndTheSelfClosingFlag) {
   ASSERT_NE(document, nullptr);
   XmlTree* root = XmlTreeGetChildAt(document, 0);
   ASSERT_EQ(XmlTreeGetChildCount(root), 4);
-  const XmlElementInfo* a = XmlNodeGetElementInfo(XmlTreeGetChildAt(root, 0)->node);
+  const XmlElementInfo* a = XmlTreeGetElementInfo(XmlTreeGetChildAt(root, 0));
   ASSERT_NE(a, nullptr);
   EXPECT_TRUE(a->hasAttributes);
   EXPECT_TRUE(a->hasAttributeOrder);
-  EXPECT_EQ(a->attributeOrder, (std::vector<std::string>{"z", "a", "m"}));
+  EXPECT_EQ(AttributeOrder(*a), (std::vector<std::string>{"z", "a", "m"}));
   EXPECT_STREQ(XmlAttributeGet(*a, "m"), "\"3\"");
   EXPECT_STREQ(XmlAttributeGet(*a, "z"), "1");
   EXPECT_EQ(XmlAttributeGet(*a, "y"), nullptr);
   EXPECT_TRUE(a->isEmpty);
-  EXPECT_FALSE(XmlTreeGetChildAt(root, 1)->node.elementInfo->isEmpty);  // <b></b>
-  EXPECT_FALSE(XmlTreeGetChildAt(root, 2)->node.elementInfo->isEmpty);  // <c> </c>
-  EXPECT_TRUE(XmlTreeGetChildAt(root, 3)->node.elementInfo->isEmpty);   // <d/>
-  const XmlElementInfo* b = XmlNodeGetElementInfo(XmlTreeGetChildAt(root, 1)->node);
+  EXPECT_FALSE(XmlTreeGetElementInfo(XmlTreeGetChildAt(root, 1))->isEmpty);  // <b></b>
+  EXPECT_FALSE(XmlTreeGetElementInfo(XmlTreeGetChildAt(root, 2))->isEmpty);  // <c> </c>
+  EXPECT_TRUE(XmlTreeGetElementInfo(XmlTreeGetChildAt(root, 3))->isEmpty);   // <d/>
+  const XmlElementInfo* b = XmlTreeGetElementInfo(XmlTreeGetChildAt(root, 1));
   ASSERT_NE(b, nullptr);
   EXPECT_TRUE(b->hasAttributes);
-  EXPECT_TRUE(b->attributeOrder.empty());
-  EXPECT_STREQ(XmlNodeGetString(XmlTreeGetChildAt(root, 0)->node), "a");
+  EXPECT_TRUE(AttributeOrder(*b).empty());
+  EXPECT_STREQ(XmlTreeGetString(XmlTreeGetChildAt(root, 0)), "a");
   XmlTreeRelease(document);
 }
 
@@ -124,8 +125,8 @@ TEST(XmlParse, ElementsFromAnInternalEntityAreNeverTakenForSelfClosing) {
   XmlTree* document = ParseOrFail("<!DOCTYPE r [<!ENTITY pair \"<q></q>\">]><r>&pair;<s/></r>");
   ASSERT_NE(document, nullptr);
   XmlTree* root = XmlTreeGetChildAt(document, 1);
-  EXPECT_FALSE(XmlTreeGetChildAt(root, 0)->node.elementInfo->isEmpty);
-  EXPECT_TRUE(XmlTreeGetChildAt(root, 1)->node.elementInfo->isEmpty);
+  EXPECT_FALSE(XmlTreeGetElementInfo(XmlTreeGetChildAt(root, 0))->isEmpty);
+  EXPECT_TRUE(XmlTreeGetElementInfo(XmlTreeGetChildAt(root, 1))->isEmpty);
   XmlTreeRelease(document);
 }
 
@@ -155,6 +156,61 @@ TEST(XmlParse, NestingIsBoundedAndTheBoundItselfIsAccepted) {
   EXPECT_EQ(error.description, "elements nested deeper than 1000 levels");
   EXPECT_EQ(error.line, 1);
   EXPECT_EQ(error.column, 3 * kXmlMaxElementDepth + 1);  // the start tag one too deep
+}
+
+namespace {
+
+// Entities nested `levels` deep, each made of ten of the one below, the last
+// level referred to from the root: 3 * 10^levels bytes of text from a few hundred.
+std::string EntityAmplification(int levels) {
+  std::string xml = "<?xml version=\"1.0\"?>\n<!DOCTYPE lolz [\n  <!ENTITY lol0 \"lol\">\n";
+  for (int level = 1; level <= levels; ++level) {
+    xml += "  <!ENTITY lol" + std::to_string(level) + " \"";
+    for (int i = 0; i < 10; ++i) xml += "&lol" + std::to_string(level - 1) + ";";
+    xml += "\">\n";
+  }
+  return xml + "]>\n<lolz>&lol" + std::to_string(levels) + ";</lolz>\n";
+}
+
+}  // namespace
+
+TEST(XmlParse, EntityAmplificationEndsLikeAnyParseError) {
+  // Expat (2.4 and later) stops a document whose entities expand too far for its
+  // size. Seven levels make 30 MB of text, past its threshold; should the protection
+  // be off, that still parses within seconds, and the test fails instead of hanging.
+  const std::string lolz = EntityAmplification(7);
+  const char* const kBreached = "limit on input amplification factor (from DTD and entities) breached";
+  XmlParseError error;
+  XmlTree* document = XmlParseDocument(lolz.data(), lolz.size(), error);
+  if (document != nullptr) XmlTreeRelease(document);
+  ASSERT_EQ(document, nullptr) << "the parser expanded the entities in full";
+  EXPECT_EQ(error.description, kBreached);
+  EXPECT_EQ(error.line, 12);   // in the root element, where the expansion runs
+  EXPECT_EQ(error.column, 7);  // at the reference to the top entity
+
+  // The same read from a file.
+  std::string path = MakeScratchFolder("lolz") + "/lolz.xml";
+  WriteFile(path, lolz);
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  XmlParseError fileError;
+  bool readFailed = true;
+  document = XmlParseFile(file, fileError, readFailed);
+  std::fclose(file);
+  if (document != nullptr) XmlTreeRelease(document);
+  ASSERT_EQ(document, nullptr);
+  EXPECT_FALSE(readFailed);
+  EXPECT_EQ(fileError.description, kBreached);
+  EXPECT_EQ(fileError.line, error.line);
+  EXPECT_EQ(fileError.column, error.column);
+
+  // The classic nine levels (3 GB) stop the same way, only once the above has shown
+  // that the protection is on.
+  const std::string billion = EntityAmplification(9);
+  document = XmlParseDocument(billion.data(), billion.size(), error);
+  EXPECT_EQ(document, nullptr);
+  if (document != nullptr) XmlTreeRelease(document);
+  EXPECT_EQ(error.description, kBreached);
 }
 
 TEST(XmlParse, ErrorsCarryExpatsDescriptionLineAndCharacterColumn) {
@@ -200,7 +256,7 @@ TEST(XmlParse, AFileParsesInChunksLikeTheSameBytesInMemory) {
   Outline(fromFile, 0, fileOutline);
   XmlTree* root = XmlTreeGetChildAt(fromFile, 1);
   ASSERT_EQ(XmlTreeGetChildCount(root), 3 * 3000 + 1);
-  EXPECT_EQ(XmlTreeGetChildAt(root, 3 * 3000)->node.string, std::string(150000, 'x'));
+  EXPECT_EQ(XmlTreeGetString(XmlTreeGetChildAt(root, 3 * 3000)), std::string(150000, 'x'));
   XmlTreeRelease(fromFile);
   EXPECT_EQ(fileOutline, OutlineOf(xml));
 
@@ -230,14 +286,15 @@ TEST(XmlParse, AFileThatCannotBeReadIsNoParseError) {
 }
 
 TEST(XmlTreeLayer, ChildrenAreOrderedAndLinkedToTheirParent) {
-  XmlTree* parent = XmlTreeCreate(XmlNodeMake(kXmlNodeElement, "p", nullptr));
-  XmlTree* a = XmlTreeCreate(XmlNodeMake(kXmlNodeText, "a", nullptr));
-  XmlTree* b = XmlTreeCreate(XmlNodeMake(kXmlNodeText, "b", nullptr));
-  XmlTree* c = XmlTreeCreate(XmlNodeMake(kXmlNodeText, "c", nullptr));
-  XmlTree* d = XmlTreeCreate(XmlNodeMake(kXmlNodeText, "d", nullptr));
+  XmlTree* parent = XmlTreeCreate(kXmlNodeElement, "p", nullptr);
+  XmlTree* a = XmlTreeCreate(kXmlNodeText, "a", nullptr);
+  XmlTree* b = XmlTreeCreate(kXmlNodeText, "b", nullptr);
+  XmlTree* c = XmlTreeCreate(kXmlNodeText, "c", nullptr);
+  XmlTree* d = XmlTreeCreate(kXmlNodeText, "d", nullptr);
   auto order = [&] {
     std::string s;
-    for (int i = 0; i < XmlTreeGetChildCount(parent); ++i) s += XmlTreeGetChildAt(parent, i)->node.string;
+    for (int i = 0; i < XmlTreeGetChildCount(parent); ++i)
+      s += XmlTreeGetString(XmlTreeGetChildAt(parent, i));
     return s;
   };
   XmlTreeAppendChild(parent, a);
@@ -245,20 +302,20 @@ TEST(XmlTreeLayer, ChildrenAreOrderedAndLinkedToTheirParent) {
   EXPECT_TRUE(XmlTreeInsertAfter(a, b));
   EXPECT_TRUE(XmlTreeInsertAfter(c, d));  // after the last child
   EXPECT_EQ(order(), "abcd");
-  EXPECT_EQ(b->parent, parent);
+  EXPECT_EQ(XmlTreeGetParent(b), parent);
   EXPECT_EQ(XmlTreeGetChildAt(parent, 4), nullptr);
   EXPECT_EQ(XmlTreeGetChildAt(parent, -1), nullptr);
 
   XmlTreeDetach(b);
   EXPECT_EQ(order(), "acd");
-  EXPECT_EQ(b->parent, nullptr);
+  EXPECT_EQ(XmlTreeGetParent(b), nullptr);
   EXPECT_FALSE(XmlTreeInsertAfter(b, c));  // no parent to insert into
   EXPECT_EQ(order(), "acd");
   EXPECT_FALSE(XmlTreeInsertAfter(a, a));
 
   XmlTreeAppendChild(b, d);  // moving takes it out of its old parent
   EXPECT_EQ(order(), "ac");
-  EXPECT_EQ(d->parent, b);
+  EXPECT_EQ(XmlTreeGetParent(d), b);
   EXPECT_TRUE(XmlTreeInsertAfter(a, d));  // and back, out of b
   EXPECT_EQ(order(), "adc");
   EXPECT_EQ(XmlTreeGetChildCount(b), 0);
@@ -270,13 +327,15 @@ TEST(XmlTreeLayer, ChildrenAreOrderedAndLinkedToTheirParent) {
 }
 
 TEST(XmlTreeLayer, NodesMayLackStringAndElementInfo) {
-  XmlNode bare = XmlNodeMake(kXmlNodeElement, nullptr, nullptr);
-  EXPECT_EQ(XmlNodeGetString(bare), nullptr);
-  EXPECT_EQ(XmlNodeGetElementInfo(bare), nullptr);
+  XmlTree* bare = XmlTreeCreate(kXmlNodeElement, nullptr, nullptr);
+  EXPECT_EQ(XmlTreeGetString(bare), nullptr);
+  EXPECT_EQ(XmlTreeGetElementInfo(bare), nullptr);
   XmlElementInfo info;
   info.isEmpty = true;
-  XmlNode full = XmlNodeMake(kXmlNodeElement, "", &info);
-  EXPECT_STREQ(XmlNodeGetString(full), "");
-  ASSERT_NE(XmlNodeGetElementInfo(full), nullptr);
-  EXPECT_TRUE(XmlNodeGetElementInfo(full)->isEmpty);
+  XmlTree* full = XmlTreeCreate(kXmlNodeElement, "", &info);
+  EXPECT_STREQ(XmlTreeGetString(full), "");
+  ASSERT_NE(XmlTreeGetElementInfo(full), nullptr);
+  EXPECT_TRUE(XmlTreeGetElementInfo(full)->isEmpty);
+  XmlTreeRelease(bare);
+  XmlTreeRelease(full);
 }

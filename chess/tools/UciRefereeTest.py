@@ -1,0 +1,496 @@
+#!/usr/bin/env python3
+"""Tests of the UCI referee: the rules and notation of ChessRules.py, the clock bookkeeping, the
+info-line checks, the Elo figures, and whole games against the scripted stand-in engine of
+UciRefereeStandIn.py, which plays at once and misbehaves on purpose in some modes.
+
+    python3 chess/tools/UciRefereeTest.py [-v]
+"""
+import contextlib
+import io
+import os
+import re
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import ChessRules as rules  # noqa: E402
+import UciReferee as referee  # noqa: E402
+
+MATED = "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3"  # fool's mate
+STALEMATE = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"
+
+
+class MoveGeneration(unittest.TestCase):
+    def test_perft_counts(self):
+        # The standard figures: castling, en passant, promotions, pins and checks in every kind.
+        cases = [
+            (rules.START_FEN, 3, 8902),
+            ("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 3, 97862),
+            ("8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 3, 2812),
+            ("r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 3, 9467),
+            ("rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 2, 1486),
+        ]
+        for fen, depth, count in cases:
+            with self.subTest(fen=fen):
+                self.assertEqual(rules.perft(rules.read_fen(fen), depth), count)
+
+    def test_fen_round_trip_and_faults(self):
+        for fen in (rules.START_FEN, "r3k2r/8/8/3pP3/8/8/8/R3K2R w Kq d6 0 12", STALEMATE):
+            self.assertEqual(rules.write_fen(rules.read_fen(fen)), fen)
+        bad = ["8/8/8/8/8/8/8/8 w - - 0 1", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq - 0 1",
+               "rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", rules.START_FEN.replace(" w ", " x "),
+               "4k3/8/8/8/8/8/8/4K3 w K - 0 1", "4k3/8/8/8/8/8/8/4K2R w - e3 0 1", "4k3/4Q3/8/8/8/8/8/4K3 w - - 0 1"]
+        for fen in bad:
+            with self.subTest(fen=fen), self.assertRaises(ValueError):
+                rules.read_fen(fen)
+
+    def test_repetition_key_counts_en_passant_only_when_legal(self):
+        def key(fen):
+            position = rules.read_fen(fen)
+            return rules.repetition_key(position, rules.legal_children(position))
+        # No black pawn can take on e3.
+        self.assertEqual(key("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"),
+                         key("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"))
+        # b5xc6 would leave the king on a5 to the rook on h5: the capture is not legal.
+        self.assertEqual(key("4k3/8/8/KPp4r/8/8/8/8 w - c6 0 2"), key("4k3/8/8/KPp4r/8/8/8/8 w - - 0 2"))
+        self.assertNotEqual(key("4k3/8/8/1Pp4r/8/8/8/K7 w - c6 0 2"), key("4k3/8/8/1Pp4r/8/8/8/K7 w - - 0 2"))
+
+    def test_insufficient_material(self):
+        cases = [("4k3/8/8/8/8/8/8/4K3 w - - 0 1", True), ("4k3/8/8/8/8/8/8/2B1K3 w - - 0 1", True),
+                 ("4k3/8/8/8/8/8/8/1N2K3 w - - 0 1", True),
+                 ("2b1k3/8/8/8/8/8/8/2B1K3 w - - 0 1", False),  # bishops on squares of both colours
+                 ("3bk3/8/8/8/8/8/8/2B1K3 w - - 0 1", True),  # c1 and d8 are both dark
+                 ("1n2k3/8/8/8/8/8/8/1N2K3 w - - 0 1", False), ("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", False),
+                 ("4k3/8/8/8/8/8/8/R3K3 w - - 0 1", False)]
+        for fen, dead in cases:
+            with self.subTest(fen=fen):
+                self.assertEqual(rules.insufficient_material(rules.read_fen(fen)), dead)
+
+    def test_adjudication(self):
+        def judge(fen, occurrences=1, plies=0):
+            position = rules.read_fen(fen)
+            return referee.adjudicate(position, rules.legal_children(position), occurrences, plies, 100)
+        self.assertEqual(judge(MATED), ("0-1", "checkmate", "normal"))
+        self.assertEqual(judge(STALEMATE), ("1/2-1/2", "stalemate", "normal"))
+        self.assertEqual(judge(rules.START_FEN, occurrences=3)[1], "threefold repetition")
+        self.assertIsNone(judge(rules.START_FEN, occurrences=2))
+        self.assertEqual(judge("4k3/8/8/8/8/8/8/R3K3 w - - 100 80")[1], "fifty-move rule")
+        self.assertIsNone(judge("4k3/8/8/8/8/8/8/R3K3 w - - 99 80"))
+        # Mate on the hundredth half-move still counts as mate.
+        self.assertEqual(judge("R3k3/8/4K3/8/8/8/8/8 b - - 100 80")[1], "checkmate")
+        self.assertEqual(judge("4k3/8/8/8/8/8/8/2B1K3 w - - 0 1")[1], "insufficient material")
+        self.assertEqual(judge(rules.START_FEN, plies=100), ("1/2-1/2", "ply limit 100", "adjudication"))
+        # Knight moves out and back twice: the start position stands for the third time after ply 8.
+        position, seen, counts = rules.read_fen(rules.START_FEN), {}, []
+        for move in "g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1 f6g8".split() + [None]:
+            children = rules.legal_children(position)
+            key = rules.repetition_key(position, children)
+            seen[key] = seen.get(key, 0) + 1
+            counts.append(seen[key])
+            if move:
+                position = children[move]
+        self.assertEqual(counts, [1, 1, 1, 1, 2, 2, 2, 2, 3])
+
+
+class Notation(unittest.TestCase):
+    def sans(self, fen, moves):
+        position, texts = rules.read_fen(fen), []
+        for move in moves.split():
+            texts.append(rules.san(position, move))
+            position = rules.legal_children(position)[move]
+        return " ".join(texts)
+
+    def test_san(self):
+        cases = [
+            (rules.START_FEN, "e2e4 a7a6 e4e5 d7d5 e5d6", "e4 a6 e5 d5 exd6"),  # en passant
+            (rules.START_FEN, "f2f3 e7e5 g2g4 d8h4", "f3 e5 g4 Qh4#"),
+            ("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1g1 e8c8", "O-O O-O-O"),
+            ("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1c1 e8g8", "O-O-O O-O"),  # the rook on d1 checks nothing
+            ("4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1c1", "O-O-O"),
+            ("3k4/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1c1", "O-O-O+"),
+            ("8/P7/8/8/8/8/k7/4K3 w - - 0 1", "a7a8q", "a8=Q+"),
+            ("8/P7/8/8/8/8/k7/4K3 w - - 0 1", "a7a8n", "a8=N"),
+            ("1n6/P7/8/8/8/8/k7/4K3 w - - 0 1", "a7b8r", "axb8=R"),
+            ("4k3/8/8/8/8/8/8/1N1K1N2 w - - 0 1", "b1d2", "Nbd2"),
+            ("4k3/8/8/8/8/8/8/1N1K1N2 w - - 0 1", "f1d2", "Nfd2"),
+            ("4k3/8/8/R7/8/8/8/R3K3 w - - 0 1", "a1a3", "R1a3"),
+            ("4k3/8/8/8/8/Q7/8/Q1Q1K3 w - - 0 1", "a1b2", "Qa1b2"),
+            ("4k3/8/8/8/8/Q1Q5/8/Q3K3 w - - 0 1", "a1b2", "Q1b2"),
+            ("4k3/8/8/3p4/8/2N5/8/4K3 w - - 0 1", "c3d5", "Nxd5"),
+            ("4k3/8/8/8/8/8/5PPP/r5K1 w - - 0 1", "g1h1", ""),  # not legal: no move
+        ]
+        for fen, moves, expected in cases:
+            with self.subTest(fen=fen, moves=moves):
+                if expected:
+                    self.assertEqual(self.sans(fen, moves), expected)
+                else:
+                    with self.assertRaises((ValueError, KeyError)):
+                        self.sans(fen, moves)
+
+    def test_pgn_text(self):
+        start = rules.read_fen(rules.START_FEN)
+        text = rules.pgn_text([("Event", 'a "quoted" event'), ("Result", "0-1")], start,
+                              ["f3", "e5", "g4", "Qh4#"], "0-1", "checkmate")
+        self.assertEqual(text, '[Event "a \\"quoted\\" event"]\n[Result "0-1"]\n\n'
+                               '1. f3 e5 2. g4 Qh4# {checkmate} 0-1\n\n')
+        black = rules.read_fen("4k3/8/8/8/8/8/8/R3K3 b - - 0 12")
+        self.assertEqual(rules.pgn_text([], black, ["Kd7", "Ra7+"], "*").split("\n\n")[1], "12... Kd7 13. Ra7+ *")
+        long_game = ["Nf3", "Nf6", "Ng1", "Ng8"] * 30
+        movetext = rules.pgn_text([], start, long_game, "1/2-1/2").split("\n\n")[1]
+        self.assertTrue(all(len(line) < 80 for line in movetext.split("\n")))
+        self.assertEqual(movetext.split(), [token for number in range(60) for token in
+                                            ["%d." % (number + 1)] + long_game[2 * number:2 * number + 2]]
+                         + ["1/2-1/2"])
+
+    def test_openings_file(self):
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "openings.txt")
+            with open(path, "w") as stream:
+                stream.write("# a comment line\n\ne2e4 c7c5  # Sicilian\n"
+                             "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3\n"
+                             "rnbqkb1r/pppppppp/5n2/8/3P4/8/PPP1PPPP/RNBQKBNR w KQkq - bm c4; id \"x\";\n")
+            openings = referee.read_openings(path)
+            self.assertEqual([(o.fen, o.moves) for o in openings], [
+                (None, ["e2e4", "c7c5"]),
+                ("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", []),
+                ("rnbqkb1r/pppppppp/5n2/8/3P4/8/PPP1PPPP/RNBQKBNR w KQkq - 0 1", [])])
+            for text, fault in (("e2e4 e7e5 e5e4\n", "line 1: move 3, e5e4, is not legal"),
+                                ("e2e4\n8/8/8/8/8/8/8/8 w - -\n", "line 2: each side needs exactly one king"),
+                                ("# nothing\n", "holds no openings")):
+                with open(path, "w") as stream:
+                    stream.write(text)
+                with self.subTest(text=text), self.assertRaises(referee.ConfigError) as caught:
+                    referee.read_openings(path)
+                self.assertIn(fault, str(caught.exception))
+
+    def test_built_in_openings_are_legal_and_distinct(self):
+        self.assertGreaterEqual(len(referee.OPENINGS), 30)
+        self.assertEqual(len(set(referee.OPENINGS)), len(referee.OPENINGS))
+        for line in referee.OPENINGS:
+            with self.subTest(line=line):
+                rules.play_moves(rules.read_fen(rules.START_FEN), line.split())
+
+
+class Clocks(unittest.TestCase):
+    def test_parse_and_tag(self):
+        for text, moves, base, inc, tag in [("10+0.1", 0, 10000, 100, "10+0.1"), ("1+0.01", 0, 1000, 10, "1+0.01"),
+                                            ("40/4", 40, 4000, 0, "40/4"), ("40/4+0.05", 40, 4000, 50, "40/4+0.05"),
+                                            ("60", 0, 60000, 0, "60")]:
+            control = referee.parse_time_control(text)
+            self.assertEqual((control.moves, control.base_ms, control.inc_ms), (moves, base, inc))
+            self.assertEqual(referee.time_control_tag(control), tag)
+        for text in ("", "abc", "0+1", "0/4", "40/0", "10+", "-1+0"):
+            with self.subTest(text=text), self.assertRaises(referee.ConfigError):
+                referee.parse_time_control(text)
+
+    def test_repeating_control_counts_down_and_adds_the_base(self):
+        control = referee.parse_time_control("40/4")
+        clocks = {True: referee.Clock(control), False: referee.Clock(control)}
+        self.assertEqual(referee.go_command(control, clocks, True),
+                         "go wtime 4000 btime 4000 winc 0 binc 0 movestogo 40")
+        sent = []
+        for move in range(45):
+            sent.append(referee.moves_to_go(control, clocks[True]))
+            self.assertEqual(referee.charge_clock(control, clocks[True], 50.0), 0.0)
+            if move == 38:
+                self.assertEqual(referee.go_command(control, clocks, True),
+                                 "go wtime 2050 btime 4000 winc 0 binc 0 movestogo 1")
+                self.assertEqual(referee.go_command(control, clocks, False),
+                                 "go wtime 2050 btime 4000 winc 0 binc 0 movestogo 40")
+        self.assertEqual(sent[:40], list(range(40, 0, -1)))
+        self.assertEqual(sent[40:], [40, 39, 38, 37, 36])
+        self.assertEqual(clocks[True].left_ms, 4000 - 45 * 50 + 4000)
+
+    def test_sudden_death_increment_and_flag(self):
+        control = referee.parse_time_control("1+0.01")
+        clock = referee.Clock(control)
+        self.assertEqual(referee.charge_clock(control, clock, 300.0), 0.0)
+        self.assertEqual(clock.left_ms, 710.0)
+        clocks = {True: clock, False: referee.Clock(control)}
+        self.assertEqual(referee.go_command(control, clocks, False), "go wtime 710 btime 1000 winc 10 binc 10")
+        self.assertEqual(referee.go_command(control, clocks, True, ponder=True),
+                         "go ponder wtime 710 btime 1000 winc 10 binc 10")
+        self.assertAlmostEqual(referee.charge_clock(control, clock, 722.5), 12.5)  # flag fell: no increment
+        # Running out on the move that completes a control is a loss too: the base comes after the move.
+        control = referee.parse_time_control("2/0.1")
+        clock = referee.Clock(control)
+        self.assertEqual(referee.charge_clock(control, clock, 60.0), 0.0)
+        self.assertAlmostEqual(referee.charge_clock(control, clock, 41.0), 1.0)
+
+    def test_concurrency_cap(self):
+        def spec(threads, ponder):
+            one = referee.EngineSpec("x", "ours", [], True, ponder)
+            one.threads = threads
+            return one
+        cases = [((1, False, 1, False, 8, 16), (8, 1, 8)), ((1, False, 1, False, 20, 16), (8, 1, 8)),
+                 ((1, True, 1, False, 8, 16), (4, 2, 8)), ((4, False, 1, False, 8, 16), (2, 4, 8)),
+                 ((1, False, 7, False, 4, 15), (1, 7, 7)), ((1, False, 1, False, 4, 2), (1, 1, 1)),
+                 ((1, False, 1, False, 1, 1), (1, 1, 1)), ((4, True, 4, True, 3, 16), (1, 8, 8))]
+        for (t1, p1, t2, p2, wanted, cores), expected in cases:
+            with self.subTest(case=(t1, p1, t2, p2, wanted, cores)):
+                self.assertEqual(referee.concurrency_allowed(spec(t1, p1), spec(t2, p2), wanted, cores), expected)
+
+
+def new_search(fen=rules.START_FEN, multipv=1):
+    return referee.Search(rules.read_fen(fen), multipv, 0.0)
+
+
+GOOD = "info depth 1 score cp 20 nodes 20 time 0 pv e2e4"
+
+
+class InfoLines(unittest.TestCase):
+    def test_info_table(self):
+        # (lines already seen in this search, the line, when it arrived (s after go), fault or None)
+        cases = [
+            ([], "info depth 1 score cp 20 nodes 20 time 0 pv e2e4", 0.5, None),
+            ([], "info depth 1 seldepth 3 multipv 1 score cp 20 nodes 20 nps 20000 hashfull 0 time 1 pv e2e4 e7e5",
+             0.5, None),
+            ([], "info nodes 5 time 0 depth 1 score mate 3 lowerbound pv g1f3", 0.5, None),
+            ([], "info  depth 1  score cp -15 upperbound nodes 9 time 0 pv d2d4 ", 0.5, None),
+            ([], "info string anything at all: depth 99 nps", 0.5, None),
+            ([], "info depth 1 string the rest is text", 0.5, None),
+            ([GOOD], "info depth 12 currmove g1f3 currmovenumber 3", 1.5, None),
+            ([GOOD], "info depth 9 seldepth 14 score cp 31 hashfull 1000 time 2000 nodes 3000000 nps 1500000 "
+                     "pv g1f3 g8f6 c2c4", 2.5, None),
+            ([GOOD, "info depth 2 score cp 5 nodes 90 time 3 pv e2e4"], "info depth 2 score cp 7 nodes 95 time 3 "
+             "pv d2d4", 0.5, None),
+            ([], "info", 0.5, "without fields"),
+            ([], "info depth", 0.5, "depth needs a number"),
+            ([], "info depth -1", 0.5, "depth needs a number"),
+            ([], "info depth 01", 0.5, "depth needs a number"),
+            ([], "info depth 1 depth 2", 0.5, "depth given twice"),
+            ([], "info depth 1 tbhits 0", 0.5, "unknown info field 'tbhits'"),
+            ([], "info depth 2 score cp 0 nodes 40 time 0 pv e2e4", 0.5, "first depth reported is 2, not 1"),
+            ([], "info depth 0 score cp 0", 0.5, "depth 0 out of range"),
+            ([], "info depth 1 score cp 0 nodes 10 nps 10000 time 0 pv e2e4", 0.5, "nps with time 0"),
+            ([], "info depth 1 nodes 1000 nps 5 time 10", 0.5, "nps 5 does not follow"),
+            ([], "info depth 1 nodes 1000 nps 200000 time 10", 0.5, "nps 200000 does not follow"),
+            ([], "info depth 1 score cp 0 time 0 pv e2e5", 0.5, "pv move 1, e2e5, is not legal"),
+            ([], "info depth 1 score cp 0 time 0 pv e2e4 e2e4", 0.5, "pv move 2, e2e4, is not legal"),
+            # After 3. Qh5+ the king must be helped: a7a6 leaves it in check.
+            ([], "info depth 1 score cp 0 time 0 pv e2e4 f7f5 d1h5 a7a6", 0.5, "pv move 4, a7a6, is not legal"),
+            ([], "info depth 1 score cp 0 time 0 pv", 0.5, "pv needs at least one move"),
+            ([], "info depth 1 score centi 3 pv e2e4", 0.5, "score needs cp or mate"),
+            ([], "info depth 1 score cp 3 lowerbound upperbound", 0.5, "upperbound given twice"),
+            ([], "info depth 1 lowerbound", 0.5, "without a score"),
+            ([], "info depth 1 score mate 0 pv e2e4", 0.5, "score mate 0"),
+            ([], "info depth 1 hashfull 1001", 0.5, "hashfull 1001 above 1000"),
+            ([], "info depth 1 multipv 2 score cp 0 pv e2e4", 0.5, "multipv 2 with MultiPV 1"),
+            ([], "info depth 1 multipv 0 score cp 0 pv e2e4", 0.5, "multipv 0"),
+            ([GOOD], "info depth 1 currmove e2e4 currmovenumber 1", 0.9, "currmove within the first second"),
+            ([GOOD], "info currmovenumber 1", 0.5, "currmove within the first second"),
+            ([GOOD], "info currmove e2e5", 1.5, "currmove e2e5 is not a legal move"),
+            ([GOOD], "info currmovenumber 21", 1.5, "currmovenumber 21 with 20 legal moves"),
+            ([GOOD], "info currmovenumber 0", 1.5, "currmovenumber 0 with 20 legal moves"),
+            ([GOOD, "info depth 3 nodes 100 time 5"], "info depth 2", 0.5, "depth went down from 3 to 2"),
+            ([GOOD, "info depth 3 nodes 100 time 5"], "info depth 3 nodes 99", 0.5, "nodes went down"),
+            ([GOOD, "info depth 3 nodes 100 time 5"], "info depth 3 time 4", 0.5, "time went down"),
+        ]
+        for before, line, arrived, fault in cases:
+            with self.subTest(line=line):
+                search = new_search()
+                for earlier in before:
+                    self.assertIsNone(referee.check_info(earlier, search, 0.5))
+                answer = referee.check_info(line, search, arrived)
+                if fault is None:
+                    self.assertIsNone(answer)
+                else:
+                    self.assertIn(fault, answer or "")
+
+    def test_positions_without_moves_and_multipv(self):
+        self.assertIsNone(referee.check_info("info depth 0 score mate 0", new_search(MATED), 0.1))
+        self.assertIn("needs score mate 0", referee.check_info("info depth 0 score cp 0", new_search(MATED), 0.1))
+        self.assertIn("depth 1 in a position", referee.check_info("info depth 1 score mate 0", new_search(MATED), 0))
+        self.assertIsNone(referee.check_info("info depth 0 score cp 0", new_search(STALEMATE), 0.1))
+        search = new_search(multipv=3)
+        self.assertIn("multipv 2 before any multipv 1", referee.check_info("info depth 1 multipv 2 pv e2e4", search, 0))
+        for k, move in ((1, "e2e4"), (2, "d2d4"), (3, "c2c4"), (1, "d2d4"), (3, "e2e4")):
+            self.assertIsNone(referee.check_info("info depth 1 multipv %d score cp 0 pv %s" % (k, move), search, 0))
+        self.assertIn("multipv 4 with MultiPV 3", referee.check_info("info depth 1 multipv 4 pv e2e4", search, 0))
+        # Fewer legal moves than MultiPV lines: a king with three moves.
+        self.assertIn("multipv 4 with MultiPV 8 and 3 legal moves", referee.check_info(
+            "info depth 1 multipv 4 pv a1a2", new_search("k7/8/8/8/8/8/8/K7 w - - 0 1", 8), 0))
+
+    def test_other_lines(self):
+        cases = [("uciok", None), ("readyok", None), ("id name Quenlark", None), ("id author someone", None),
+                 ("info string a note", None), ("option name Hash type spin default 32 min 1 max 1024", None),
+                 ("option name Move Overhead type spin default 50 min 0 max 5000", None),
+                 ("option name Clear Hash type button", None), ("option name Ponder type check default false", None),
+                 ("option name Style type combo default Normal var Solid var Normal", None),
+                 ("option name Hash type spin default 2000 min 1 max 1024", "spin default outside"),
+                 ("option name Hash type spin default 32", "without min and max"),
+                 ("option name Ponder type check default maybe", "true or false"),
+                 ("option name Ponder type toggle", "malformed option"),
+                 ("info depth 1 score cp 0 pv e2e4", "while nothing is searched"),
+                 ("bestmove e2e4", "bestmove while nothing is searched"),
+                 ("fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "not a UCI line"),
+                 ("", "not a UCI line"), ("id nickname q", "not a UCI line")]
+        for line, fault in cases:
+            with self.subTest(line=line):
+                answer = referee.check_line(line, None, 0.0)
+                if fault is None:
+                    self.assertIsNone(answer)
+                else:
+                    self.assertIn(fault, answer)
+
+    def test_bestmove(self):
+        cases = [("bestmove e2e4", ("e2e4", None, None)), ("bestmove e2e4 ponder e7e5", ("e2e4", "e7e5", None)),
+                 ("bestmove e2e5", ("e2e5", None, "bestmove e2e5 is not legal")),
+                 ("bestmove e2e4 ponder e2e4", ("e2e4", "e2e4", "ponder move e2e4 is not legal after e2e4")),
+                 ("bestmove 0000", ("0000", None, "bestmove 0000 with legal moves")),
+                 ("bestmove e2e4 ponder", (None, None, "malformed")), ("bestmove", (None, None, "malformed")),
+                 ("bestmove e2e4 e7e5", (None, None, "malformed"))]
+        for line, (move, ponder, fault) in cases:
+            with self.subTest(line=line):
+                got = referee.check_bestmove(line, new_search())
+                self.assertEqual(got[:2], (move, ponder))
+                if fault is None:
+                    self.assertIsNone(got[2])
+                else:
+                    self.assertIn(fault, got[2])
+        self.assertEqual(referee.check_bestmove("bestmove 0000", new_search(MATED)), ("0000", None, None))
+        # A pv with a second move but no ponder move is noted, not a fault.
+        search = new_search()
+        referee.check_info("info depth 1 score cp 0 pv e2e4 e7e5", search, 0)
+        self.assertIsNone(referee.check_bestmove("bestmove e2e4", search)[2])
+        self.assertEqual(search.notes, ["no ponder move though the pv has a second move"])
+
+
+class Elo(unittest.TestCase):
+    def test_figures(self):
+        # Worked by hand: s = 0.7 gives 400 log10(7/3) = 147.19; the per-game variance is
+        # (60 * 0.09 + 20 * 0.04 + 20 * 0.49) / 100 = 0.16, so s = 0.7 +/- 1.96 * 0.04
+        # = 0.6216 .. 0.7784, that is 86.22 .. 218.25 Elo; erf(40 / sqrt(160)) = 0.999992.
+        score, elo, margin, los = referee.elo_summary(60, 20, 20)
+        self.assertAlmostEqual(score, 0.7)
+        self.assertAlmostEqual(elo, 147.19, places=2)
+        self.assertAlmostEqual(margin, (218.25 - 86.22) / 2, places=1)
+        self.assertAlmostEqual(los, 0.999996, places=5)
+        # s = 0.625: 400 log10(5/3) = 88.74; erf(5 / sqrt(30)) = erf(0.9129) = 0.8033.
+        score, elo, margin, los = referee.elo_summary(10, 5, 5)
+        self.assertAlmostEqual(elo, 88.74, places=2)
+        self.assertAlmostEqual(los, 0.9016, places=4)
+        score, elo, margin, los = referee.elo_summary(7, 3, 7)
+        self.assertEqual((score, elo, los), (0.5, 0.0, 0.5))
+        self.assertGreater(margin, 0.0)
+        self.assertAlmostEqual(referee.elo_summary(3, 4, 9)[1], -referee.elo_summary(9, 4, 3)[1])
+        self.assertEqual(referee.elo_summary(0, 10, 0), (0.5, 0.0, 0.0, 0.5))
+        self.assertIsNone(referee.elo_summary(0, 0, 0))
+        self.assertEqual(referee.elo_summary(4, 0, 0)[1:3], (None, None))
+
+    def test_result_lines(self):
+        self.assertEqual(referee.result_lines(60, 20, 20), [
+            "100 games: ours +60 =20 -20, score 70.0 of 100 (70.0 %)",
+            "Elo difference +147.2 +/- 66.0 (95 %), likelihood of superiority 100.0 %"])
+        self.assertEqual(referee.result_lines(0, 0, 2)[1],
+                         "Elo difference: unbounded (score 0), likelihood of superiority 7.9 %")
+
+
+# ---------------------------------------------------------------- whole games against a stand-in engine
+
+
+class WholeGames(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.addCleanup(self.folder.cleanup)
+
+    def engine(self, mode):
+        path = os.path.join(self.folder.name, "fake-" + mode)
+        with open(path, "w") as stream:
+            # -S: the stand-in needs no site packages, and starts in a fraction of the time without them.
+            stream.write("#!/bin/sh\nexec %s -S %s %s\n" % (sys.executable, os.path.join(HERE, "UciRefereeStandIn.py"),
+                                                          mode))
+        os.chmod(path, 0o755)
+        return path
+
+    def match(self, ours, opponent, *extra):
+        pgn = os.path.join(self.folder.name, "games.pgn")
+        log = os.path.join(self.folder.name, "games.log")
+        output = io.StringIO()
+        with contextlib.redirect_stdout(output):
+            status = referee.main(["--ours", self.engine(ours), "--opponent", self.engine(opponent),
+                                   "--pgn", pgn, "--log", log, "--max-plies", "30"] + list(extra))
+        texts = []
+        for path in (pgn, log):
+            if os.path.exists(path):
+                with open(path) as stream:
+                    texts.append(stream.read())
+            else:
+                texts.append("")
+        return status, output.getvalue(), texts[0], texts[1]
+
+    def test_clean_match_with_ponder_and_a_repeating_control(self):
+        status, output, pgn, log = self.match("good", "good", "--games", "2", "--tc", "3/20", "--opponent-ponder")
+        self.assertEqual(status, 0, output)
+        self.assertIn("2 games: ours +0 =2 -0, score 1.0 of 2 (50.0 %)", output)
+        self.assertIn("Elo difference +0.0 +/- 0.0 (95 %)", output)
+        self.assertEqual(len(re.findall(r'\[TimeControl "3/20"\]', pgn)), 2)
+        self.assertEqual(len(re.findall(r'\[Termination "adjudication"\]', pgn)), 2)
+        self.assertIn('[White "fake (ours)"]\n[Black "fake (opponent)"]', pgn)
+        self.assertIn("1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5.", pgn)
+        self.assertIn("> fake (opponent): setoption name Ponder value true", log)
+        self.assertIn("> fake (ours): setoption name Ponder value false", log)
+        game = log.split("\ngame ")[0]
+        # White's own go lines in game 1 (ours is white): movestogo 3, 2, 1 and again, the clock
+        # growing by the control's 20 s after every third move.
+        lines = re.findall(r"> fake \(ours\): go (ponder )?wtime (\d+) btime \d+ winc 0 binc 0 movestogo (\d+)", game)
+        plain = [(int(w), int(m)) for p, w, m in lines if not p]
+        self.assertGreaterEqual(len(plain), 6)
+        self.assertEqual([m for _, m in plain[:6]], [3, 2, 1, 3, 2, 1])
+        self.assertGreater(plain[3][0], 20000 + plain[2][0] - 5000)
+        self.assertLessEqual(plain[1][0], plain[0][0])
+        self.assertIn("> fake (opponent): ponderhit", game)
+        self.assertIn("> fake (opponent): stop", game)
+
+    def test_both_sides_pondering(self):
+        status, output, pgn, log = self.match("good", "good", "--games", "2", "--tc", "10+0.1", "--ours-ponder",
+                                              "--opponent-ponder", "--strict-opponent")
+        self.assertEqual(status, 0, output)
+        self.assertIn("protocol faults 0, no move 0", output.split("opponent (fake (opponent)): ")[1])
+        for role in ("ours", "opponent"):
+            self.assertIn("> fake (%s): ponderhit" % role, log)
+            self.assertIn("> fake (%s): stop" % role, log)
+
+    def test_games_from_a_fen_with_black_to_move(self):
+        openings = os.path.join(self.folder.name, "openings.epd")
+        fen = "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2"
+        with open(openings, "w") as stream:
+            stream.write(fen + "\n")
+        status, output, pgn, log = self.match("good", "good", "--openings", openings, "--tc", "10")
+        self.assertEqual(status, 0, output)
+        self.assertEqual(pgn.count('[SetUp "1"]\n[FEN "%s"]\n\n2... ' % fen), 2)
+        self.assertIn("> fake (ours): position fen %s moves " % fen, log)
+
+    def test_our_faults_lose_the_game_and_fail_the_match(self):
+        # Only the slow mode has a short clock: a stand-in loaded by other tests never comes near 10 s.
+        for mode, control, counter, termination in [("illegal", "10", "illegal moves 1", "rules infraction"),
+                                                    ("badinfo", "10", "protocol faults 1", "rules infraction"),
+                                                    ("slow", "0.1", "losses on time 1", "time forfeit")]:
+            with self.subTest(mode=mode):
+                status, output, pgn, _ = self.match(mode, "good", "--games", "1", "--tc", control)
+                self.assertEqual(status, 1, output)
+                self.assertIn("ours (fake (ours)): ", output)
+                self.assertIn(counter, output.split("ours (fake (ours)): ")[1].split("\n")[0])
+                self.assertIn('[Result "0-1"]', pgn)  # ours had white
+                self.assertIn('[Termination "%s"]' % termination, pgn)
+                if mode == "slow":
+                    self.assertRegex(output, r"lost on time by (3\d\d|[4-9]\d\d|\d{4,})\.\d ms")
+                os.remove(os.path.join(self.folder.name, "games.pgn"))
+
+    def test_opponent_faults_only_lose_it_the_game(self):
+        status, output, pgn, _ = self.match("good", "illegal", "--games", "2", "--tc", "10")
+        self.assertEqual(status, 0, output)
+        self.assertIn("ours +2 =0 -0", output)
+        self.assertIn("opponent played an illegal move 'a1a1'", output.replace("fake (opponent)", "opponent"))
+
+    def test_unknown_option_stops_before_any_game(self):
+        status, output, pgn, _ = self.match("good", "nooption", "--opponent-option", "Hash=4")
+        self.assertEqual(status, 2)
+        self.assertIn("has no option 'Hash'", output)
+        self.assertEqual(pgn, "")
+
+
+if __name__ == "__main__":
+    unittest.main()
