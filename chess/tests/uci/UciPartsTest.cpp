@@ -536,7 +536,7 @@ TEST(GamePosition, BuildsFromWordsAndKeepsThePositionOnAFault) {
 
 // A position keys alike however it was given: by moves from the start or by
 // its FEN, and a set-up position comes back as a repetition.
-TEST(UciPosition, KeysAPositionAlikeGivenByFenOrByMoves) {
+TEST(GamePosition, KeysAPositionAlikeGivenByFenOrByMoves) {
   std::string fault;
   std::string line = "startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 f8c5 e1g1";
   ASSERT_TRUE(SetUciPosition(SplitWords(line), fault)) << fault;
