@@ -18,10 +18,14 @@
 //
 // Move Overhead is the margin for what the clock of the GUI sees and the
 // search does not: the pipe and process latency, the last quiescence subtrees
-// after the deadline (they do not look at the clock) and the time from the
-// abort to the bestmove line. Measured with chess/tools/UciTiming.py (see
-// the README), the answer came after the hard limit by at most 15 ms (31 ms
-// on a busy machine); the default of 50 ms covers that with room.
+// after the deadline (they do not look at the clock), the time from the abort
+// to the bestmove line, and a busy machine that keeps the engine from its
+// core. Measured with chess/tools/UciTiming.py (4,000 searches a run: move
+// times, clocks, last moves before the control, ponderhits), the answer came
+// after the hard limit by at most 10 to 12 ms on a machine with a load of 4,
+// pinned to one core or not; pinned to one core of a machine with a load of
+// 8 by at most 59 ms (99.9 % within 40 ms). The default of 80 ms covers the
+// worst seen with a third to spare.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +33,7 @@
 #include "Board.h"
 #include "CommandInput.h"
 
-constexpr int kDefaultMoveOverheadMs = 50;
+constexpr int kDefaultMoveOverheadMs = 80;
 constexpr int kMaxMoveOverheadMs = 5000;
 // The moves a sudden-death clock is spread over.
 constexpr int kSuddenDeathMoves = 20;

@@ -164,12 +164,11 @@ TEST(CommandInput, RefusesMalformedGoWords) {
   }
 }
 
-SearchPlan Plan(const char* go, int colour = White, int overhead = kDefaultMoveOverheadMs, bool ownBook = true) {
+SearchPlan Plan(const char* go, int colour = White, int overhead = 50, bool ownBook = true) {
   return PlanSearch(Request(go), colour, ownBook, overhead);
 }
 
 TEST(TimePlan, LimitsFromTheClockFollowTheFormula) {
-  ASSERT_EQ(kDefaultMoveOverheadMs, 50);
   const struct {
     const char* go;
     int colour;

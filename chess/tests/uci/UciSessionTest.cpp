@@ -258,7 +258,7 @@ TEST_F(UciSession, IdentifiesItselfWithItsOptions) {
       "option name Ponder type check default false",
       "option name OwnBook type check default true",
       "option name MultiPV type spin default 1 min 1 max 32",
-      "option name Move Overhead type spin default 50 min 0 max 5000",
+      "option name Move Overhead type spin default 80 min 0 max 5000",
       "uciok",
   };
   EXPECT_EQ(lines, expected);
@@ -434,7 +434,7 @@ TEST_F(UciSession, AnswersBestmove0000WithoutLegalMoves) {
 
 #ifndef QUENLARK_SANITIZED
 TEST_F(UciSession, GoMovetimeAnswersWithinTheTime) {
-  // Generous: the engine aims 50 ms under the move time; the rest covers a loaded machine.
+  // Generous: the engine aims 80 ms under the move time; the rest covers a loaded machine.
   constexpr int kMoveTimeMs = 300;
   constexpr int kToleranceMs = 400;
   Send("setoption name OwnBook value false\nposition startpos\n");
@@ -864,6 +864,23 @@ TEST_F(UciSession, AfterUcinewgameADepthSearchCountsTheBenchsNodes) {
   ASSERT_FALSE(info.empty());
   EXPECT_EQ(info.back().depth, 12);
   EXPECT_EQ(info.back().nodes, bench);
+}
+
+TEST_F(UciSession, MoveOverheadComesOffTheTimeOfEveryMove) {
+  Send("setoption name OwnBook value false\ndebug on\nposition startpos moves e2e4\n");
+  auto PlanLine = [&](const std::string& go) {
+    for (const std::string& line : Go(go)) {
+      if (line.rfind("info string plan ", 0) == 0) return line.substr(0, line.find(" depth "));
+    }
+    return std::string();
+  };
+  EXPECT_EQ(PlanLine("go movetime 300"), "info string plan soft 220 hard 220");
+  // usable 2000 - 80: soft 1920 / 20 + 3/4 x 40, hard a quarter of usable.
+  EXPECT_EQ(PlanLine("go wtime 2000 btime 2000 winc 40 binc 40 depth 3"), "info string plan soft 126 hard 480");
+  Send("setoption name Move Overhead value 250\n");
+  EXPECT_EQ(PlanLine("go movetime 300"), "info string plan soft 50 hard 50");
+  EXPECT_EQ(PlanLine("go wtime 2000 btime 2000 winc 40 binc 40 movestogo 1 depth 3"),
+            "info string plan soft 1312 hard 1312");
 }
 
 }  // namespace
