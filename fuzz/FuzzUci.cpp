@@ -21,14 +21,14 @@
 #include <vector>
 
 #include "ChessReference.h"
-#include "Console.h"
-#include "FuzzCheck.h"
-#include "Legal.h"
-#include "MakeMove.h"
 #include "CommandInput.h"
 #include "CommandLoop.h"
+#include "Console.h"
 #include "EngineOptions.h"
+#include "FuzzCheck.h"
 #include "GamePosition.h"
+#include "Legal.h"
+#include "MakeMove.h"
 #include "SearchRun.h"
 #include "TranspositionTable.h"
 
@@ -125,7 +125,8 @@ void CheckReplies(const std::string& command, const std::string& output, const G
     if (StartsWith(line, "bestmove ")) {
       ++bestMoves;
       const std::vector<std::string_view> words = SplitWords(line);
-      FUZZ_REQUIRE(words.size() == 2 || (words.size() == 4 && words[2] == "ponder"), "bestmove shape: " + line);
+      FUZZ_REQUIRE(words.size() == 2 || (words.size() == 4 && words[2] == "ponder"),
+                   "bestmove shape: " + line);
       const std::string_view word = words[1];
       Move legal[kMaxMoves];
       const int count = ReferenceLegalMoves(position, legal);

@@ -245,7 +245,8 @@ int SearchRootLines(const GameBoard& board, int count, Move* moves, int64_t* sco
     int beta = kInfinityScore;
     if (depth >= 4) WindowAround(line.score, alpha, beta);
     sProgress.currentLine = k;
-    int r = RootSearch(board, count - k, moves + k, scores + k, depth, alpha, beta, hardMs, rootLimitMs, line.pv);
+    int r =
+        RootSearch(board, count - k, moves + k, scores + k, depth, alpha, beta, hardMs, rootLimitMs, line.pv);
     if (r == -kInfinityScore) break;
     line.score = r;
     line.depth = depth;

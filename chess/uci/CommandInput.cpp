@@ -167,7 +167,7 @@ bool ParseLANShape(std::string_view word, Move& move) {
 namespace {
 
 bool IsNumberWord(std::string_view word) {
-  static const char* const kNumberWords[] = {"wtime", "btime", "winc",  "binc", "movestogo",
+  static const char* const kNumberWords[] = {"wtime",    "btime", "winc",  "binc", "movestogo",
                                              "movetime", "depth", "nodes", "mate"};
   for (const char* name : kNumberWords) {
     if (word == name) return true;
@@ -191,7 +191,8 @@ bool ParseGo(const std::vector<std::string_view>& words, GoRequest& go, std::str
     }
     if (word == "searchmoves") {
       Move move;
-      while (i + 1 < words.size() && ParseLANShape(words[i + 1], move)) go.searchMoves.emplace_back(words[++i]);
+      while (i + 1 < words.size() && ParseLANShape(words[i + 1], move))
+        go.searchMoves.emplace_back(words[++i]);
       continue;
     }
     if (!IsNumberWord(word)) {

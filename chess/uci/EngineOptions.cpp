@@ -45,8 +45,8 @@ void SetHashOption(std::string_view valueText) {
   int64_t value = 0;
   if (!ParseInteger(valueText, value) || value < kMinHashMebibytes || value > kMaxHashMebibytes) {
     UciSendInfoString("Hash must be a number of MiB from " + std::to_string(kMinHashMebibytes) + " to " +
-                      std::to_string(kMaxHashMebibytes) + ", not " + std::string(valueText) + "; the table stays at " +
-                      std::to_string(CurrentHashMebibytes()) + " MiB");
+                      std::to_string(kMaxHashMebibytes) + ", not " + std::string(valueText) +
+                      "; the table stays at " + std::to_string(CurrentHashMebibytes()) + " MiB");
     return;
   }
   int mebibytes = RoundDownToPowerOfTwo(static_cast<int>(value));
@@ -64,8 +64,8 @@ void SetCheckOption(const char* name, std::string_view valueText, bool& setting)
   } else if (SameWordIgnoringCase(valueText, "false")) {
     setting = false;
   } else {
-    UciSendInfoString(std::string(name) + " must be true or false, not " + std::string(valueText) + "; it stays " +
-                      (setting ? "true" : "false"));
+    UciSendInfoString(std::string(name) + " must be true or false, not " + std::string(valueText) +
+                      "; it stays " + (setting ? "true" : "false"));
   }
 }
 

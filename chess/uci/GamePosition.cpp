@@ -28,7 +28,9 @@ void ResetHistory(GameHistory& history, const GameBoard& start) {
   history.records[0].parent = nullptr;
 }
 
-const GameBoard& CurrentPosition(const GameHistory& history) { return history.records[SlotOf(history.plies)]; }
+const GameBoard& CurrentPosition(const GameHistory& history) {
+  return history.records[SlotOf(history.plies)];
+}
 
 void PlayIntoHistory(GameHistory& history, Move move) {
   const int from = SlotOf(history.plies);
@@ -101,7 +103,8 @@ bool SetUciPosition(const std::vector<std::string_view>& words, std::string& fau
     for (++i; i < words.size(); ++i) {
       Move move;
       if (!FindLegalMove(CurrentPosition(spare), words[i], move)) {
-        fault = "position: illegal move " + std::string(words[i]) + " in " + FENFromBoard(CurrentPosition(spare));
+        fault =
+            "position: illegal move " + std::string(words[i]) + " in " + FENFromBoard(CurrentPosition(spare));
         return false;
       }
       PlayIntoHistory(spare, move);

@@ -52,7 +52,8 @@ std::string PVText(const GameBoard& root, const PrincipalVariation& pv) {
 }
 
 std::string SearchInfoLine(const SearchInfo& info) {
-  std::string line = "info depth " + std::to_string(info.depth) + " seldepth " + std::to_string(info.selDepth);
+  std::string line =
+      "info depth " + std::to_string(info.depth) + " seldepth " + std::to_string(info.selDepth);
   if (info.multiPV > 0) line += " multipv " + std::to_string(info.multiPV);
   line += " score " + ScoreText(info.score);
   if (info.bound == ScoreBound::Lower) line += " lowerbound";
@@ -61,8 +62,8 @@ std::string SearchInfoLine(const SearchInfo& info) {
   if (info.milliseconds > 0) {
     line += " nps " + std::to_string(info.nodes * 1000 / static_cast<uint64_t>(info.milliseconds));
   }
-  line += " hashfull " + std::to_string(info.hashfull) + " time " + std::to_string(info.milliseconds) + " pv " +
-          info.pv;
+  line += " hashfull " + std::to_string(info.hashfull) + " time " + std::to_string(info.milliseconds) +
+          " pv " + info.pv;
   return line;
 }
 

@@ -73,8 +73,15 @@ void SendSearchLine(int depth, int score, ScoreBound bound, const PrincipalVaria
   if (sRun.root == nullptr) return;
   std::string text = PVText(*sRun.root, pv);
   if (text.empty()) return;
-  SearchInfo info{depth,        sProgress.selDepth,   multiPV,           score, bound,
-                  SearchVisits(), ElapsedMilliseconds(), HashfullPermille(), text};
+  SearchInfo info{depth,
+                  sProgress.selDepth,
+                  multiPV,
+                  score,
+                  bound,
+                  SearchVisits(),
+                  ElapsedMilliseconds(),
+                  HashfullPermille(),
+                  text};
   UciSendLine(SearchInfoLine(info));
 }
 
@@ -149,7 +156,8 @@ int KeepRootMoves(Move* moves, int64_t* scores, int count, const std::vector<Mov
 }
 
 // The search proper: the preliminary ordering, then the deepening.
-void SearchRootMoves(const GameBoard& board, int legalCount, const std::vector<Move>& only, PrincipalVariation& pv) {
+void SearchRootMoves(const GameBoard& board, int legalCount, const std::vector<Move>& only,
+                     PrincipalVariation& pv) {
   Move moves[kMaxMoves];
   int64_t scores[kMaxMoves];
   // Every search ages the kept table one step; the sweep must go with it.
@@ -193,7 +201,8 @@ Move PonderMove(const GameBoard& board, Move best, const PrincipalVariation& pv)
   if (best.from >= NoSquare) return kNoMove;
   GameBoard after;
   if (!MakeChild(board, best, after)) return kNoMove;
-  if (pv.count >= 2 && SameMove(pv.moves[0], best) && IsValidLegalMove(after, pv.moves[1])) return pv.moves[1];
+  if (pv.count >= 2 && SameMove(pv.moves[0], best) && IsValidLegalMove(after, pv.moves[1]))
+    return pv.moves[1];
   TTProbe probe;
   if (LookupInHashTable(after.hashKey, 0, -kInfinityScore, kInfinityScore, 0, probe) &&
       probe.move.from < NoSquare && IsValidLegalMove(after, probe.move)) {
@@ -213,7 +222,8 @@ std::vector<Move> ResolveSearchMoves(const GameBoard& board, const std::vector<s
       UciSendInfoString("searchmoves: " + word + " is not legal here; left out");
     }
   }
-  if (!words.empty() && moves.empty()) UciSendInfoString("searchmoves: no legal move named; searching every move");
+  if (!words.empty() && moves.empty())
+    UciSendInfoString("searchmoves: no legal move named; searching every move");
   return moves;
 }
 

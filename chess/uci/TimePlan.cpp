@@ -9,10 +9,10 @@ namespace {
 int32_t ClampMs(int64_t ms) { return static_cast<int32_t>(std::clamp<int64_t>(ms, 1, kUnlimitedMs)); }
 
 // The adjustments between iterations, in percent of the plan's soft limit.
-constexpr int kChangeWeight = 75;        // per hundredth of instability: a fresh change adds 75 %
-constexpr int kMaxDropCounted = 120;     // centipawns
-constexpr int kDropWeight = 50;          // a fall of 120 cp adds 60 %
-constexpr int kStableIterations = 5;     // the same best move this often in a row: it stands out
+constexpr int kChangeWeight = 75;     // per hundredth of instability: a fresh change adds 75 %
+constexpr int kMaxDropCounted = 120;  // centipawns
+constexpr int kDropWeight = 50;       // a fall of 120 cp adds 60 %
+constexpr int kStableIterations = 5;  // the same best move this often in a row: it stands out
 constexpr int kStablePercent = 60;
 
 }  // namespace
@@ -64,8 +64,10 @@ SearchPlan PlanSearch(const GoRequest& go, int colourToMove, bool ownBook, int m
 #ifdef QUENLARK_FUZZING
   // A fuzzed session must be quick and the same on every run: a small fixed
   // depth, no clock, no wait for "stop" or "ponderhit" and no random book move.
-  plan = SearchPlan{kUnlimitedMs, kUnlimitedMs, std::min(plan.maxDepth, kFuzzSearchDepth), plan.maxNodes,
-                    plan.mateMoves, false, false, false, false, false};
+  plan = SearchPlan{kUnlimitedMs,  kUnlimitedMs,   std::min(plan.maxDepth, kFuzzSearchDepth),
+                    plan.maxNodes, plan.mateMoves, false,
+                    false,         false,          false,
+                    false};
 #endif
   return plan;
 }
@@ -77,8 +79,8 @@ void StartIterationTrend(IterationTrend& trend, int32_t softMs, int32_t hardMs) 
 void NoteIteration(IterationTrend& trend, int depth, int score, Move best) {
   (void)depth;
   const bool changed = trend.iterations > 0 && !SameMove(best, trend.best);
-  const bool mates = score > kMateBound || score < -kMateBound || trend.score > kMateBound ||
-                     trend.score < -kMateBound;
+  const bool mates =
+      score > kMateBound || score < -kMateBound || trend.score > kMateBound || trend.score < -kMateBound;
   trend.drop = trend.iterations > 0 && !mates ? std::max(0, trend.score - score) : 0;
   trend.instability = trend.instability / 2 + (changed ? 100 : 0);
   trend.stable = changed || trend.iterations == 0 ? 0 : trend.stable + 1;

@@ -56,14 +56,14 @@ struct ClockLimits {
 ClockLimits LimitsFromClock(int64_t remainingMs, int64_t incrementMs, int64_t movesToGo, int overheadMs);
 
 struct SearchPlan {
-  int32_t softMs;     // before the adjustments between iterations
+  int32_t softMs;  // before the adjustments between iterations
   int32_t hardMs;
   int maxDepth;       // 1: the preliminary ordering alone
   uint64_t maxNodes;  // 0 = no node budget
   int mateMoves;      // stop at a mate in this many moves or fewer; 0 = none asked for
   bool timed;         // the soft limit applies (a clock, a move time or the fallback)
   bool ponder;        // no limit of time until "ponderhit"; then the plan's
-  bool waitForStop;   // bestmove only after "stop" (infinite, no limit at all; a ponder search without limits)
+  bool waitForStop;   // bestmove only after "stop": infinite, or no limit at all
   bool useBook;       // a clock or a move time, and OwnBook on
   bool fallback;      // limits given, none usable for this side: kFallbackHardMs
 };
@@ -72,14 +72,14 @@ SearchPlan PlanSearch(const GoRequest& go, int colourToMove, bool ownBook, int m
 
 // What the search has shown so far, for the soft limit between iterations.
 struct IterationTrend {
-  int32_t softMs;    // the plan's
+  int32_t softMs;  // the plan's
   int32_t hardMs;
-  int iterations;    // seen so far
-  Move best;         // of the last iteration
+  int iterations;  // seen so far
+  Move best;       // of the last iteration
   int score;
-  int stable;        // iterations in a row that kept the best move
-  int instability;   // best-move changes, halved every iteration, in hundredths
-  int drop;          // how far the score fell in the last iteration, at least 0
+  int stable;       // iterations in a row that kept the best move
+  int instability;  // best-move changes, halved every iteration, in hundredths
+  int drop;         // how far the score fell in the last iteration, at least 0
 };
 
 void StartIterationTrend(IterationTrend& trend, int32_t softMs, int32_t hardMs);

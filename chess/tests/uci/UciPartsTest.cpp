@@ -36,9 +36,9 @@ TEST(ProtocolOutput, WritesScoresWithTheMateConversion) {
     const char* text;
     int movesToMate;
   } cases[] = {
-      {0, "cp 0", 0},          {35, "cp 35", 0},        {-35, "cp -35", 0},      {9936, "cp 9936", 0},
-      {-9936, "cp -9936", 0},  {9999, "mate 1", 1},     {9997, "mate 2", 2},     {9998, "mate 1", 1},
-      {9937, "mate 32", 32},   {-9998, "mate -1", 0},   {-9996, "mate -2", 0},   {-9937, "mate -31", 0},
+      {0, "cp 0", 0},         {35, "cp 35", 0},      {-35, "cp -35", 0},    {9936, "cp 9936", 0},
+      {-9936, "cp -9936", 0}, {9999, "mate 1", 1},   {9997, "mate 2", 2},   {9998, "mate 1", 1},
+      {9937, "mate 32", 32},  {-9998, "mate -1", 0}, {-9996, "mate -2", 0}, {-9937, "mate -31", 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ScoreText(c.score), c.text) << c.score;
@@ -50,7 +50,7 @@ TEST(ProtocolOutput, ReadsAndWritesLongAlgebraicMoves) {
   const struct {
     const char* text;
     int from, to, promotion;
-  } good[] = {{"e2e4", 12, 28, 0}, {"a1h8", 0, 63, 0}, {"e7e8q", 52, 60, Queen},
+  } good[] = {{"e2e4", 12, 28, 0},     {"a1h8", 0, 63, 0},      {"e7e8q", 52, 60, Queen},
               {"b2a1n", 9, 0, Knight}, {"h7h8r", 55, 63, Rook}, {"c7c8b", 50, 58, Bishop}};
   for (const auto& c : good) {
     Move move;
@@ -60,7 +60,8 @@ TEST(ProtocolOutput, ReadsAndWritesLongAlgebraicMoves) {
     EXPECT_EQ(move.promotion, c.promotion);
     EXPECT_EQ(MoveToLAN(move), c.text);
   }
-  for (const char* bad : {"", "e2", "e2e", "e2e9", "i2e4", "E2E4", "e7e8Q", "e7e8k", "e7e8qq", "e2-e4", "0000"}) {
+  for (const char* bad :
+       {"", "e2", "e2e", "e2e9", "i2e4", "E2E4", "e7e8Q", "e7e8k", "e7e8qq", "e2-e4", "0000"}) {
     Move move;
     EXPECT_FALSE(ParseLANShape(bad, move)) << bad;
   }
@@ -73,7 +74,8 @@ TEST(ProtocolOutput, WritesSearchLinesInTheFieldOrder) {
     const char* line;
   } cases[] = {
       {{7, 15, 0, 9997, ScoreBound::Exact, 123456, 250, 12, "d5f6 g7f6 c4f7"},
-       "info depth 7 seldepth 15 score mate 2 nodes 123456 nps 493824 hashfull 12 time 250 pv d5f6 g7f6 c4f7"},
+       "info depth 7 seldepth 15 score mate 2 nodes 123456 nps 493824 hashfull 12 time 250 pv d5f6 g7f6 "
+       "c4f7"},
       // Under a millisecond there is no rate to give.
       {{2, 3, 0, -41, ScoreBound::Exact, 500, 0, 0, "e2e4"},
        "info depth 2 seldepth 3 score cp -41 nodes 500 hashfull 0 time 0 pv e2e4"},
@@ -82,7 +84,8 @@ TEST(ProtocolOutput, WritesSearchLinesInTheFieldOrder) {
       {{5, 9, 0, 85, ScoreBound::Lower, 9000, 3, 1, "g1f3"},
        "info depth 5 seldepth 9 score cp 85 lowerbound nodes 9000 nps 3000000 hashfull 1 time 3 pv g1f3"},
       {{5, 9, 3, -15, ScoreBound::Upper, 9000, 3, 1, "g1f3 g8f6"},
-       "info depth 5 seldepth 9 multipv 3 score cp -15 upperbound nodes 9000 nps 3000000 hashfull 1 time 3 pv g1f3 "
+       "info depth 5 seldepth 9 multipv 3 score cp -15 upperbound nodes 9000 nps 3000000 hashfull 1 time 3 "
+       "pv g1f3 "
        "g8f6"},
   };
   for (const auto& c : cases) EXPECT_EQ(SearchInfoLine(c.info), c.line);
@@ -259,7 +262,8 @@ TEST(TimePlan, PlansDepthNodesMateAndWaiting) {
     EXPECT_FALSE(plan.useBook) << wait;
   }
   EXPECT_EQ(Plan("infinite depth 3").maxDepth, 3);
-  // A ponder search keeps its clock's limits for the ponderhit, never asks the book and never waits for a stop.
+  // A ponder search keeps its clock's limits for the ponderhit, never asks the book and never waits for a
+  // stop.
   plan = Plan("ponder wtime 10000 btime 10000 winc 100 binc 100");
   EXPECT_TRUE(plan.ponder);
   EXPECT_FALSE(plan.waitForStop);
@@ -289,14 +293,11 @@ TEST(TimePlan, TheSoftLimitFollowsTheSearch) {
       {20, d4, 1750},   // a new best move: three quarters more
       {20, d4, 1370},   // the doubt fades by half each iteration
       {-60, d4, 1650},  // a fall of 80 cp adds 40 %: 118 % x 140 %
-      {-60, d4, 1090},
-      {-60, d4, 1040},
-      {-60, d4, 610},   // kept five times running, the move stands out: 60 %
-      {-60, d4, 600},
-      {9990, d4, 600},  // mate scores count no fall
-      {-9990, d4, 600},
-      {20, c4, 1750},
-      {20, e4, 2120},   // a second change in a row: 100 + (50 + 100) x 3/4 %
+      {-60, d4, 1090},  {-60, d4, 1040},
+      {-60, d4, 610},                     // kept five times running, the move stands out: 60 %
+      {-60, d4, 600},   {9990, d4, 600},  // mate scores count no fall
+      {-9990, d4, 600}, {20, c4, 1750},
+      {20, e4, 2120},  // a second change in a row: 100 + (50 + 100) x 3/4 %
   };
   int depth = 2;
   for (const auto& step : steps) {
@@ -330,7 +331,8 @@ TEST(EngineOptions, SetsValuesInRangeAndRefusesTheRest) {
   } cases[] = {
       {"name Hash value 2", ""},
       {"name Hash value 3", "info string Hash rounded down to 2 MiB\n"},
-      {"name Hash value 0", "info string Hash must be a number of MiB from 1 to 1024, not 0; the table stays at 2 MiB\n"},
+      {"name Hash value 0",
+       "info string Hash must be a number of MiB from 1 to 1024, not 0; the table stays at 2 MiB\n"},
       {"name Hash value lots",
        "info string Hash must be a number of MiB from 1 to 1024, not lots; the table stays at 2 MiB\n"},
       {"name MultiPV value 3", ""},
@@ -435,7 +437,8 @@ TEST(EngineOptions, AnEntryFromLongAgoIsReplacedBeforeFreshOnes) {
   SaveInHashTable(4 | (4ull << 40), Move{10, 26, 0, 0}, 0, 1, 0, BoundExact);
   TTProbe probe;
   EXPECT_FALSE(LookupInHashTable(keys[0], 1, -kInfinityScore, kInfinityScore, 0, probe));
-  for (int k = 1; k < 4; ++k) EXPECT_TRUE(LookupInHashTable(keys[k], 1, -kInfinityScore, kInfinityScore, 0, probe));
+  for (int k = 1; k < 4; ++k)
+    EXPECT_TRUE(LookupInHashTable(keys[k], 1, -kInfinityScore, kInfinityScore, 0, probe));
 }
 
 TEST(EngineOptions, HashfullCountsTheCurrentSearchsEntries) {
@@ -524,7 +527,8 @@ TEST(GamePosition, BuildsFromWordsAndKeepsThePositionOnAFault) {
   EXPECT_EQ(FENFromBoard(UciCurrentPosition()), kept);
   line = "startpos moves e2e4 c7c5 g1f3 c5c4 f1c4 d8a5 e1g1 a5e1";  // the last move is not legal
   EXPECT_FALSE(SetUciPosition(SplitWords(line), fault));
-  EXPECT_EQ(fault, "position: illegal move a5e1 in rnb1kbnr/pp1ppppp/8/q7/2B1P3/5N2/PPPP1PPP/RNBQ1RK1 b kq - 0 4");
+  EXPECT_EQ(fault,
+            "position: illegal move a5e1 in rnb1kbnr/pp1ppppp/8/q7/2B1P3/5N2/PPPP1PPP/RNBQ1RK1 b kq - 0 4");
   EXPECT_EQ(FENFromBoard(UciCurrentPosition()), kept);
   std::vector<std::string> lines = DescribePosition(UciCurrentPosition());
   ASSERT_EQ(lines.size(), 3u);
@@ -603,7 +607,7 @@ TEST(CommandInput, ServesStopPonderhitIsreadyAndQuitAndKeepsTheRest) {
   BeginServingSearchInput(false);
   EXPECT_TRUE(StopRequested());
   EXPECT_FALSE(QuitRequested());
-  EXPECT_FALSE(PonderhitArrived());     // not a ponder search: the ponderhit waits for the loop
+  EXPECT_FALSE(PonderhitArrived());    // not a ponder search: the ponderhit waits for the loop
   EXPECT_EQ(ConsoleTakeOutput(), "");  // isready waits behind the position
   ASSERT_EQ(UciInputQueue().size(), 3u);
   EXPECT_EQ(UciInputQueue()[0].text, "position startpos");

@@ -131,7 +131,7 @@ struct SearchLine {
   int multiPV = 0;    // 0 when the field is absent
   std::string score;  // "cp -12", "mate 2"
   long long value = 0;  // the score in an order that compares: mates beyond every cp
-  std::string bound;  // "", "lowerbound" or "upperbound"
+  std::string bound;    // "", "lowerbound" or "upperbound"
   long long nodes = 0;
   long long nps = -1;  // -1 when the field is absent
   int hashfull = 0;
@@ -199,8 +199,8 @@ struct CurrentMove {
 
 bool ParseCurrentMove(const std::string& line, CurrentMove& current) {
   std::vector<std::string> w = Words(line);
-  if (w.size() != 7 || w[0] != "info" || w[1] != "depth" || !IsCount(w[2]) || w[3] != "currmove" || !IsLAN(w[4]) ||
-      w[5] != "currmovenumber" || !IsCount(w[6])) {
+  if (w.size() != 7 || w[0] != "info" || w[1] != "depth" || !IsCount(w[2]) || w[3] != "currmove" ||
+      !IsLAN(w[4]) || w[5] != "currmovenumber" || !IsCount(w[6])) {
     return false;
   }
   current.depth = std::stoi(w[2]);
@@ -212,7 +212,8 @@ bool ParseCurrentMove(const std::string& line, CurrentMove& current) {
 // The search lines of a search, each checked against the grammar and its
 // own figures: nps exactly when the time is 1 ms or more, hashfull in
 // permille, an exact line's seldepth at least as deep as its pv.
-std::vector<SearchLine> SearchLines(const std::vector<std::string>& lines, std::vector<CurrentMove>* moves = nullptr) {
+std::vector<SearchLine> SearchLines(const std::vector<std::string>& lines,
+                                    std::vector<CurrentMove>* moves = nullptr) {
   std::vector<SearchLine> found;
   for (const std::string& line : lines) {
     if (line.rfind("info depth ", 0) != 0) continue;
@@ -708,7 +709,8 @@ TEST_F(UciSession, PonderhitTurnsThePonderSearchIntoTheMovesSearch) {
   for (const std::string& line : lines) EXPECT_NE(line.rfind("bestmove", 0), 0u) << line;
   Send("ponderhit\n");
   lines = Until("bestmove ");
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), "info string ponderhit: the plan's limits run from now"), 1);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "info string ponderhit: the plan's limits run from now"),
+            1);
   Send("position startpos moves e2e4 e7e5 g1f3 b8c6\n");
   EXPECT_TRUE(Contains(Describe().legal, BestMove(lines)));
   EXPECT_TRUE(Sync().empty());
@@ -737,8 +739,8 @@ TEST_F(UciSession, APonderSearchThatEndedWaitsForItsPonderhit) {
 
 TEST_F(UciSession, MultiPVGivesTheBestLinesInOrder) {
   // Here the second line comes out above the first at depth 4, and the lines are put in order.
-  Send(std::string("setoption name OwnBook value false\nsetoption name MultiPV value 3\nposition fen ") + kWindowFEN +
-       "\n");
+  Send(std::string("setoption name OwnBook value false\nsetoption name MultiPV value 3\nposition fen ") +
+       kWindowFEN + "\n");
   Report report = Describe();
   std::vector<std::string> lines = Go("go depth 6");
   std::vector<SearchLine> info = IterationLines(lines);
@@ -835,7 +837,8 @@ TEST_F(UciSession, TheTableLastsTheGameUntilClearedOrANewGame) {
 
 // The bench's node count for one position, searched to `depth` from an empty table.
 long long BenchNodes(const std::string& fen, int depth) {
-  std::string command = std::string(QUENLARK_BENCH_EXECUTABLE) + " go " + fen + " depth " + std::to_string(depth);
+  std::string command =
+      std::string(QUENLARK_BENCH_EXECUTABLE) + " go " + fen + " depth " + std::to_string(depth);
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return -1;
   char buffer[512];
@@ -876,7 +879,8 @@ TEST_F(UciSession, MoveOverheadComesOffTheTimeOfEveryMove) {
   };
   EXPECT_EQ(PlanLine("go movetime 300"), "info string plan soft 220 hard 220");
   // usable 2000 - 80: soft 1920 / 20 + 3/4 x 40, hard a quarter of usable.
-  EXPECT_EQ(PlanLine("go wtime 2000 btime 2000 winc 40 binc 40 depth 3"), "info string plan soft 126 hard 480");
+  EXPECT_EQ(PlanLine("go wtime 2000 btime 2000 winc 40 binc 40 depth 3"),
+            "info string plan soft 126 hard 480");
   Send("setoption name Move Overhead value 250\n");
   EXPECT_EQ(PlanLine("go movetime 300"), "info string plan soft 50 hard 50");
   EXPECT_EQ(PlanLine("go wtime 2000 btime 2000 winc 40 binc 40 movestogo 1 depth 3"),
