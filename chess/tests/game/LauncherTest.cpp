@@ -54,12 +54,12 @@ TEST_F(LauncherTest, FindsTheProgramThroughAnyChainOfLinks) {
     ProgramRun result = RunProgram(run, "", 20, root_ + "/elsewhere");
     EXPECT_FALSE(result.timedOut) << run;
     EXPECT_EQ(result.exitStatus, 0) << run;
-    EXPECT_EQ(result.output, firstScreen) << run;
+    EXPECT_TRUE(result.output == firstScreen) << run << " printed " << result.output.size() << " bytes";
   }
   // Started directly, from another folder, it works as before.
   ProgramRun direct = RunProgram(launcher_, "", 20, root_ + "/elsewhere");
   EXPECT_EQ(direct.exitStatus, 0);
-  EXPECT_EQ(direct.output, firstScreen);
+  EXPECT_TRUE(direct.output == firstScreen) << direct.output.size() << " bytes";
 }
 
 }  // namespace

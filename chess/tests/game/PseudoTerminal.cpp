@@ -35,9 +35,13 @@ Collected Collect(Terminal& t, long microseconds) {
 
 }  // namespace
 
-bool StartOnTerminal(Terminal& t, const char* program) {
+bool StartOnTerminal(Terminal& t, const char* program, cc_t eraseKey) {
   if (openpty(&t.master, &t.slave, nullptr, nullptr, nullptr) != 0) return false;
   if (tcgetattr(t.slave, &t.before) != 0) return false;
+  if (eraseKey != 0) {
+    t.before.c_cc[VERASE] = eraseKey;
+    if (tcsetattr(t.slave, TCSANOW, &t.before) != 0) return false;
+  }
   t.pid = fork();
   if (t.pid == 0) {
     close(t.master);

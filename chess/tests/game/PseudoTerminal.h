@@ -15,8 +15,9 @@ struct Terminal {
 };
 
 // Starts `program` (relative to the build folder) with the terminal as its controlling
-// terminal and its three standard streams.
-bool StartOnTerminal(Terminal& t, const char* program);
+// terminal and its three standard streams; a non-zero `eraseKey` replaces the
+// terminal's erase character first.
+bool StartOnTerminal(Terminal& t, const char* program, cc_t eraseKey = 0);
 
 // Collects output until `text` shows up at or after `from`; false when the time is up.
 bool WaitFor(Terminal& t, const std::string& text, size_t from, double seconds);

@@ -26,7 +26,9 @@ void Start(Terminal& t) {
 
 TEST(TerminalTyping, AMoveTypedWhileTheComputerThinksIsPlayedAfterItsReply) {
   Terminal t;
-  Start(t);
+  // The terminal's own erase key, here Ctrl-H, edits what is typed meanwhile.
+  ASSERT_TRUE(StartOnTerminal(t, "./quenlark", '\b'));
+  ASSERT_TRUE(WaitFor(t, kPrompt, 0, 30));
   Type(t, "L13\n");
   ASSERT_TRUE(WaitFor(t, "Level set to 13", 0, 10));
   Type(t, "a3\n");
@@ -34,7 +36,7 @@ TEST(TerminalTyping, AMoveTypedWhileTheComputerThinksIsPlayedAfterItsReply) {
   ASSERT_TRUE(WaitForRawMode(t, 30));
   size_t thinking = t.output.size();
   // Lower case: "nf3" is nowhere in the program's own output.
-  Type(t, "nf3\n");
+  Type(t, "xyz\025nf4\b3\n");
   ASSERT_TRUE(WaitFor(t, "    2. Nf3", thinking, 30)) << t.output.substr(thinking);
   EXPECT_NE(t.output.find("    1...  ", thinking), std::string::npos);
   EXPECT_EQ(Count(t.output, "nf3"), 1u) << "shown once, after the prompt, not in the board";
