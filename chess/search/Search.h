@@ -32,8 +32,9 @@ extern uint64_t gNumNodes;
 // Every entry of Search and QuiescenceSearch, for the benchmark; not used by the search.
 extern uint64_t gNodeVisits;
 
-// The key poll: one pending character (0..255) or -1. The front end installs
-// it (the console's raw-mode poll, for one); without one no key ever arrives.
+// The key poll: kEscapeKey stops the search, any other value (a key, or -1
+// for none) lets it go on. The front end installs it (the console's raw-mode
+// drain, for one); without one no key ever arrives.
 using KeyPollHook = int (*)();
 void SetSearchKeyPollHook(KeyPollHook hook);
 // Moves the polling rhythm so that the key hook is asked after `nodes` (1 to
