@@ -1,0 +1,57 @@
+// Fixed-depth searches of a few telling positions, made the way the game makes
+// them, with their node counts, best moves and scores pinned. Any change to the
+// search moves the bench signature; which of these moves with it tells where
+// to look first.
+#include <gtest/gtest.h>
+
+#include "ChessBench.h"
+#include "SearchTestSupport.h"
+
+namespace {
+
+struct PinnedCase {
+  const char* fen;
+  int depth;
+  const char* best;
+  int score;
+  uint64_t nodes;  // entries of Search and QuiescenceSearch
+};
+
+void ExpectPinned(const PinnedCase& c, const char* leansOn) {
+  ResetSearchState();
+  Line line;
+  ASSERT_TRUE(SetUpLine(line, c.fen));
+  PrincipalVariation pv{};
+  uint64_t before = gNodeVisits;
+  int score = SearchAsTheGameDoes(line.Now(), c.depth, kChessBenchUnlimitedMs, kChessBenchUnlimitedMs, pv);
+  uint64_t nodes = gNodeVisits - before;
+  ASSERT_GE(pv.count, 1);
+  EXPECT_EQ(nodes, c.nodes) << c.fen << " to depth " << c.depth << " leans on " << leansOn;
+  EXPECT_EQ(NameOfMove(pv.moves[0]), c.best) << c.fen;
+  EXPECT_EQ(score, c.score) << c.fen;
+}
+
+TEST(PinnedSearch, QuietMiddlegame) {
+  ExpectPinned({"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", 7, "c3d5", 31, 207506},
+               "move ordering, late-move reductions and the null move in quiet positions");
+}
+
+TEST(PinnedSearch, NullMoveTriedAndRefused) {
+  // A queen against two pawns: nearly every null move is tried and refuted.
+  ExpectPinned({"6k1/6p1/7p/8/8/6P1/5PK1/q7 b - - 0 1", 6, "a1d1", 1119, 126936},
+               "the null move's conditions, its reduction and its refutations");
+}
+
+TEST(PinnedSearch, ChecksToExtend) {
+  // Two queens down, White holds with a perpetual check.
+  ExpectPinned({"7k/6p1/6Q1/8/8/8/qq6/6K1 w - - 0 1", 8, "g6h5", 0, 10040},
+               "the check extension, evasions and the repetition draw");
+}
+
+TEST(PinnedSearch, Tactic) {
+  // Rf7 wins (Win at Chess 8).
+  ExpectPinned({"r4q1k/p2bR1rp/2p2Q1N/5p2/5p2/2P5/PP3PPP/R5K1 w - - 0 1", 7, "e7f7", 1062, 20926},
+               "captures, exchange evaluation and the quiescence search");
+}
+
+}  // namespace
