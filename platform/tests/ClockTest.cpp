@@ -31,9 +31,20 @@ TEST_F(ClockTest, BothClocksReadTheControlledSource) {
   EXPECT_DOUBLE_EQ(MicrosecondClock(), 7000001500.123);
   EXPECT_EQ(MonotonicNow(), 7000003000123ULL);
   EXPECT_EQ(sReads, 3);
-  // Asleep on a controlled clock nothing could wake it: the call returns at once, reading nothing.
-  SleepUntil(MonotonicAddMilliseconds(sNow, 3600 * 1000));
-  EXPECT_EQ(sReads, 3);
+}
+
+TEST_F(ClockTest, SleepingOnTheControlledClockReturnsAtOnce) {
+  // Nothing could wake a sleep on a controlled clock: the call returns without
+  // reading it and without waiting for the system clock. (A sleep that did
+  // wait would keep this test three seconds.)
+  SetClockSourceForTest(nullptr);
+  const MonotonicTime before = MonotonicNow();
+  sReads = 0;
+  SetClockSourceForTest(SteppingSource);
+  SleepUntil(MonotonicAddMilliseconds(before, 3000));
+  EXPECT_EQ(sReads, 0);
+  SetClockSourceForTest(nullptr);
+  EXPECT_LT(MonotonicNow() - before, 2000000000ULL);
 }
 
 TEST_F(ClockTest, WithoutASourceTheSystemClocksRun) {

@@ -4,6 +4,8 @@
 // to look first.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "ChessBench.h"
 #include "SearchTestSupport.h"
 
@@ -32,6 +34,9 @@ const PinnedCase kPinned[] = {
     {"Tactic", "captures, exchange evaluation and the quiescence search",
      "r4q1k/p2bR1rp/2p2Q1N/5p2/5p2/2P5/PP3PPP/R5K1 w - - 0 1", 7, "e7f7", 1062, 20926},
 };
+
+// Test listings show the case by its name.
+void PrintTo(const PinnedCase& c, std::ostream* out) { *out << c.name; }
 
 class PinnedSearch : public ::testing::TestWithParam<PinnedCase> {};
 

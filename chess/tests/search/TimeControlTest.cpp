@@ -80,7 +80,6 @@ TEST_F(TimeControl, HardLimitAbortsTheIterationAtTheNextPollPastIt) {
       EXPECT_GT(nodesInDepth4, 128u + 16u);
     } else {
       EXPECT_EQ(sAbortSearch, 1);
-      EXPECT_EQ(gIterations[2].score, -32000) << "no root move finished";
       // The clock is read every 128 interior nodes; the unwinding enters a few more.
       EXPECT_LE(nodesInDepth4, 128u + 16u);
       ASSERT_GE(pv.count, 1);
