@@ -33,7 +33,8 @@ const GameBoard* SetUpGamePosition(const char* fen, FenError& error) {
   return current < 0 ? nullptr : &gameBoard[current];
 }
 
-int SearchAsTheGameDoes(const GameBoard& board, int maxDepth, int softMs, int hardMs, PrincipalVariation& pv) {
+int SearchAsTheGameDoes(const GameBoard& board, int maxDepth, int softMs, int hardMs,
+                        PrincipalVariation& pv) {
   ClearTranspositionTable();
   sProgStartTime = MicrosecondClock();
   return IterativeDeepening(board, maxDepth, softMs, hardMs, hardMs, pv);

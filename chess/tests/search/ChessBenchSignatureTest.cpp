@@ -21,8 +21,9 @@ TEST(ChessBench, SuiteNodesMatchTheSignature) {
   }
   EXPECT_EQ(total, kChessBenchNodes)
       << "chess bench signature: expected " << kChessBenchNodes << " nodes, counted " << total << ".\n"
-      << "A change that alters the search on purpose sets kChessBenchNodes in chess/tools/ChessBench.h to " << total
-      << " and says \"bench " << total << "\" in its commit message; a refactor or a speed change must not move it.\n"
+      << "A change that alters the search on purpose sets kChessBenchNodes in chess/tools/ChessBench.h to "
+      << total << " and says \"bench " << total
+      << "\" in its commit message; a refactor or a speed change must not move it.\n"
       << "Per position, to compare with the output of quenlark-bench built from main:\n"
       << lines;
 }

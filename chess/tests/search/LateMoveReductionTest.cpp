@@ -80,8 +80,8 @@ class LateMoveReductions : public ::testing::Test {
       GameBoard reply = ChildAfter(node, move);
       const TTEntry* entry = StoredEntry(reply.hashKey);
       ASSERT_NE(entry, nullptr) << c.fen << " " << NameOfMove(move);
-      EXPECT_EQ(entry->depth, expected) << c.fen << " d " << d << ": " << NameOfMove(move)
-                                        << (killersSet ? " (killers set)" : "");
+      EXPECT_EQ(entry->depth, expected)
+          << c.fen << " d " << d << ": " << NameOfMove(move) << (killersSet ? " (killers set)" : "");
     }
   }
 };

@@ -102,7 +102,8 @@ TEST_F(NullMove, TriedWhenTheEvaluationIsAtMostTwoHundredBelowBeta) {
     ASSERT_EQ(Evaluate(scratch, beta - 1, beta), e) << "the node's own evaluation at this window";
     ClearTranspositionTable();
     SearchNode(line.Now(), 4, beta);
-    EXPECT_EQ(StoredEntry(afterNull.hashKey) != nullptr, beta == e + 200) << "beta = evaluation + " << beta - e;
+    EXPECT_EQ(StoredEntry(afterNull.hashKey) != nullptr, beta == e + 200)
+        << "beta = evaluation + " << beta - e;
   }
 }
 

@@ -113,8 +113,8 @@ TEST_F(RootWindows, FailLowLowersAlphaBySeventyThenDoublingStepsUntilOpen) {
     std::vector<int> alphas;
   };
   const FailLowCase cases[] = {
-      {0, {-70, -210, -490, -1050}},        // -1050 itself stays
-      {-1, {-71, -211, -491, -32000}},      // -1051 opens
+      {0, {-70, -210, -490, -1050}},    // -1050 itself stays
+      {-1, {-71, -211, -491, -32000}},  // -1051 opens
   };
   for (const FailLowCase& c : cases) {
     ClearTranspositionTable();
@@ -123,7 +123,8 @@ TEST_F(RootWindows, FailLowLowersAlphaBySeventyThenDoublingStepsUntilOpen) {
     int64_t scores[kMaxMoves];
     int count = PrepareMoves(line.Now(), moves, scores);
     PrincipalVariation pv{};
-    int score = RootSearch(line.Now(), count, moves, scores, 3, c.alpha, c.alpha + 70, kNoLimit, kNoLimit, pv);
+    int score =
+        RootSearch(line.Now(), count, moves, scores, 3, c.alpha, c.alpha + 70, kNoLimit, kNoLimit, pv);
     EXPECT_GT(score, -1050);
     EXPECT_LE(score, -491);
     std::vector<Window> expected;

@@ -3,9 +3,9 @@
 #include "Evaluate.h"
 #include "Fen.h"
 #include "Legal.h"
+#include "MakeMove.h"
 #include "MoveGen.h"
 #include "NextMoves.h"
-#include "MakeMove.h"
 #include "Quiescence.h"
 #include "RootSearch.h"
 #include "Search.h"
@@ -276,7 +276,8 @@ void RememberEveryReply(const GameBoard& node, int replyScore, int ply) {
   }
 }
 
-constexpr const char* kMiddlegame = "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10";
+constexpr const char* kMiddlegame =
+    "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10";
 
 // A non-PV node of depth 3 at ply 2 with the null move off: only the move loop runs.
 class MoveLoop : public ::testing::Test {
@@ -316,10 +317,10 @@ TEST_F(MoveLoop, StoresFailHighAsLowerBoundFailLowAsUpperBoundAndAnInsideScoreAs
   struct BoundCase {
     const char* name;
     int alpha, beta;
-    int replyScore;          // every reply but the one named below
-    const char* bestMove;    // nullptr: none differs
+    int replyScore;        // every reply but the one named below
+    const char* bestMove;  // nullptr: none differs
     int bestReplyScore;
-    const char* hashMove;    // remembered for the node beforehand, or nullptr
+    const char* hashMove;  // remembered for the node beforehand, or nullptr
     int score;
     int bound;
     const char* storedMove;  // "none": NoSquare
@@ -339,7 +340,8 @@ TEST_F(MoveLoop, StoresFailHighAsLowerBoundFailLowAsUpperBoundAndAnInsideScoreAs
       SaveInHashTable(ChildAfter(line.Now(), c.bestMove).hashKey, kNoMove, c.bestReplyScore, 60, kPly + 1,
                       BoundExact);
     }
-    if (c.hashMove != nullptr) SaveInHashTable(line.Now().hashKey, MoveByName(c.hashMove), 0, 0, kPly, BoundNone);
+    if (c.hashMove != nullptr)
+      SaveInHashTable(line.Now().hashKey, MoveByName(c.hashMove), 0, 0, kPly, BoundNone);
     EXPECT_EQ(SearchNode(line.Now(), c.alpha, c.beta), c.score) << c.name;
     const TTEntry* entry = StoredEntry(line.Now().hashKey);
     ASSERT_NE(entry, nullptr) << c.name;
@@ -359,12 +361,12 @@ TEST_F(MoveLoop, KillersRememberOnlyQuietCutoffsOutsideCheck) {
   };
   const KillerCase cases[] = {
       {kMiddlegame, "", "a3a4", true},
-      {kMiddlegame, "", "g5f6", false},                             // a capture
-      {kMiddlegame, "", "h2h3", false},                             // already the first killer
-      {"4k3/1P6/8/8/8/8/8/4K2R w K - 0 1", "", "b7b8q", false},     // a promotion onto an empty square
-      {"4k3/1P6/8/8/8/8/8/4K2R w K - 0 1", "", "e1g1", true},       // castling is quiet
+      {kMiddlegame, "", "g5f6", false},                               // a capture
+      {kMiddlegame, "", "h2h3", false},                               // already the first killer
+      {"4k3/1P6/8/8/8/8/8/4K2R w K - 0 1", "", "b7b8q", false},       // a promotion onto an empty square
+      {"4k3/1P6/8/8/8/8/8/4K2R w K - 0 1", "", "e1g1", true},         // castling is quiet
       {"4k3/3pp3/8/4P3/8/8/8/R3K3 b - - 0 1", "d7d5", "e5d6", true},  // en passant takes on an empty square
-      {"4k3/8/8/8/4p3/5K2/1R3PPP/8 w - - 0 1", "", "f3g3", false},  // in check
+      {"4k3/8/8/8/4p3/5K2/1R3PPP/8 w - - 0 1", "", "f3g3", false},    // in check
   };
   const Move first = MoveByName("h2h3");
   const Move second = MoveByName("g2g4");

@@ -13,7 +13,8 @@
 namespace {
 
 constexpr int kNoLimit = 1 << 30;
-constexpr const char* kMiddlegame = "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10";
+constexpr const char* kMiddlegame =
+    "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10";
 
 struct Iteration {
   int depth;
@@ -121,7 +122,8 @@ TEST_F(TimeControl, SearchReadsTheClockEvery128InteriorNodes) {
     EXPECT_GE(gNumNodes - start, 128u);
     EXPECT_LE(gNumNodes - start, 128u + 16u);
     const MonotonicTime from = c.driftFree ? deadline : ControlledNow();
-    EXPECT_EQ(sPollNextTime, MonotonicAddMilliseconds(from, 250)) << (c.driftFree ? "drift-free" : "from now");
+    EXPECT_EQ(sPollNextTime, MonotonicAddMilliseconds(from, 250))
+        << (c.driftFree ? "drift-free" : "from now");
   }
 }
 
