@@ -312,9 +312,10 @@ void CheckBoardRecord(const GameBoard& board, const GameBoard& setUp, bool madeB
     if (madeByMove) {
       FUZZ_REQUIRE((side.castling & ~origin.castling & (CastleKingSide | CastleQueenSide)) == 0,
                    at + ": a castling right came back");
-      if ((origin.castling & CastleKingSide) && !(side.castling & CastleKingSide)) key ^= gCastleKSideHashCode[colour];
-      if ((origin.castling & CastleQueenSide) && !(side.castling & CastleQueenSide)) key ^= gCastleQSideHashCode[colour];
     }
+    // The key holds the code of every right that is gone, however it went.
+    if (!(side.castling & CastleKingSide)) key ^= gCastleKSideHashCode[colour];
+    if (!(side.castling & CastleQueenSide)) key ^= gCastleQSideHashCode[colour];
   }
   FUZZ_REQUIRE(board.occupied == all, at + ": occupied is not the union of both sides");
   for (int s = 0; s < 64; ++s) {
@@ -331,15 +332,19 @@ void CheckBoardRecord(const GameBoard& board, const GameBoard& setUp, bool madeB
     FUZZ_REQUIRE(RankOf(ep) == (whiteToMove ? 5 : 2), at + ": epSquare on the wrong rank");
     FUZZ_REQUIRE(!(all & gBitOn[ep]) && !(all & gBitOn[origin]), at + ": epSquare or the pawn's origin occupied");
     FUZZ_REQUIRE((board.side[1].pawns & gBitOn[pawnThere]) != 0, at + ": no pawn beside the epSquare");
-    if (madeByMove) {
-      FUZZ_REQUIRE((board.side[0].pawns & gPawnAttacks[board.side[1].colour][ep]) != 0,
-                   at + ": epSquare set although no pawn can take");
-      key ^= gEnPassantFileHashCode[ep & 7];
+    // A pawn of the side to move on either side of the one that passed over can take.
+    const PlainBoard plain = MakePlain(board);
+    bool takeable = false;
+    for (int beside : {-1, 1}) {
+      const int file = FileOf(pawnThere) + beside;
+      if (file < 0 || file > 7) continue;
+      const Man& man = plain.men[pawnThere + beside];
+      takeable = takeable || (man.owner == 0 && man.type == Pawn);
     }
+    FUZZ_REQUIRE(takeable || !madeByMove, at + ": epSquare set by a move although no pawn can take");
+    // Only a target a pawn can take is in the key; a set-up may keep one no pawn can take.
+    if (takeable) key ^= gEnPassantFileHashCode[FileOf(ep)];
   }
-  // The first move clears the set-up's en-passant square and XORs its file
-  // code although set-up never put it in: every later key carries it.
-  if (madeByMove && setUp.epSquare != NoSquare) key ^= gEnPassantFileHashCode[setUp.epSquare & 7];
   if (board.side[0].colour == Black) key = ~key;
   FUZZ_REQUIRE(board.hashKey == key, at + ": hashKey differs from the key recomputed from the men");
   FUZZ_REQUIRE(board.pawnHashKey == pawnKey, at + ": pawnHashKey differs from the pawns' key");

@@ -23,9 +23,10 @@ bool ReferenceAttackedByOpponent(const GameBoard& board, int square);
 
 // Every record invariant: bitboards against squares and occupied, kings,
 // material and piece-square sums recomputed, both keys recomputed from the
-// men, the castling rights lost since `setUp` and an en-passant square set by
-// a move (`madeByMove`; the set-up's own en-passant file enters with the first
-// move, which clears it), castling rights only where king and rook stand at home.
+// position alone (the men, every castling right that is gone, the en-passant
+// file when a pawn of the side to move can take there), castling rights only
+// where king and rook stand at home. After a move (`madeByMove`) no right of
+// `setUp` has come back and an en-passant square is one a pawn can take.
 void CheckBoardRecord(const GameBoard& board, const GameBoard& setUp, bool madeByMove, const char* where);
 
 // The two move lists hold the same moves (from, to, promotion), each once.

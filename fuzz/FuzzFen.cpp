@@ -1,8 +1,9 @@
 // FEN text to the checking reader. A refused text must come back with a fault
 // and a one-line message; an accepted position must satisfy every record
 // invariant, survive writing and reading back, have exactly the legal moves of
-// the plain reference model (also one ply further down), count the same in
-// the engine's own perft, and evaluate without touching the record.
+// the plain reference model (also one ply further down, where every child
+// keys as its own FEN sets it up), count the same in the engine's own perft,
+// and evaluate without touching the record.
 #include <cstring>
 #include <string>
 
@@ -66,6 +67,14 @@ uint64_t CheckChildren(const GameBoard& board, int legalCount) {
                         (board.squares[pseudo[i].from] == King &&
                          (pseudo[i].to == pseudo[i].from + 2 || pseudo[i].to + 2 == pseudo[i].from));
     FUZZ_REQUIRE(child.halfMoveClock == (resets ? 0 : board.halfMoveClock + 1), at + ": half-move clock");
+    // A key is a function of the position alone: the child set up from its own FEN keys alike.
+    if (child.halfMoveClock <= 999 && child.fullMoveNumber <= 9999) {
+      const std::string fen = FENFromBoard(child);
+      GameBoard setUp;
+      FenError error;
+      FUZZ_REQUIRE(ReadFEN(fen.c_str(), setUp, error), at + ": its FEN " + fen + " is refused: " + error.message);
+      FUZZ_REQUIRE(setUp.hashKey == child.hashKey, at + ": set up from " + fen + " it keys otherwise");
+    }
 
     Move next[kMaxMoves], reference[kMaxMoves];
     const int count = LegalMoves(child, next);

@@ -245,15 +245,22 @@ bool ReadFEN(const char* text, GameBoard& board, FenError& error) {
   }
   std::string moveField = NextField(text);
   if (!moveField.empty()) {
-    if (!ReadNumber(moveField, 1, 9999, value)) {
+    if (!ReadNumber(moveField, 0, 9999, value)) {
       return Fail(error, FenFault::BadFullMoveNumber, "bad full-move number: " + ShownField(moveField));
     }
-    board.fullMoveNumber = static_cast<int16_t>(value);
+    // Some tools write a full-move number of 0; the game's moves count from 1.
+    board.fullMoveNumber = static_cast<int16_t>(value == 0 ? 1 : value);
   }
 
   if (!CheckMen(board, kings, error)) return false;
   DropImpossibleCastling(board);
   DropImpossibleEnPassant(board);
+  // The rights already gone and a target a pawn can take enter the key as a
+  // move would have put them in, so the position keys the same as when reached by moves.
+  for (const BoardSide& side : board.side) {
+    board.hashKey ^= CastlingKeyCodes(side.colour, ~side.castling & (CastleKingSide | CastleQueenSide));
+  }
+  board.hashKey ^= EnPassantKeyCode(board);
   return true;
 }
 

@@ -1,8 +1,14 @@
-// Random codes of the position keys. hashKey: every man, castling rights
-// lost since set-up, an en-passant file set by a move, complemented when
-// Black is to move. pawnHashKey: the pawns alone.
+// Random codes of the position keys. hashKey: every man, the code of each
+// castling right that is gone, the en-passant file when a pawn of the side to
+// move attacks the target, complemented when Black is to move. pawnHashKey:
+// the pawns alone.
+//
+// hashKey is a function of the position alone: set-up and the move maker put
+// in the same codes for the same men, rights and target, however the
+// position was reached.
 #pragma once
 
+#include "AttackTables.h"
 #include "Board.h"
 
 extern uint64_t gPieceHashCode[2][7][64];
@@ -13,3 +19,21 @@ extern uint64_t gCastleQSideHashCode[2];
 // Fills the tables from srand(515197), so every run keys positions alike, then
 // reseeds the generator from the system's entropy for the later random choices.
 void InitHashCodes();
+
+// The codes of the castling rights in `rights` (CastleKingSide, CastleQueenSide) of `colour`.
+inline uint64_t CastlingKeyCodes(int colour, int rights) {
+  uint64_t codes = 0;
+  if (rights & CastleKingSide) codes ^= gCastleKSideHashCode[colour];
+  if (rights & CastleQueenSide) codes ^= gCastleQSideHashCode[colour];
+  return codes;
+}
+
+// The en-passant file's code when it is in the key: a target is set and a pawn
+// of the side to move attacks it. A target no pawn can take on changes nothing
+// the side to move can do, so it leaves the key alone; 0 then.
+inline uint64_t EnPassantKeyCode(const GameBoard& board) {
+  const int square = board.epSquare;
+  if (square == NoSquare) return 0;
+  if (!(board.side[0].pawns & gPawnAttacks[board.side[1].colour][square])) return 0;
+  return gEnPassantFileHashCode[square & 7];
+}

@@ -87,7 +87,7 @@ inline uint8_t MakeMoveSub(GameBoard& board, const Move& move) {
   Bitboard occupied = board.occupied;
 
   if (e != NoSquare) {
-    key ^= gEnPassantFileHashCode[e & 7];
+    key ^= EnPassantKeyCode(board);  // out only when it is in: one AND with the mover's pawns
     board.epSquare = NoSquare;
   }
   board.squares[from] = Empty;
@@ -209,12 +209,24 @@ inline uint8_t MakeMove(GameBoard& board, const Move& move) {
   const uint8_t myLost = (myCastling ^ me.castling) & (CastleKingSide | CastleQueenSide);
   const uint8_t yourLost = (yourCastling ^ board.side[1].castling) & (CastleKingSide | CastleQueenSide);
   if (myLost | yourLost) {
-    if (myLost & CastleKingSide) board.hashKey ^= gCastleKSideHashCode[me.colour];
-    if (myLost & CastleQueenSide) board.hashKey ^= gCastleQSideHashCode[me.colour];
-    if (yourLost & CastleKingSide) board.hashKey ^= gCastleKSideHashCode[board.side[1].colour];
-    if (yourLost & CastleQueenSide) board.hashKey ^= gCastleQSideHashCode[board.side[1].colour];
+    board.hashKey ^= CastlingKeyCodes(me.colour, myLost) ^ CastlingKeyCodes(board.side[1].colour, yourLost);
   }
   return result;
+}
+
+// The null move: copies the parent, links it and hands the move to the other
+// side without moving a man. The en-passant target goes (its code with it when
+// it is in the key), and the half-move clock starts again, so no repetition is
+// looked for across the null move.
+inline void MakeNullMove(const GameBoard& parent, GameBoard& child) {
+  child = parent;
+  child.parent = &parent;
+  if (child.epSquare != NoSquare) {
+    child.hashKey ^= EnPassantKeyCode(child);
+    child.epSquare = NoSquare;
+  }
+  child.halfMoveClock = 0;
+  SwapSides(child);
 }
 
 // Copies the parent, links it, plays the move and, when legal, hands the move

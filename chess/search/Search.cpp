@@ -1,7 +1,6 @@
 #include "Search.h"
 
 #include "Evaluate.h"
-#include "HashCodes.h"
 #include "MakeMove.h"
 #include "MoveGen.h"
 #include "NextMoves.h"
@@ -93,14 +92,8 @@ int Search(bool isPV, const GameBoard& board, int depth, bool nullAllowed, int a
   if (nullAllowed && !inCheck && !isPV && d >= 2 && hasPieces) {
     if (!haveEval) staticEval = Evaluate(evalBoard, alpha, beta);
     if (staticEval >= beta - 200) {
-      GameBoard child = board;
-      child.parent = &board;
-      if (child.epSquare != NoSquare) {
-        child.hashKey ^= gEnPassantFileHashCode[child.epSquare & 7];
-        child.epSquare = NoSquare;
-      }
-      child.halfMoveClock = 0;  // no repetition across the null move
-      SwapSides(child);
+      GameBoard child;
+      MakeNullMove(board, child);
       PrincipalVariation scratch;
       int v = -Search(false, child, d < 6 ? d - 3 : d - 4, false, -beta, -beta + 1, ply + 1, scratch);
       if (v >= beta) return v > kMateBound ? beta : v;

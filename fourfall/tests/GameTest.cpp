@@ -127,4 +127,39 @@ TEST_F(FourfallGameTest, WholeGameFromTheStartUntilTheComputerWins) {
   EXPECT_EQ(output.compare(0, kTitle.size() + kEmptyBoard.size(), kTitle + kEmptyBoard), 0);
 }
 
+// The computer's answers in the order given, as "column:score" separated by spaces.
+std::string ComputerAnswers(const std::string& output) {
+  const std::string chooses = " chooses column";
+  const std::string score = "     (score: ";
+  std::string answers;
+  for (size_t at = output.find(chooses); at != std::string::npos; at = output.find(chooses, at + 1)) {
+    size_t column = at + chooses.size();
+    size_t scoreAt = output.find(score, column);
+    size_t end = output.find(')', scoreAt);
+    if (scoreAt == std::string::npos || end == std::string::npos) return answers + " (cut short)";
+    if (!answers.empty()) answers += ' ';
+    answers += std::to_string(std::stoi(output.substr(column, scoreAt - column))) + ":" +
+               std::to_string(std::stoi(output.substr(scoreAt + score.size(), end - scoreAt - score.size())));
+  }
+  return answers;
+}
+
+TEST_F(FourfallGameTest, WholeGameKeepsTheHashTableAcrossTheComputersMoves) {
+  // A human who looks ten moves ahead beats the computer here. The table is cleared
+  // once, at the start: entries from earlier moves steer later searches, so clearing
+  // it before each move plays this game differently from the fifth answer on.
+  std::string script;
+  for (char column : std::string("4443222566655577713")) script += std::string(1, column) + "\n";
+  ConsoleRedirectForTest(script);
+  EXPECT_EQ(PlayFourfall(), 0);
+  std::string output = ConsoleTakeOutput();
+  EXPECT_EQ(ComputerAnswers(output),
+            "4:1 4:0 4:1 2:1 3:1 2:1 2:0 6:0 6:0 6:-1 1:-1 5:-986 5:-988 7:-990 7:-992 7:-994 1:-996 1:-998");
+  EXPECT_EQ(output.find("Invalid"), std::string::npos);
+  EXPECT_EQ(output.find("is full"), std::string::npos);
+  const std::string ending = "\nPlayer X wins the game\n";
+  ASSERT_GE(output.size(), ending.size());
+  EXPECT_EQ(output.substr(output.size() - ending.size()), ending);
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,66 @@ TEST_F(FourfallSearchTest, SearchSeesAWinNextMoveFromTheTop) {
   ASSERT_TRUE(PlayColumns("172737", x, o, key));
   EXPECT_EQ(Search(x, o, key, -2000, 2000, 3, 3), 996);
   EXPECT_EQ(Search(x, o, key, -2000, 500, 3, 3), 996);  // at or above beta: returned at once
+}
+
+TEST_F(FourfallSearchTest, ColumnsAreTriedFromZeroToSixAndTheFirstCutoffIsReturned) {
+  // At depth 1 every child is a leaf scored exactly, so a cutoff returns the score of
+  // the first column that reaches beta, and the columns after it are never visited.
+  for (const char* drops : {"12344321", "3344"}) {
+    CellSet first, second;
+    uint64_t key;
+    ASSERT_TRUE(PlayColumns(drops, first, second, key));
+    ASSERT_FALSE(IHaveAWinningMove(first, second)) << drops;
+    int64_t leaf[7];
+    std::set<int64_t> distinct;
+    for (int column = 0; column < 7; ++column) {
+      uint8_t cell = GetMoveForColumn(first | second, column);
+      ASSERT_LT(cell, kFullColumnMarker);
+      leaf[column] = -Evaluate(second, first | CellBit(cell), 2);
+      distinct.insert(leaf[column]);
+    }
+    ASSERT_GE(distinct.size(), 4u) << drops << ": the leaves must tell the columns apart";
+    for (int64_t beta : distinct) {
+      int cut = 0;
+      while (leaf[cut] < beta) ++cut;
+      ClearHashTable();
+      ResetSearchNodeCount();
+      EXPECT_EQ(Search(first, second, key, beta - 1, beta, 1, 1), leaf[cut]) << drops << " beta " << beta;
+      EXPECT_EQ(SearchNodeCount(), static_cast<uint64_t>(cut + 2)) << drops << " beta " << beta;
+      EXPECT_EQ(sTT[key & kHashIndexMask].bound, kLowerBound) << drops << " beta " << beta;
+      EXPECT_EQ(sTT[key & kHashIndexMask].score, leaf[cut]) << drops << " beta " << beta;
+    }
+  }
+}
+
+TEST_F(FourfallSearchTest, AWinNextMoveIsSeenBeforeTheTableIsConsulted) {
+  // X to move holds 0, 1, 2 with cell 3 playable: a win at ply 3 is 996.
+  CellSet x, o;
+  uint64_t key;
+  ASSERT_TRUE(PlayColumns("172737", x, o, key));
+  struct Case {
+    int64_t stored;
+    uint8_t bound;
+    int64_t alpha, beta;
+    int64_t result;
+    uint64_t nodes;
+    const char* why;
+  } cases[] = {
+      // The win reaches beta: returned before the (misleading) entry is read.
+      {5, kExactBound, -2000, 500, 996, 1, "win at or above beta"},
+      {5, kExactBound, -2000, 996, 996, 1, "win exactly at beta"},
+      // Below beta the search goes on with alpha raised to the win, and the look-up
+      // sees that alpha: an upper bound at or under it is taken as it stands.
+      {10, kUpperBound, -2000, 2000, 10, 1, "upper bound under the raised alpha"},
+  };
+  for (const Case& c : cases) {
+    ClearHashTable();
+    SaveInHashTable(key, c.stored, 20, 3, c.bound);
+    ResetSearchNodeCount();
+    EXPECT_EQ(Search(x, o, key, c.alpha, c.beta, 3, 3), c.result) << c.why;
+    EXPECT_EQ(SearchNodeCount(), c.nodes) << c.why;
+    EXPECT_EQ(sTT[key & kHashIndexMask].score, c.stored) << c.why;  // nothing stored over it
+  }
 }
 
 TEST_F(FourfallSearchTest, ComputerMoveCases) {

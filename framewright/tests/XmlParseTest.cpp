@@ -157,6 +157,61 @@ TEST(XmlParse, NestingIsBoundedAndTheBoundItselfIsAccepted) {
   EXPECT_EQ(error.column, 3 * kXmlMaxElementDepth + 1);  // the start tag one too deep
 }
 
+namespace {
+
+// Entities nested `levels` deep, each made of ten of the one below, the last
+// level referred to from the root: 3 * 10^levels bytes of text from a few hundred.
+std::string EntityAmplification(int levels) {
+  std::string xml = "<?xml version=\"1.0\"?>\n<!DOCTYPE lolz [\n  <!ENTITY lol0 \"lol\">\n";
+  for (int level = 1; level <= levels; ++level) {
+    xml += "  <!ENTITY lol" + std::to_string(level) + " \"";
+    for (int i = 0; i < 10; ++i) xml += "&lol" + std::to_string(level - 1) + ";";
+    xml += "\">\n";
+  }
+  return xml + "]>\n<lolz>&lol" + std::to_string(levels) + ";</lolz>\n";
+}
+
+}  // namespace
+
+TEST(XmlParse, EntityAmplificationEndsLikeAnyParseError) {
+  // Expat (2.4 and later) stops a document whose entities expand too far for its
+  // size. Seven levels make 30 MB of text, past its threshold; should the protection
+  // be off, that still parses within seconds, and the test fails instead of hanging.
+  const std::string lolz = EntityAmplification(7);
+  const char* const kBreached = "limit on input amplification factor (from DTD and entities) breached";
+  XmlParseError error;
+  XmlTree* document = XmlParseDocument(lolz.data(), lolz.size(), error);
+  if (document != nullptr) XmlTreeRelease(document);
+  ASSERT_EQ(document, nullptr) << "the parser expanded the entities in full";
+  EXPECT_EQ(error.description, kBreached);
+  EXPECT_EQ(error.line, 12);   // in the root element, where the expansion runs
+  EXPECT_EQ(error.column, 7);  // at the reference to the top entity
+
+  // The same read from a file.
+  std::string path = MakeScratchFolder("lolz") + "/lolz.xml";
+  WriteFile(path, lolz);
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  XmlParseError fileError;
+  bool readFailed = true;
+  document = XmlParseFile(file, fileError, readFailed);
+  std::fclose(file);
+  if (document != nullptr) XmlTreeRelease(document);
+  ASSERT_EQ(document, nullptr);
+  EXPECT_FALSE(readFailed);
+  EXPECT_EQ(fileError.description, kBreached);
+  EXPECT_EQ(fileError.line, error.line);
+  EXPECT_EQ(fileError.column, error.column);
+
+  // The classic nine levels (3 GB) stop the same way, only once the above has shown
+  // that the protection is on.
+  const std::string billion = EntityAmplification(9);
+  document = XmlParseDocument(billion.data(), billion.size(), error);
+  EXPECT_EQ(document, nullptr);
+  if (document != nullptr) XmlTreeRelease(document);
+  EXPECT_EQ(error.description, kBreached);
+}
+
 TEST(XmlParse, ErrorsCarryExpatsDescriptionLineAndCharacterColumn) {
   struct Case {
     const char* xml;

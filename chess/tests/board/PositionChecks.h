@@ -1,5 +1,6 @@
-// Test helper: recomputes every derived field of a position from its squares
-// and the side bitboards, and reports where the record disagrees.
+// Test helper: recomputes every derived field of a position from its squares,
+// the side bitboards, the rights and the en-passant target, and reports where
+// the record disagrees.
 #pragma once
 
 #include <string>
@@ -35,6 +36,23 @@ inline std::string PositionFault(const GameBoard& board) {
   }
   for (int square = 0; square < 64; ++square) {
     if ((board.squares[square] == Empty) != !(board.occupied & gBitOn[square])) return "squares vs occupied";
+  }
+  // The key is a function of the position alone: every right that is gone,
+  // and the target's file when a pawn of the side to move stands beside the
+  // pawn that passed over it.
+  for (const BoardSide& side : board.side) {
+    if (!(side.castling & CastleKingSide)) key ^= gCastleKSideHashCode[side.colour];
+    if (!(side.castling & CastleQueenSide)) key ^= gCastleQSideHashCode[side.colour];
+  }
+  if (board.epSquare != NoSquare) {
+    const int target = board.epSquare;
+    const int behind = target + (board.side[0].colour == White ? -8 : 8);  // the pawn that passed over
+    for (int beside : {behind - 1, behind + 1}) {
+      if (RankOf(beside) == RankOf(behind) && (board.side[0].pawns & gBitOn[beside])) {
+        key ^= gEnPassantFileHashCode[FileOf(target)];
+        break;
+      }
+    }
   }
   if (board.side[0].colour == Black) key = ~key;
   if (board.hashKey != key) return "hashKey";

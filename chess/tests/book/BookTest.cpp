@@ -154,9 +154,14 @@ TEST_F(BookFolder, LinesAreCutAt125CharactersAndTheRestIsDropped) {
   EXPECT_FALSE(InBook(AfterMoves("d2d4")));
 }
 
+class InternalBook : public BookFolder {};
+
 // Every internal line replays legally and the book keeps its shape: 384 lines grouped by
-// first move, 2 to 23 moves each, 3,790 moves in all.
-TEST(InternalBook, EveryLineIsLegalAndTheTotalsHold) {
+// first move, 2 to 23 moves each, 3,790 moves in all. Every position on the way keys
+// alike set up from its own FEN, so the book answers a set-up position as it
+// answers the same position reached by moves.
+TEST_F(InternalBook, EveryLineIsLegalAndTheTotalsHold) {
+  EXPECT_EQ(ReloadBook(), kMissingMessage);
   DataListRewind();
   DataListTake(kDataMagicItems + kDataLightSquareItems + kDataEvalBlockItems);
   const char* countItem = DataListNext();
@@ -182,6 +187,12 @@ TEST(InternalBook, EveryLineIsLegalAndTheTotalsHold) {
       ASSERT_TRUE(token.size() == 4 || token.size() == 5) << token << " in " << line;
       const Move move = MoveFromLANString(token.c_str());
       ASSERT_EQ(IsValidLegalMove(board, move), 1) << token << " in " << line;
+      const std::string fen = FENFromBoard(board);
+      const GameBoard setUp = BoardFromFEN(fen);
+      ASSERT_EQ(setUp.hashKey, board.hashKey) << fen << " before " << token << " in " << line;
+      const BookPosition* entry = FindBookPosition(setUp.hashKey);
+      ASSERT_NE(entry, nullptr) << fen;
+      EXPECT_GT(BookCount(setUp, token.substr(0, 2).c_str(), token.substr(2, 2).c_str()), 0) << fen << " " << token;
       MakeMove(board, move);
       SwapSides(board);
       ++moves;

@@ -48,6 +48,23 @@ std::string MirrorFEN(const std::string& fen) {
   return mirrored + " " + (toMove == "w" ? "b" : "w") + " " + rights + " " + ep + " " + half + " " + full;
 }
 
+std::string WithoutMen(const std::string& fen, char man) {
+  const size_t end = fen.find(' ');
+  std::string placement;
+  int empty = 0;
+  for (char c : fen.substr(0, end)) {
+    if (c == man || (c >= '1' && c <= '8')) {
+      empty += c == man ? 1 : c - '0';
+      continue;
+    }
+    if (empty) placement += static_cast<char>('0' + empty);
+    empty = 0;
+    placement += c;  // a man of another letter or the '/' between ranks
+  }
+  if (empty) placement += static_cast<char>('0' + empty);
+  return placement + fen.substr(end);
+}
+
 int RecomputedBase(const GameBoard& board) {
   int sum[2] = {0, 0};
   for (int s = 0; s < 2; ++s) {

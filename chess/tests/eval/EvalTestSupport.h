@@ -12,6 +12,9 @@
 // exchanged, castling rights and the en-passant square mirrored.
 std::string MirrorFEN(const std::string& fen);
 
+// The FEN with every man of one letter ('P' for White's pawns) taken off the board.
+std::string WithoutMen(const std::string& fen, char man);
+
 // Material layer summed from the bitboards and tables, not from the record's
 // running totals: pawns, non-pawn material, piece-square values, bishop pairs.
 int RecomputedBase(const GameBoard& board);

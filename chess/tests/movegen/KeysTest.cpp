@@ -55,12 +55,108 @@ TEST(Keys, TwoMoveOrdersGiveEqualKeys) {
   EXPECT_EQ(x.pawnHashKey, y.pawnHashKey);
 }
 
+constexpr const char* kAfterE4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
+constexpr const char* kAfterF5 = "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3";
+
+// A position keys alike reached by moves and set up from its own FEN, and so
+// do the positions after the same moves from either.
+TEST(Keys, APositionKeysAlikeReachedByMovesOrSetUp) {
+  struct Case {
+    const char* what;
+    std::initializer_list<const char*> line;  // from the start position
+    const char* fen;                          // the position after it
+    std::initializer_list<const char*> next;  // moves tried from both
+  };
+  const Case cases[] = {
+      {"the Italian game after O-O: White's rights are gone",
+       {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "f8c5", "e1g1"},
+       "r1bqk1nr/pppp1ppp/2n5/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQ1RK1 b kq - 5 4",
+       {"g8f6", "e8f8", "c5f2"}},
+      {"after 2... f5 the pawn on e5 can take on f6",
+       {"e2e4", "d7d5", "e4e5", "f7f5"},
+       kAfterF5,
+       {"e5f6", "g1f3", "f1b5"}},
+      {"after 1. e4 no pawn can take on e3", {"e2e4"}, kAfterE4, {"g8f6", "d7d5", "b8c6"}},
+      {"a rook taken on its corner",
+       {"b2b3", "g7g5", "c1b2", "g5g4", "b2h8"},
+       "rnbqkbnB/pppppp1p/8/8/6p1/1P6/P1PPPPPP/RN1QKBNR b KQq - 0 3",
+       {"f8g7", "b8c6"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<GameBoard> history;
+    const GameBoard reached = PlayLine(kStandardStartFEN, c.line, history);
+    // The same men, side to move and rights (the target and the clocks may be written otherwise).
+    const std::string fen = c.fen;
+    const size_t rightsEnd = fen.find(' ', fen.find(' ', fen.find(' ') + 1) + 1);
+    ASSERT_EQ(FENFromBoard(reached).substr(0, rightsEnd + 1), fen.substr(0, rightsEnd + 1));
+    const GameBoard setUp = BoardFromFEN(c.fen);
+    EXPECT_EQ(setUp.hashKey, reached.hashKey);
+    for (const char* name : c.next) {
+      GameBoard fromReached, fromSetUp;
+      ASSERT_EQ(IsValidLegalMove(reached, MoveFromName(name)), 1) << name;
+      ASSERT_TRUE(MakeChild(reached, MoveFromName(name), fromReached)) << name;
+      ASSERT_TRUE(MakeChild(setUp, MoveFromName(name), fromSetUp)) << name;
+      EXPECT_EQ(fromSetUp.hashKey, fromReached.hashKey) << name;
+      EXPECT_EQ(fromSetUp.pawnHashKey, fromReached.pawnHashKey) << name;
+    }
+  }
+  // Men alike, rights not: the keys differ.
+  EXPECT_NE(BoardFromFEN("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1").hashKey,
+            BoardFromFEN("r3k2r/8/8/8/8/8/8/R3K2R w Kkq - 0 1").hashKey);
+}
+
+// Set up after 1. e4 with the target e3 that no pawn can take: Nf6 Nf3 Ng8 Ng1
+// brings the same position back, and the walk along the parents finds it.
+TEST(Keys, ASetUpPositionWithAnUntakeableTargetRepeats) {
+  std::vector<GameBoard> history;
+  const GameBoard last =
+      PlayLine(kAfterE4, {"g8f6", "g1f3", "f6g8", "f3g1", "g8f6", "g1f3", "f6g8", "f3g1"}, history);
+  EXPECT_EQ(FENFromBoard(history[0]), kAfterE4);  // the target is still written
+  const GameBoard& back = history[4];
+  EXPECT_EQ(back.hashKey, history[0].hashKey);
+  EXPECT_EQ(back.halfMoveClock, 4);
+  EXPECT_EQ(EarlierOccurrences(back, 3), 1);
+  // One more round: the position has stood twice before.
+  EXPECT_EQ(EarlierOccurrences(last, 3), 2);
+}
+
+// The null move takes the target's code out only where it was in: its child
+// keys as the same men set up with the other side to move and no target.
+TEST(Keys, TheNullMoveKeysLikeTheSetUpOfItsPosition) {
+  struct Case {
+    const char* fen;
+    const char* afterNull;
+  };
+  const Case cases[] = {
+      {kAfterE4, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 1"},
+      {kAfterF5, "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR b KQkq - 0 3"},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w Kq - 9 20", "r3k2r/8/8/8/8/8/8/R3K2R b Kq - 0 20"},
+  };
+  for (const Case& c : cases) {
+    const GameBoard board = BoardFromFEN(c.fen);
+    GameBoard child;
+    MakeNullMove(board, child);
+    EXPECT_EQ(child.parent, &board) << c.fen;
+    EXPECT_EQ(child.epSquare, NoSquare) << c.fen;
+    EXPECT_EQ(child.halfMoveClock, 0) << c.fen;
+    EXPECT_EQ(child.side[0].colour, board.side[1].colour) << c.fen;
+    EXPECT_EQ(child.hashKey, BoardFromFEN(c.afterNull).hashKey) << c.fen;
+    EXPECT_EQ(child.pawnHashKey, board.pawnHashKey) << c.fen;
+  }
+  // The same after 2... f5 reached by moves.
+  std::vector<GameBoard> history;
+  const GameBoard reached = PlayLine(kStandardStartFEN, {"e2e4", "d7d5", "e4e5", "f7f5"}, history);
+  GameBoard child;
+  MakeNullMove(reached, child);
+  EXPECT_EQ(child.hashKey, BoardFromFEN(cases[1].afterNull).hashKey);
+}
+
 // An independent model of the game: signed men on 64 cells (+ White, - Black),
 // rights and the en-passant target, moved by the rules, not by MakeMove.
 struct Model {
   int cell[64];
   bool right[2][2];  // [colour][0 king side, 1 queen side]
-  bool setupRight[2][2];
   int epSquare;
   int toMove;
 };
@@ -75,8 +171,7 @@ Model ModelFromBoard(const GameBoard& board) {
     m.right[side.colour][0] = side.castling & CastleKingSide;
     m.right[side.colour][1] = side.castling & CastleQueenSide;
   }
-  std::memcpy(m.setupRight, m.right, sizeof m.right);
-  m.epSquare = NoSquare;
+  m.epSquare = board.epSquare;
   m.toMove = board.side[0].colour;
   return m;
 }
@@ -137,11 +232,19 @@ void ExpectMatchesModel(const GameBoard& board, const Model& m) {
     key ^= gPieceHashCode[colour][type][s];
     if (type == Pawn) pawnKey ^= gPieceHashCode[colour][Pawn][s];
   }
+  // Every right that is gone; the target's file when the side to move has a
+  // pawn beside the one that passed over it.
   for (int colour : {White, Black}) {
-    if (m.setupRight[colour][0] && !m.right[colour][0]) key ^= gCastleKSideHashCode[colour];
-    if (m.setupRight[colour][1] && !m.right[colour][1]) key ^= gCastleQSideHashCode[colour];
+    if (!m.right[colour][0]) key ^= gCastleKSideHashCode[colour];
+    if (!m.right[colour][1]) key ^= gCastleQSideHashCode[colour];
   }
-  if (m.epSquare != NoSquare) key ^= gEnPassantFileHashCode[m.epSquare & 7];
+  if (m.epSquare != NoSquare) {
+    const int passed = m.epSquare + (m.toMove == White ? -8 : 8);
+    const int ownPawn = m.toMove == White ? Pawn : -Pawn;
+    const bool left = passed % 8 > 0 && m.cell[passed - 1] == ownPawn;
+    const bool right = passed % 8 < 7 && m.cell[passed + 1] == ownPawn;
+    if (left || right) key ^= gEnPassantFileHashCode[m.epSquare & 7];
+  }
   if (m.toMove == Black) key = ~key;
 
   ASSERT_EQ(board.side[0].colour, m.toMove);
@@ -185,20 +288,24 @@ class RandomGames : public ::testing::Test {
 };
 
 TEST_F(RandomGames, IncrementalFieldsMatchRecomputation) {
-  // Set-ups without an en-passant field: a set-up target is not in the key.
+  // Set-ups with rights lost and with targets a pawn can and cannot take.
   const char* const kSetups[] = {
       kStandardStartFEN,
       "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
       "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
       "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N w - - 0 1",
       "r3k2r/p1p1p1p1/8/1P1P1P1P/p1p1p1p1/8/1P1P1P1P/R3K2R w KQkq - 0 1",
+      kAfterE4,
+      kAfterF5,
+      "r3k2r/p1p1p1p1/8/1P1P1P1P/pPp1p1p1/8/3P1P1P/R3K2R b Kkq b3 0 1",
   };
+  constexpr int kSetupCount = sizeof kSetups / sizeof kSetups[0];
   std::mt19937 random(20240607);
   std::vector<GameBoard> history(201);
   int played = 0;
   int castlings = 0, enPassants = 0, promotions = 0;
   for (int game = 0; played < 4000; ++game) {
-    history[0] = BoardFromFEN(kSetups[game % 5]);
+    history[0] = BoardFromFEN(kSetups[game % kSetupCount]);
     Model model = ModelFromBoard(history[0]);
     ExpectMatchesModel(history[0], model);
     for (int ply = 0; ply < 200; ++ply) {

@@ -84,6 +84,21 @@ TEST(MoveToStringTest, WritesTheProgramsSAN) {
       {"4k3/Q7/8/8/8/8/8/Q5QK w - - 0 1", "a1", "b2", 0, "Qb2"},
       // The knight on c3 is pinned, yet still counts as an attacker of e2.
       {"4k3/8/8/b7/8/2N5/8/4K1N1 w - - 0 1", "g1", "e2", 0, "Nge2"},
+      // En passant that gives check: the pawn on d6 attacks e7; the captured pawn's
+      // square opens the fifth (fourth) rank to the rook.
+      {"8/4k3/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5", "d6", 0, "exd6e.p.+"},
+      {"8/8/8/R2pP2k/8/8/8/4K3 w - d6 0 1", "e5", "d6", 0, "exd6e.p.+"},
+      {"4k3/8/8/8/r2Pp2K/8/8/8 b - d3 0 1", "e4", "d3", 0, "exd3e.p.+"},
+      // Long castling with check and with mate: the rook gives it from d1 (d8).
+      {"3k4/8/8/8/8/8/8/R3K3 w Q - 0 1", "e1", "c1", 0, "O-O-O+"},
+      {"r3k3/8/8/8/8/8/8/3K4 b q - 0 1", "e8", "c8", 0, "O-O-O+"},
+      {"2rkr3/2p1p3/8/8/8/8/8/R3K3 w Q - 0 1", "e1", "c1", 0, "O-O-O++"},
+      // Promotions that mate, and the same pawn promoting to a man that gives no check.
+      {"k7/2P5/1K6/8/8/8/8/8 w - - 0 1", "c7", "c8", Queen, "c8=Q++"},
+      {"k7/2P5/1K6/8/8/8/8/8 w - - 0 1", "c7", "c8", Rook, "c8=R++"},
+      {"k7/2P5/1K6/8/8/8/8/8 w - - 0 1", "c7", "c8", Knight, "c8=N"},
+      {"8/8/8/8/8/1k6/2p5/K7 b - - 0 1", "c2", "c1", Queen, "c1=Q++"},
+      {"1r5k/P5pp/8/8/8/8/8/K7 w - - 0 1", "a7", "b8", Queen, "axb8=Q++"},
       // The h1 rook does not reach d1 past the king.
       {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "a1", "d1", 0, "Rd1"},
       {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "h1", "f1", 0, "Rf1"},
@@ -152,6 +167,10 @@ TEST(MoveFromSANStringTest, MatchesWrittenSANWithOrWithoutLetterCase) {
       {"4k3/8/8/b7/8/2N5/8/4K1N1 w - - 0 1", "Nce2", false, nullptr, nullptr, 0},  // pinned
       {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", "o-o", false, "e1", "g1", 0},
       {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", "0-0", false, nullptr, nullptr, 0},
+      // Check and mate marks are not typed.
+      {"8/8/8/R2pP2k/8/8/8/4K3 w - d6 0 1", "exd6e.p.", false, "e5", "d6", 0},
+      {"2rkr3/2p1p3/8/8/8/8/8/R3K3 w Q - 0 1", "O-O-O", true, "e1", "c1", 0},
+      {"k7/2P5/1K6/8/8/8/8/8 w - - 0 1", "c8Q", true, "c7", "c8", Queen},
       {kAmbiguous, "Bxc6", true, "g2", "c6", 0},
       {kAmbiguous, "bxc6", true, "b5", "c6", 0},
       {kAmbiguous, "BXC6", true, nullptr, nullptr, 0},

@@ -284,6 +284,31 @@ TEST(UciPosition, BuildsFromWordsAndKeepsThePositionOnAFault) {
   EXPECT_EQ(lines[2], "check 0");
 }
 
+// A position keys alike however it was given: by moves from the start or by
+// its FEN, and a set-up position comes back as a repetition.
+TEST(UciPosition, KeysAPositionAlikeGivenByFenOrByMoves) {
+  std::string fault;
+  std::string line = "startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 f8c5 e1g1";
+  ASSERT_TRUE(SetUciPosition(SplitWords(line), fault)) << fault;
+  const uint64_t byMoves = UciCurrentPosition().hashKey;
+  line = "fen r1bqk1nr/pppp1ppp/2n5/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQ1RK1 b kq - 5 4";
+  ASSERT_TRUE(SetUciPosition(SplitWords(line), fault)) << fault;
+  EXPECT_EQ(UciCurrentPosition().hashKey, byMoves);
+
+  const std::string afterE4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
+  line = "fen " + afterE4 + " moves g8f6 g1f3 f6g8 f3g1";
+  ASSERT_TRUE(SetUciPosition(SplitWords(line), fault)) << fault;
+  const GameBoard& now = UciCurrentPosition();
+  EXPECT_EQ(EarlierOccurrences(now, 3), 1);
+  EXPECT_EQ(SearchScore(now), 0);
+  const uint64_t repeated = now.hashKey;
+  line = "fen " + afterE4;
+  ASSERT_TRUE(SetUciPosition(SplitWords(line), fault)) << fault;
+  EXPECT_EQ(DescribePosition(UciCurrentPosition())[0], "fen " + afterE4);
+  EXPECT_EQ(UciCurrentPosition().hashKey, repeated);
+  ResetUciPosition();
+}
+
 // The reader on a file: every line, a carriage return dropped, an overlong
 // line reported, a last line without its line break, then the end.
 TEST(UciInput, ReadsLinesFromItsOwnBuffer) {
