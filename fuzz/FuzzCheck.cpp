@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "KeyFilter.h"
+
 void FuzzFail(const char* file, int line, const char* condition, const std::string& detail) {
   std::fprintf(stderr, "\nFUZZ CHECK FAILED at %s:%d: %s\n  %s\n", file, line, condition, detail.c_str());
   std::fflush(stderr);
@@ -37,7 +39,19 @@ int CountOccurrences(const std::string& text, const std::string& what) {
 }
 
 int CountLines(const std::string& text) {
-  int lines = CountOccurrences(text, "\n");
-  if (!text.empty() && text.back() != '\n') ++lines;
-  return lines;
+  // Esc and the sequences it begins are no characters of a line; no line break is ever
+  // dropped with them, but a last piece of nothing else is no line.
+  EscapeFilter filter{};
+  unsigned char released[2];
+  int lines = 0;
+  bool open = false;
+  for (char c : text) {
+    int n = FilterTypedByte(filter, static_cast<unsigned char>(c), released);
+    for (int i = 0; i < n; ++i) {
+      if (released[i] == '\n') ++lines;
+      open = released[i] != '\n';
+    }
+  }
+  if (EndTypedBytes(filter, released) > 0) open = true;
+  return open ? lines + 1 : lines;
 }

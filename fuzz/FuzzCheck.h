@@ -29,5 +29,5 @@ uint64_t FuzzTakeBytes(const uint8_t*& data, size_t& size, int count);
 // How often `what` stands in `text`, the occurrences not overlapping.
 int CountOccurrences(const std::string& text, const std::string& what);
 // Lines a prompt will read from `text`: every line break ends one, and a last
-// unterminated piece is one more.
+// unterminated piece is one more unless it holds nothing but Esc sequences.
 int CountLines(const std::string& text);

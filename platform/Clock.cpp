@@ -3,13 +3,27 @@
 #include <cerrno>
 #include <ctime>
 
+namespace {
+
+ClockSource sClockSource = nullptr;
+
+}  // namespace
+
+void SetClockSourceForTest(ClockSource source) { sClockSource = source; }
+
 double MicrosecondClock() {
+  if (sClockSource != nullptr) [[unlikely]] {
+    return static_cast<double>(sClockSource()) * 1e-3;
+  }
   timespec ts;
   clock_gettime(CLOCK_REALTIME, &ts);
   return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) * 1e-3;
 }
 
 MonotonicTime MonotonicNow() {
+  if (sClockSource != nullptr) [[unlikely]] {
+    return sClockSource();
+  }
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<MonotonicTime>(ts.tv_sec) * 1000000000ULL + static_cast<MonotonicTime>(ts.tv_nsec);
@@ -25,6 +39,7 @@ MonotonicTime MonotonicAddMilliseconds(MonotonicTime t, int64_t milliseconds) {
 }
 
 void SleepUntil(MonotonicTime t) {
+  if (sClockSource != nullptr) return;  // a controlled time does not pass by itself
   timespec ts;
   ts.tv_sec = static_cast<time_t>(t / 1000000000ULL);
   ts.tv_nsec = static_cast<long>(t % 1000000000ULL);

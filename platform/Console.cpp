@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "KeyFilter.h"
+#include "TypeAhead.h"
+
 namespace {
 
 bool sRedirected = false;
@@ -11,6 +14,14 @@ size_t sTestInputPos = 0;
 std::string sTestOutput;
 int sColumn = 0;
 bool sInEscape = false;
+// One filter for everything the keyboard sends, typed ahead or at the prompt, so a
+// sequence cut by the end of the computer's turn is still recognised.
+EscapeFilter sKeyFilter = {};
+unsigned char sFiltered[2];
+int sFilteredCount = 0;
+int sFilteredPos = 0;
+bool sEchoUnflushed = false;
+constexpr int kLineOverflow = -2;  // the kept line did not fit: it ends here, too long
 
 // Escape sequences (ESC [ ... final letter) do not move the cursor.
 void AdvanceColumn(unsigned char c) {
@@ -35,6 +46,49 @@ int ReadInputChar() {
     return static_cast<unsigned char>(sTestInput[sTestInputPos++]);
   }
   return std::getchar();
+}
+
+// Standard input without its Esc sequences.
+int ReadFilteredChar() {
+  while (sFilteredPos == sFilteredCount) {
+    sFilteredPos = 0;
+    int c = ReadInputChar();
+    if (c == EOF) {
+      sFilteredCount = EndTypedBytes(sKeyFilter, sFiltered);
+      if (sFilteredCount == 0) return EOF;
+    } else {
+      sFilteredCount = FilterTypedByte(sKeyFilter, static_cast<unsigned char>(c), sFiltered);
+    }
+  }
+  return sFiltered[sFilteredPos++];
+}
+
+// The next byte of a line: first the keys typed while the computer thought, shown now
+// because the terminal did not echo them, then standard input.
+int ReadLineChar() {
+  int kept = TypeAheadTake();
+  if (kept >= 0) {
+    ConsolePrintChar(static_cast<char>(kept));
+    sEchoUnflushed = true;
+    return kept;
+  }
+  if (kept == kTypeAheadEnd) return EOF;
+  if (kept == kTypeAheadOverflow) {
+    ConsoleNewline();
+    return kLineOverflow;
+  }
+  if (sEchoUnflushed) {
+    ConsoleFlush();
+    sEchoUnflushed = false;
+  }
+  return ReadFilteredChar();
+}
+
+void ResetKeyboardInput() {
+  TypeAheadClear();
+  sKeyFilter = {};
+  sFilteredCount = sFilteredPos = 0;
+  sEchoUnflushed = false;
 }
 
 }  // namespace
@@ -95,10 +149,14 @@ void ConsolePrintPicture(long long thousandths, int decimals) {
 
 LineStatus ConsoleReadLine(std::string& line) {
   line.clear();
-  int c = ReadInputChar();
+  int c = ReadLineChar();
   if (c == EOF) return LineStatus::EndOfInput;
   bool tooLong = false;
   while (c != EOF && c != '\n') {
+    if (c == kLineOverflow) {
+      line.clear();
+      return LineStatus::TooLong;
+    }
     if (!tooLong) {
       if (static_cast<int>(line.size()) < kMaxLineLength) {
         line.push_back(static_cast<char>(c));
@@ -107,12 +165,21 @@ LineStatus ConsoleReadLine(std::string& line) {
         line.clear();
       }
     }
-    c = ReadInputChar();
+    c = ReadLineChar();
   }
   return tooLong ? LineStatus::TooLong : LineStatus::Ok;
 }
 
+void ConsoleKeepTypedKeys(const unsigned char* keys, size_t count) {
+  unsigned char released[2];
+  for (size_t i = 0; i < count; ++i) {
+    int n = FilterTypedByte(sKeyFilter, keys[i], released);
+    for (int j = 0; j < n; ++j) TypeAheadKeep(released[j]);
+  }
+}
+
 void ConsoleRedirectForTest(std::string_view input) {
+  ResetKeyboardInput();
   sRedirected = true;
   sTestInput.assign(input);
   sTestInputPos = 0;
@@ -128,6 +195,7 @@ std::string ConsoleTakeOutput() {
 }
 
 void ConsoleRestoreStandardStreams() {
+  ResetKeyboardInput();
   sRedirected = false;
   sTestOutput.clear();
   sTestInput.clear();

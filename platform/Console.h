@@ -6,6 +6,7 @@
 // in-memory ones behind the same calls.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -36,7 +37,15 @@ enum class LineStatus { Ok, TooLong, EndOfInput };
 // Reads one line without its line break into `line` (at most kMaxLineLength characters).
 // A longer line is consumed whole and reported as TooLong with `line` empty.
 // EndOfInput only when no character at all was left to read.
+// The keys kept by ConsoleKeepTypedKeys come first, printed as they are taken (the
+// terminal showed none of them); the line reads on from standard input only when
+// they hold no whole line. Esc and the sequences it begins never reach the line.
 LineStatus ConsoleReadLine(std::string& line);
+
+// Keys the terminal delivered while the computer thought, in the order typed: kept
+// (within a fixed-size buffer, and edited by the erase, kill and end-of-input keys)
+// until the next line is read.
+void ConsoleKeepTypedKeys(const unsigned char* keys, size_t count);
 
 // In-memory streams for tests: input is served from `input`, output is kept until taken.
 void ConsoleRedirectForTest(std::string_view input);

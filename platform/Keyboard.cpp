@@ -6,14 +6,17 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "Console.h"
+#include "KeyFilter.h"
+#include "TypeAhead.h"
+
 namespace {
 
 struct termios sSavedSettings;
 volatile sig_atomic_t sRawActive = 0;
 bool sHandlersInstalled = false;
-char sInjected[64];
-int sInjectedCount = 0;
-int sInjectedPos = 0;
+unsigned char sInjected[kTypeAheadBytes];
+size_t sInjectedCount = 0;
 
 void RestoreTerminal() {
   if (sRawActive) {
@@ -37,12 +40,23 @@ void InstallHandlers() {
   std::signal(SIGHUP, RestoreAndReraise);
 }
 
+int EditKey(cc_t key) { return key == _POSIX_VDISABLE ? -1 : key; }
+
+// Keeps one read's keys; true when the read held a lone Esc.
+bool KeepRead(const unsigned char* keys, size_t count) {
+  ConsoleKeepTypedKeys(keys, count);
+  return HasLoneEscape(keys, count);
+}
+
 }  // namespace
 
 void KeyboardBeginRawMode() {
   if (sRawActive || !isatty(STDIN_FILENO)) return;
   if (tcgetattr(STDIN_FILENO, &sSavedSettings) != 0) return;
   InstallHandlers();
+  // The keys typed now are edited with the same keys as at the prompt.
+  TypeAheadSetEditKeys(EditKey(sSavedSettings.c_cc[VERASE]), EditKey(sSavedSettings.c_cc[VKILL]),
+                       EditKey(sSavedSettings.c_cc[VEOF]));
   struct termios raw = sSavedSettings;
   raw.c_lflag &= ~(ICANON | ECHO);
   raw.c_cc[VMIN] = 0;
@@ -50,20 +64,29 @@ void KeyboardBeginRawMode() {
   if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) sRawActive = 1;
 }
 
-void KeyboardEndRawMode() { RestoreTerminal(); }
-
-int KeyboardPollKey() {
-  if (sInjectedPos < sInjectedCount) return static_cast<unsigned char>(sInjected[sInjectedPos++]);
-  if (!sRawActive) return -1;
-  unsigned char c;
-  if (read(STDIN_FILENO, &c, 1) == 1) return c;
-  return -1;
+void KeyboardEndRawMode() {
+  KeyboardDrainKeys();
+  RestoreTerminal();
 }
 
-void KeyboardInjectKeysForTest(const char* keys) {
-  size_t n = std::strlen(keys);
-  if (n > sizeof sInjected) n = sizeof sInjected;
-  std::memcpy(sInjected, keys, n);
-  sInjectedCount = static_cast<int>(n);
-  sInjectedPos = 0;
+int KeyboardDrainKeys() {
+  bool lone = false;
+  if (sInjectedCount > 0) {
+    lone = KeepRead(sInjected, sInjectedCount);
+    sInjectedCount = 0;
+  }
+  if (sRawActive) {
+    unsigned char keys[512];
+    ssize_t n;
+    while ((n = read(STDIN_FILENO, keys, sizeof keys)) > 0) {
+      if (KeepRead(keys, static_cast<size_t>(n))) lone = true;
+    }
+  }
+  return lone ? kEscapeByte : -1;
+}
+
+void KeyboardInjectKeysForTest(std::string_view keys) {
+  size_t n = keys.size() < sizeof sInjected ? keys.size() : sizeof sInjected;
+  std::memcpy(sInjected, keys.data(), n);
+  sInjectedCount = n;
 }

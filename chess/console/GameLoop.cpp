@@ -76,18 +76,25 @@ int StartGame() {
   return cur;
 }
 
-GameOutcome PlayGame(int cur) {
-  // The computer thinks with the terminal in raw mode so that Esc reaches the search at once.
-  SetSearchKeyPollHook(KeyboardPollKey);
-  SetSearchThinkingHooks(KeyboardBeginRawMode, KeyboardEndRawMode);
+namespace {
+
+GameOutcome PlayTurns(int cur) {
   for (;;) {
     GameBoard& position = gameBoard[cur];
+    bool humanMoves = (gPlayMode == 1 && cur % 2 == 0) || (gPlayMode == 2 && cur % 2 == 1);
+    // The terminal stays raw for the computer's whole turn, book move, pause and board
+    // included: keys typed meanwhile are not echoed into the board, and they are kept
+    // for the human's prompt, which needs the terminal's own line editing back.
+    if (humanMoves) {
+      KeyboardEndRawMode();
+    } else {
+      KeyboardBeginRawMode();
+    }
     if (gLevel >= 17) {
       ConsolePrint(position.side[0].colour == White ? "   White" : "   Black");
       ConsolePrint(" to move");
       ConsoleNewline();
     }
-    bool humanMoves = (gPlayMode == 1 && cur % 2 == 0) || (gPlayMode == 2 && cur % 2 == 1);
     Move move;
     int score;
     long long thinkingMs;
@@ -154,4 +161,14 @@ GameOutcome PlayGame(int cur) {
     ConsoleFlush();
     ++cur;
   }
+}
+
+}  // namespace
+
+GameOutcome PlayGame(int cur) {
+  // The search drains the keys at every key poll; a press of Esc makes it play at once.
+  SetSearchKeyPollHook(KeyboardDrainKeys);
+  GameOutcome outcome = PlayTurns(cur);
+  KeyboardEndRawMode();
+  return outcome;
 }

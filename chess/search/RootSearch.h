@@ -8,9 +8,9 @@
 // thinks, through SetSearchThinkingHooks: the begin hook runs just before the
 // iterative deepening of GetComputerMoveConsole starts and the end hook right
 // after it returns (book moves and levels 1 and 2 poll no keys and call
-// neither). The console front end sets KeyboardBeginRawMode, KeyboardPollKey
-// and KeyboardEndRawMode; the platform restores the terminal on exit and on
-// fatal signals as well.
+// neither). The console front end sets only the key hook (KeyboardDrainKeys)
+// and keeps the terminal raw for the computer's whole turn itself; the
+// platform restores the terminal on exit and on fatal signals as well.
 #pragma once
 
 #include <cstdint>

@@ -55,8 +55,9 @@ inline void NoteNodePly(int ply) {
   if (ply > sProgress.selDepth) sProgress.selDepth = ply;
 }
 
-// The key poll: one pending character (0..255) or -1. The front end installs
-// it (the console's raw-mode poll, for one); without one no key ever arrives.
+// The key poll: kEscapeKey stops the search, any other value (a key, or -1
+// for none) lets it go on. The front end installs it (the console's raw-mode
+// drain, for one); without one no key ever arrives.
 using KeyPollHook = int (*)();
 void SetSearchKeyPollHook(KeyPollHook hook);
 // Moves the polling rhythm so that the key hook is asked after `nodes` (1 to

@@ -6,7 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-ProgramRun RunProgram(const std::string& program, const std::string& input, int seconds) {
+ProgramRun RunProgram(const std::string& program, const std::string& input, int seconds,
+                      const std::string& folder) {
   ProgramRun run{-1, false, ""};
   int toChild[2], fromChild[2];
   if (pipe(toChild) != 0 || pipe(fromChild) != 0) return run;
@@ -16,6 +17,7 @@ ProgramRun RunProgram(const std::string& program, const std::string& input, int 
     dup2(fromChild[1], STDOUT_FILENO);
     close(toChild[1]);
     close(fromChild[0]);
+    if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }

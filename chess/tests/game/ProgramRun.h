@@ -11,4 +11,6 @@ struct ProgramRun {
 
 // Runs `program` (a path relative to the build folder, where the tests run) with `input`
 // on its standard input, collecting its standard output; killed after `seconds`.
-ProgramRun RunProgram(const std::string& program, const std::string& input, int seconds);
+// A non-empty `folder` is its working folder (the path to the program is then taken from there).
+ProgramRun RunProgram(const std::string& program, const std::string& input, int seconds,
+                      const std::string& folder = "");

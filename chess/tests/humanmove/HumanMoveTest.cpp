@@ -157,6 +157,41 @@ struct MoveCase {
   int invalidLines;  // "Invalid" answers before the move
 };
 
+struct DialogueCase {
+  const char* fen;
+  const char* input;
+  const char* from;  // nullptr: the turn ends with end of input
+  const char* output;
+};
+
+// One turn of a MoveCase: the move found, after the given number of "Invalid" answers.
+void ExpectMove(const MoveCase& c) {
+  GameBoard board = BoardFromFEN(c.fen);
+  Turn turn = RunTurn(board, c.input);
+  ASSERT_EQ(turn.result, HumanInput::Move) << c.input;
+  EXPECT_EQ(turn.move.from, Sq(c.from)) << c.input;
+  EXPECT_EQ(turn.move.to, Sq(c.to)) << c.input;
+  EXPECT_EQ(turn.move.promotion, c.promotion) << c.input;
+  std::string expected;
+  for (int i = 0; i < c.invalidLines; ++i) expected += std::string(kPrompt) + "Invalid\n";
+  EXPECT_EQ(turn.output, expected + kPrompt) << c.input;
+}
+
+// One turn of a DialogueCase: a capture on c6 from `from`, or end of input.
+void ExpectDialogue(const DialogueCase& c) {
+  gLevel = 15;
+  GameBoard board = BoardFromFEN(c.fen);
+  Turn turn = RunTurn(board, c.input);
+  if (c.from) {
+    ASSERT_EQ(turn.result, HumanInput::Move) << c.fen << " " << c.input;
+    EXPECT_EQ(turn.move.from, Sq(c.from)) << c.fen << " " << c.input;
+    EXPECT_EQ(turn.move.to, Sq("c6")) << c.fen << " " << c.input;
+  } else {
+    EXPECT_EQ(turn.result, HumanInput::EndOfInput) << c.input;
+  }
+  EXPECT_EQ(turn.output, std::string(c.output)) << c.fen << " " << c.input;
+}
+
 TEST_F(HumanMoveTest, AcceptsMovesInAnyCaseWithOptionalMarks) {
   constexpr const char* kPromote = "7k/4P3/8/8/8/8/8/4K3 w - - 0 1";
   const MoveCase cases[] = {
@@ -173,17 +208,35 @@ TEST_F(HumanMoveTest, AcceptsMovesInAnyCaseWithOptionalMarks) {
       {kPromote, "e8=n\n", "e7", "e8", Knight, 0},
       {kStandardStartFEN, "\ne5\nQd1\nxyz\ne4\n", "e2", "e4", 0, 4},
   };
-  for (const MoveCase& c : cases) {
-    GameBoard board = BoardFromFEN(c.fen);
-    Turn turn = RunTurn(board, c.input);
-    ASSERT_EQ(turn.result, HumanInput::Move) << c.input;
-    EXPECT_EQ(turn.move.from, Sq(c.from)) << c.input;
-    EXPECT_EQ(turn.move.to, Sq(c.to)) << c.input;
-    EXPECT_EQ(turn.move.promotion, c.promotion) << c.input;
-    std::string expected;
-    for (int i = 0; i < c.invalidLines; ++i) expected += std::string(kPrompt) + "Invalid\n";
-    EXPECT_EQ(turn.output, expected + kPrompt) << c.input;
-  }
+  for (const MoveCase& c : cases) ExpectMove(c);
+}
+
+// Esc is written \033 here: a hex escape would swallow the letters after it.
+TEST_F(HumanMoveTest, StrayEscapesAndArrowKeysNeverSpoilAMove) {
+  constexpr const char* kCastle = "4k3/8/8/8/8/8/8/4K2R w K - 0 1";
+  const MoveCase cases[] = {
+      {kStandardStartFEN, "\033d4\n", "d2", "d4", 0, 0},
+      {kStandardStartFEN, "\033\033d4\n", "d2", "d4", 0, 0},
+      {kStandardStartFEN, "\033Nf3\n", "g1", "f3", 0, 0},
+      {kStandardStartFEN, "N\033f3\033\n", "g1", "f3", 0, 0},
+      {kCastle, "\033O-O\n", "e1", "g1", 0, 0},
+      {kCastle, "O-\033O\n", "e1", "g1", 0, 0},
+      {kStandardStartFEN, "\033[A\033[Bd4\n", "d2", "d4", 0, 0},
+      {kStandardStartFEN, "d\033[D\033[C4\n", "d2", "d4", 0, 0},
+      {kStandardStartFEN, "\033OA\033ODd4\n", "d2", "d4", 0, 0},
+      {kStandardStartFEN, "\033[1;5CNf3\n", "g1", "f3", 0, 0},
+      // A line of nothing but keys that send Esc is an empty line.
+      {kStandardStartFEN, "\033[A\n\033d4\n", "d2", "d4", 0, 1},
+  };
+  for (const MoveCase& c : cases) ExpectMove(c);
+  // In the bishop/pawn dialogue the answer is still read case-sensitively once the Esc is gone.
+  const std::string asked = std::string(kPrompt) + kNotice + kAgain;
+  const DialogueCase dialogue[] = {
+      {kNoCheck, "\033bxc6\n\033Bxc6\n", "g2", asked.c_str()},
+      {kNoCheck, "\033[Abxc6\n\033[B\033bxc6\n", "b5", asked.c_str()},
+      {kNoCheck, "bx\033OCc6\nB\033[Dxc6\n", "g2", asked.c_str()},
+  };
+  for (const DialogueCase& c : dialogue) ExpectDialogue(c);
 }
 
 TEST_F(HumanMoveTest, EmptyAndTooLongLinesAreOneInvalidEntryEach) {
@@ -221,13 +274,6 @@ TEST_F(HumanMoveTest, NoLegalMoveListsNothingAndAcceptsNoMove) {
   EXPECT_EQ(output, p + "Invalid\n" + p + "Invalid\n" + p + "\n");
 }
 
-struct DialogueCase {
-  const char* fen;
-  const char* input;
-  const char* from;  // nullptr: the turn ends with end of input
-  const char* output;
-};
-
 TEST_F(HumanMoveTest, BishopOrPawnCaptureIsAskedAgainCaseSensitively) {
   const std::string p = kPrompt;
   const std::string again = std::string(kNotice) + kAgain;
@@ -248,19 +294,7 @@ TEST_F(HumanMoveTest, BishopOrPawnCaptureIsAskedAgainCaseSensitively) {
       {kPawnChecks, "bxc6+\nbxc6\n", "b5", bothAsked.c_str()},
       {kNoCheck, "bxc6\n", nullptr, askedThenEnd.c_str()},
   };
-  for (const DialogueCase& c : cases) {
-    gLevel = 15;
-    GameBoard board = BoardFromFEN(c.fen);
-    Turn turn = RunTurn(board, c.input);
-    if (c.from) {
-      ASSERT_EQ(turn.result, HumanInput::Move) << c.fen << " " << c.input;
-      EXPECT_EQ(turn.move.from, Sq(c.from)) << c.fen << " " << c.input;
-      EXPECT_EQ(turn.move.to, Sq("c6")) << c.fen << " " << c.input;
-    } else {
-      EXPECT_EQ(turn.result, HumanInput::EndOfInput) << c.input;
-    }
-    EXPECT_EQ(turn.output, std::string(c.output)) << c.fen << " " << c.input;
-  }
+  for (const DialogueCase& c : cases) ExpectDialogue(c);
 }
 
 TEST_F(HumanMoveTest, OtherCapturesOnTheBFileAreNotAsked) {

@@ -55,31 +55,39 @@ TEST(Quiescence, StandPatAtOrAboveBetaReturnsAtOnce) {
 TEST(Quiescence, DeltaPruningUnlessAPawnIsOnTheSeventhRank) {
   struct DeltaCase {
     const char* fen;
+    int belowAlpha;  // alpha - (e + 1050)
     bool pruned;
   };
-  // White is two queens' worth behind; exd5 is available in both.
+  // The mover is two queens' worth behind and has a capture of the queen at hand.
   const DeltaCase cases[] = {
-      {"r3k2r/8/8/3q4/4P3/8/8/4K3 w - - 0 1", true},
-      {"r3k2r/1P6/8/3q4/4P3/8/8/4K3 w - - 0 1", false},
+      {"r3k2r/8/8/3q4/4P3/8/8/4K3 w - - 0 1", 1, true},
+      {"r3k2r/8/8/3q4/4P3/8/8/4K3 w - - 0 1", 0, false},  // e + 1050 reaches alpha: searched
+      {"r3k2r/1P6/8/3q4/4P3/8/8/4K3 w - - 0 1", 1, false},
+      // Only the mover's own seventh rank counts: not its second, not the opponent's seventh.
+      {"r3k2r/8/8/3q4/4P3/8/P7/4K3 w - - 0 1", 1, true},
+      {"r3k2r/8/8/3q4/4P3/8/1p6/4K3 w - - 0 1", 1, true},
+      {"r3k2r/1p6/8/3q4/4P3/8/8/4K3 w - - 0 1", 1, true},
       // Black's seventh rank is rank 2.
-      {"4k3/8/8/8/4p3/3Q4/1p6/R3K2R b - - 0 1", false},
-      {"4k3/8/8/8/4p3/3Q4/8/R3K2R b - - 0 1", true},
+      {"4k3/8/8/8/4p3/3Q4/1p6/R3K2R b - - 0 1", 1, false},
+      {"4k3/8/8/8/4p3/3Q4/8/R3K2R b - - 0 1", 1, true},
+      {"4k3/8/8/8/4p3/3Q4/8/R3K2R b - - 0 1", 0, false},
+      {"4k3/1p6/8/8/4p3/3Q4/8/R3K2R b - - 0 1", 1, true},
   };
   for (const DeltaCase& c : cases) {
     Line line;
     ASSERT_TRUE(SetUpLine(line, c.fen));
-    // Well past the margin: a windowed evaluation may stop a little off the full one.
-    const int alpha = FullEvaluation(line.Now()) + 1150;
+    // Far above the position's worth the windowed evaluation is the material base.
     GameBoard scratch = line.Now();
-    const int e = Evaluate(scratch, alpha, alpha + 1);
-    ASSERT_LT(e + 1050, alpha) << c.fen;
+    const int e = Evaluate(scratch, 31999, 32000);
+    const int alpha = e + 1050 + c.belowAlpha;
+    ASSERT_EQ(Evaluate(scratch, alpha, alpha + 1), e) << c.fen;
     uint64_t visits = gNodeVisits;
     int score = QuiescenceSearch(line.Now(), 27, alpha, alpha + 1, 0);
     if (c.pruned) {
       EXPECT_EQ(score, e) << c.fen;
       EXPECT_EQ(gNodeVisits - visits, 1u) << c.fen;
     } else {
-      EXPECT_GT(gNodeVisits - visits, 1u) << c.fen;
+      EXPECT_GT(gNodeVisits - visits, 1u) << c.fen << " alpha - (e + 1050) = " << c.belowAlpha;
     }
   }
 }

@@ -32,10 +32,6 @@ int PressEscape() {
   ++gKeyPolls;
   return kEscapeKey;
 }
-int PressOtherKey() {
-  ++gKeyPolls;
-  return 'x';
-}
 
 class RootSearchTest : public ::testing::Test {
  protected:
@@ -292,27 +288,37 @@ TEST_F(RootSearchTest, EscapeKeyAbortsALongSearchAtOnce) {
   EXPECT_EQ(IsValidLegalMove(line.Now(), pv.moves[0]), 1);
 }
 
-TEST_F(RootSearchTest, EscapeThroughTheConsoleKeyboardPoll) {
-  // The console's wiring: the platform poll as the hook, the key typed ahead.
+TEST_F(RootSearchTest, EscapeThroughTheConsoleKeyboardDrain) {
+  // The console's wiring: the platform's drain as the hook, a key and Esc typed ahead.
   Line line;
   ASSERT_TRUE(SetUpLine(line, kMiddlegame));
-  SetSearchKeyPollHook(KeyboardPollKey);
+  ConsoleRedirectForTest("\n");
+  SetSearchKeyPollHook(KeyboardDrainKeys);
   KeyboardInjectKeysForTest("a\x1b");
   PrincipalVariation pv{};
   uint64_t nodes = gNumNodes;
   IterativeDeepening(line.Now(), 64, kNoLimit, kNoLimit, kNoLimit, pv);
   EXPECT_EQ(sAbortSearch, 1);
-  EXPECT_GT(gNumNodes - nodes, 65536u) << "the first poll read the 'a'";
-  EXPECT_LE(gNumNodes - nodes, 2 * 65536u + kMaxMoves);
-  EXPECT_EQ(KeyboardPollKey(), -1) << "both keys consumed";
+  EXPECT_LE(gNumNodes - nodes, 65536u + kMaxMoves) << "the first drain takes both keys and stops";
   ASSERT_GE(pv.count, 1);
   EXPECT_EQ(IsValidLegalMove(line.Now(), pv.moves[0]), 1);
+  std::string kept;
+  EXPECT_EQ(ConsoleReadLine(kept), LineStatus::Ok);
+  EXPECT_EQ(kept, "a") << "the key before Esc is kept for the next line, Esc is not";
+  ConsoleRestoreStandardStreams();
 }
 
-TEST_F(RootSearchTest, OtherKeysAreReadAndDropped) {
+int DrainAndCount() {
+  ++gKeyPolls;
+  return KeyboardDrainKeys();
+}
+
+TEST_F(RootSearchTest, TypedKeysAndArrowKeysAreKeptWithoutStopping) {
   Line line;
   ASSERT_TRUE(SetUpLine(line, kMiddlegame));
-  SetSearchKeyPollHook(PressOtherKey);
+  ConsoleRedirectForTest("");
+  SetSearchKeyPollHook(DrainAndCount);
+  KeyboardInjectKeysForTest("Nf3\n\x1b[A\x1bOBe4");
   PrincipalVariation pv{};
   // The next key poll is a few nodes away.
   gNumNodes = (gNumNodes | 65535) - 100;
@@ -322,6 +328,13 @@ TEST_F(RootSearchTest, OtherKeysAreReadAndDropped) {
   EXPECT_EQ(gIterations.back(), 5);
   EXPECT_GE(gKeyPolls, 1);
   EXPECT_EQ(static_cast<uint64_t>(gKeyPolls), (gNumNodes / 65536) - (nodes / 65536));
+  std::string kept;
+  EXPECT_EQ(ConsoleReadLine(kept), LineStatus::Ok);
+  EXPECT_EQ(kept, "Nf3");
+  EXPECT_EQ(ConsoleReadLine(kept), LineStatus::Ok);
+  EXPECT_EQ(kept, "e4") << "the arrow keys are dropped, the typing after them kept";
+  EXPECT_EQ(ConsoleTakeOutput(), "Nf3\ne4");
+  ConsoleRestoreStandardStreams();
 }
 
 std::string gThinking;

@@ -2,7 +2,10 @@
 
 #include "Evaluate.h"
 #include "Fen.h"
+#include "Legal.h"
 #include "MakeMove.h"
+#include "MoveGen.h"
+#include "NextMoves.h"
 #include "Quiescence.h"
 #include "RootSearch.h"
 #include "Search.h"
@@ -71,15 +74,18 @@ TEST_F(MainSearch, PositionFromFourPliesBackIsADraw) {
 TEST_F(MainSearch, NoRepetitionAcrossTheNullMove) {
   // After Rh1-h2-h3-h1 with Nb8-c6-b8 in between, Black is to move in the
   // placement that stood five plies earlier with White to move: the null
-  // move's child is that very position. Black is a little worse, so the
-  // null move must not cut off a window just above the true score.
+  // move's child is that very position, six plies behind it. The clock of 10
+  // in the FEN puts the repeat within reach of a child that kept the node's
+  // clock (15). Black is a little worse, so the null move must not cut off a
+  // window just above the true score with a repetition's 0.
   Line line;
-  ASSERT_TRUE(SetUpLine(line, "1n2k3/pp6/8/8/8/8/P7/4K2R w - - 0 1"));
+  ASSERT_TRUE(SetUpLine(line, "1n2k3/pp6/8/8/8/8/P7/4K2R w - - 10 30"));
   ASSERT_TRUE(PlayOnLine(line, "h1h2 b8c6 h2h3 c6b8 h3h1"));
   const GameBoard& node = line.Now();
+  ASSERT_EQ(node.halfMoveClock, 15);
   GameBoard nullChild = node;
   SwapSides(nullChild);
-  ASSERT_EQ(nullChild.hashKey, line.history[0].hashKey);
+  ASSERT_EQ(nullChild.hashKey, line.history[line.current - 5].hashKey);
   GameBoard scratch = node;
   int e = Evaluate(scratch, -1, 0);
   ASSERT_GE(e, -200);
@@ -256,6 +262,225 @@ TEST_F(MainSearch, PrincipalVariationIsALegalLine) {
   for (int i = 0; i < pv.count; ++i) {
     ASSERT_TRUE(MakeChild(replay.Now(), pv.moves[i], replay.history[replay.current + 1])) << "pv move " << i;
     ++replay.current;
+  }
+}
+
+// Every reply of the node is remembered with an exact score for the side
+// that replies, deep enough for any search: each costs one visit.
+void RememberEveryReply(const GameBoard& node, int replyScore, int ply) {
+  Move moves[kMaxMoves];
+  int count = LegalMoves(node, moves);
+  for (int i = 0; i < count; ++i) {
+    GameBoard reply = ChildAfter(node, moves[i]);
+    SaveInHashTable(reply.hashKey, kNoMove, replyScore, 60, ply + 1, BoundExact);
+  }
+}
+
+constexpr const char* kMiddlegame =
+    "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10";
+
+// A non-PV node of depth 3 at ply 2 with the null move off: only the move loop runs.
+class MoveLoop : public ::testing::Test {
+ protected:
+  static constexpr int kPly = 2;
+  void SetUp() override {
+    ResetSearchState();
+    sTTClock = 1;
+  }
+  void TearDown() override { ResetSearchState(); }
+
+  int SearchNode(const GameBoard& node, int alpha, int beta, int depth = 3) {
+    PrincipalVariation pv{};
+    return Search(false, node, depth, false, alpha, beta, kPly, pv);
+  }
+};
+
+TEST_F(MoveLoop, TheHashMoveIsTriedFirst) {
+  // Every move refutes the zero window: the first one searched ends the node.
+  // Without the hash move a capture would come first.
+  for (const char* hashMove : {"a3a4", "h2h3", "c4f7", "g5f6"}) {
+    Line line;
+    ASSERT_TRUE(SetUpLine(line, kMiddlegame));
+    ClearTranspositionTable();
+    RememberEveryReply(line.Now(), -500, kPly);
+    SaveInHashTable(line.Now().hashKey, MoveByName(hashMove), 0, 0, kPly, BoundNone);
+    uint64_t visits = gNodeVisits;
+    EXPECT_EQ(SearchNode(line.Now(), 0, 1), 500) << hashMove;
+    EXPECT_EQ(gNodeVisits - visits, 2u) << hashMove << ": the node and one reply";
+    const TTEntry* entry = StoredEntry(line.Now().hashKey);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(NameOfMove(Move{entry->move[0], entry->move[1], entry->move[2], 0}), hashMove);
+  }
+}
+
+TEST_F(MoveLoop, StoresFailHighAsLowerBoundFailLowAsUpperBoundAndAnInsideScoreAsExact) {
+  struct BoundCase {
+    const char* name;
+    int alpha, beta;
+    int replyScore;        // every reply but the one named below
+    const char* bestMove;  // nullptr: none differs
+    int bestReplyScore;
+    const char* hashMove;  // remembered for the node beforehand, or nullptr
+    int score;
+    int bound;
+    const char* storedMove;  // "none": NoSquare
+  };
+  const BoundCase cases[] = {
+      {"fail high", 0, 1, -500, nullptr, 0, "a3a4", 500, BoundLower, "a3a4"},
+      {"fail low with a hash move", 0, 1, 500, nullptr, 0, "a3a4", 0, BoundUpper, "a3a4"},
+      {"fail low without one", 0, 1, 500, nullptr, 0, nullptr, 0, BoundUpper, "none"},
+      {"inside the window", -1000, 1000, 0, "h2h4", -300, "a3a4", 300, BoundExact, "h2h4"},
+  };
+  for (const BoundCase& c : cases) {
+    Line line;
+    ASSERT_TRUE(SetUpLine(line, kMiddlegame));
+    ClearTranspositionTable();
+    RememberEveryReply(line.Now(), c.replyScore, kPly);
+    if (c.bestMove != nullptr) {
+      SaveInHashTable(ChildAfter(line.Now(), c.bestMove).hashKey, kNoMove, c.bestReplyScore, 60, kPly + 1,
+                      BoundExact);
+    }
+    if (c.hashMove != nullptr)
+      SaveInHashTable(line.Now().hashKey, MoveByName(c.hashMove), 0, 0, kPly, BoundNone);
+    EXPECT_EQ(SearchNode(line.Now(), c.alpha, c.beta), c.score) << c.name;
+    const TTEntry* entry = StoredEntry(line.Now().hashKey);
+    ASSERT_NE(entry, nullptr) << c.name;
+    EXPECT_EQ(entry->bound, c.bound) << c.name;
+    EXPECT_EQ(entry->score, c.score) << c.name;
+    EXPECT_EQ(entry->depth, 3) << c.name;
+    EXPECT_EQ(NameOfMove(Move{entry->move[0], entry->move[1], entry->move[2], 0}), c.storedMove) << c.name;
+  }
+}
+
+TEST_F(MoveLoop, KillersRememberOnlyQuietCutoffsOutsideCheck) {
+  struct KillerCase {
+    const char* fen;
+    const char* played;  // played from the FEN first, for an en-passant square
+    const char* cutoff;  // the hash move, which ends the node
+    bool remembered;
+  };
+  const KillerCase cases[] = {
+      {kMiddlegame, "", "a3a4", true},
+      {kMiddlegame, "", "g5f6", false},                               // a capture
+      {kMiddlegame, "", "h2h3", false},                               // already the first killer
+      {"4k3/1P6/8/8/8/8/8/4K2R w K - 0 1", "", "b7b8q", false},       // a promotion onto an empty square
+      {"4k3/1P6/8/8/8/8/8/4K2R w K - 0 1", "", "e1g1", true},         // castling is quiet
+      {"4k3/3pp3/8/4P3/8/8/8/R3K3 b - - 0 1", "d7d5", "e5d6", true},  // en passant takes on an empty square
+      {"4k3/8/8/8/4p3/5K2/1R3PPP/8 w - - 0 1", "", "f3g3", false},    // in check
+  };
+  const Move first = MoveByName("h2h3");
+  const Move second = MoveByName("g2g4");
+  for (const KillerCase& c : cases) {
+    Line line;
+    ASSERT_TRUE(SetUpLine(line, c.fen));
+    ASSERT_TRUE(PlayOnLine(line, c.played));
+    ClearTranspositionTable();
+    RememberEveryReply(line.Now(), -500, kPly);
+    SaveInHashTable(line.Now().hashKey, MoveByName(c.cutoff), 0, 0, kPly, BoundNone);
+    sKillerMove0[kPly] = first;
+    sKillerMove1[kPly] = second;
+    EXPECT_EQ(SearchNode(line.Now(), 0, 1), 500) << c.cutoff;
+    const Move expected0 = c.remembered ? MoveByName(c.cutoff) : first;
+    const Move expected1 = c.remembered ? first : second;
+    EXPECT_EQ(NameOfMove(sKillerMove0[kPly]), NameOfMove(expected0)) << c.fen << " " << c.cutoff;
+    EXPECT_EQ(NameOfMove(sKillerMove1[kPly]), NameOfMove(expected1)) << c.fen << " " << c.cutoff;
+  }
+}
+
+TEST_F(MoveLoop, CheckExtendsTheNodeByOnePly) {
+  // The black pawn checks the king; the same men without the check for comparison.
+  struct CheckCase {
+    const char* fen;
+    int stored;  // depth of the node's own entry after a depth-2 search
+  };
+  const CheckCase cases[] = {
+      {"5k2/6p1/8/8/4p3/5K2/1R3PPP/8 w - - 0 1", 3},
+      {"5k2/6p1/8/8/3p4/5K2/1R3PPP/8 w - - 0 1", 2},
+  };
+  for (const CheckCase& c : cases) {
+    Line line;
+    ASSERT_TRUE(SetUpLine(line, c.fen));
+    ClearTranspositionTable();
+    PrincipalVariation pv{};
+    Search(true, line.Now(), 2, true, -32000, 32000, kPly, pv);
+    const TTEntry* entry = StoredEntry(line.Now().hashKey);
+    ASSERT_NE(entry, nullptr) << c.fen;
+    EXPECT_EQ(entry->depth, c.stored) << c.fen;
+    ASSERT_GT(pv.count, 0);
+    const TTEntry* reply = StoredEntry(ChildAfter(line.Now(), pv.moves[0]).hashKey);
+    ASSERT_NE(reply, nullptr) << c.fen;
+    EXPECT_EQ(reply->depth, c.stored - 1) << c.fen << ": the replies get the extended depth less one";
+  }
+  // The table is asked with the depth before the extension: an entry of depth 2
+  // ends a depth-2 node in check.
+  Line line;
+  ASSERT_TRUE(SetUpLine(line, cases[0].fen));
+  ClearTranspositionTable();
+  SaveInHashTable(line.Now().hashKey, kNoMove, 1234, 2, kPly, BoundExact);
+  uint64_t visits = gNodeVisits;
+  EXPECT_EQ(SearchNode(line.Now(), -32000, 32000, 2), 1234);
+  EXPECT_EQ(gNodeVisits - visits, 1u);
+}
+
+TEST_F(MoveLoop, AnAbortedNodeStoresNothing) {
+  // Esc arrives deep inside the search, after the node has scored some of its
+  // moves: the node returns without writing its result.
+  Line line;
+  ASSERT_TRUE(SetUpLine(line, kMiddlegame));
+  PrincipalVariation pv{};
+  uint64_t nodes = gNumNodes;
+  Search(true, line.Now(), 5, true, -32000, 32000, 1, pv);
+  const uint64_t interior = gNumNodes - nodes;
+  ASSERT_GT(interior, 2000u);
+  ASSERT_NE(StoredEntry(line.Now().hashKey), nullptr) << "the whole search stores its result";
+  ClearTranspositionTable();
+  sTTClock = 1;
+  SetSearchKeyPollHook([] { return kEscapeKey; });
+  ScheduleKeyPoll(static_cast<int>(interior / 2));
+  nodes = gNumNodes;
+  Search(true, line.Now(), 5, true, -32000, 32000, 1, pv);
+  EXPECT_EQ(sAbortSearch, 1);
+  EXPECT_LT(gNumNodes - nodes, interior / 2 + 20) << "the tree unwinds at once";
+  EXPECT_EQ(StoredEntry(line.Now().hashKey), nullptr);
+}
+
+TEST_F(MoveLoop, MateDistanceBoundsTheWindow) {
+  // At ply 20 no score can be better than 9979 (a mate found on the next ply)
+  // or worse than -9980 (mated here).
+  struct MateWindowCase {
+    int alpha, beta;
+    int rememberedBound;  // 0: nothing remembered for the node
+    int rememberedScore;
+    int score;
+    bool oneVisit;
+  };
+  const MateWindowCase cases[] = {
+      {9979, 9990, 0, 0, 9979, true},       // beta becomes 9979: the window is empty
+      {9978, 9990, 0, 0, 9978, false},      // still open
+      {-32000, -9980, 0, 0, -9980, true},   // alpha becomes -9980: empty again
+      {-32000, -9979, 0, 0, -9980, false},  // open
+      // A lower bound of 9979 meets the narrowed beta; an upper bound of -9980 the raised alpha.
+      {0, 9990, BoundLower, 9979, 9979, true},
+      {0, 9980, BoundLower, 9979, 9979, true},
+      {-32000, 0, BoundUpper, -9980, -9980, true},
+  };
+  Line line;
+  ASSERT_TRUE(SetUpLine(line, kQueenUp));
+  for (const MateWindowCase& c : cases) {
+    ClearTranspositionTable();
+    sTTClock = 1;
+    if (c.rememberedBound != 0) {
+      SaveInHashTable(line.Now().hashKey, kNoMove, c.rememberedScore, 60, 20, c.rememberedBound);
+    }
+    PrincipalVariation pv{};
+    uint64_t visits = gNodeVisits;
+    int score = Search(false, line.Now(), 3, true, c.alpha, c.beta, 20, pv);
+    if (c.oneVisit) {
+      EXPECT_EQ(score, c.score) << c.alpha << " " << c.beta;
+      EXPECT_EQ(gNodeVisits - visits, 1u) << c.alpha << " " << c.beta;
+    } else {
+      EXPECT_GT(gNodeVisits - visits, 1u) << c.alpha << " " << c.beta;
+    }
   }
 }
 

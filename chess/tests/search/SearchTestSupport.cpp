@@ -72,7 +72,46 @@ std::string NameOfMove(Move move) {
   return name;
 }
 
+namespace {
+
+constexpr MonotonicTime kControlledStart = 5000000000000ULL;  // 5000 s: far from the "unset" start time 0
+MonotonicTime sControlledNow = kControlledStart;
+
+MonotonicTime ReadControlledClock() { return sControlledNow; }
+
+}  // namespace
+
+void UseControlledClock() {
+  sControlledNow = kControlledStart;
+  SetClockSourceForTest(ReadControlledClock);
+  sPollNextTime = MonotonicAddMilliseconds(MonotonicNow(), sPollInterval);
+  sProgStartTime = MicrosecondClock();
+}
+
+void AdvanceControlledClockMs(int64_t milliseconds) {
+  sControlledNow = MonotonicAddMilliseconds(sControlledNow, milliseconds);
+}
+
+MonotonicTime ControlledNow() { return sControlledNow; }
+
+GameBoard ChildAfter(const GameBoard& board, Move move) {
+  GameBoard child;
+  EXPECT_TRUE(MakeChild(board, move, child)) << "illegal move " << NameOfMove(move);
+  return child;
+}
+
+GameBoard ChildAfter(const GameBoard& board, const char* move) { return ChildAfter(board, MoveByName(move)); }
+
+const TTEntry* StoredEntry(uint64_t key) {
+  const TTEntry* bucket = sTT + TTBucketIndex(key);
+  for (int i = 0; i < 4; ++i) {
+    if (bucket[i].key == key) return &bucket[i];
+  }
+  return nullptr;
+}
+
 void ResetSearchState() {
+  SetClockSourceForTest(nullptr);
   ClearTranspositionTable();
   ClearKillerMoves();
   sAbortSearch = 0;

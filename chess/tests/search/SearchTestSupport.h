@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "Board.h"
+#include "Clock.h"
 #include "Search.h"
+#include "TranspositionTable.h"
 
 // A position from FEN, set up the way the game does it, with its history
 // chain in a history array of its own (one per test line).
@@ -25,5 +27,19 @@ Move MoveByName(const char* name);
 Move MoveByName(const std::string& name);
 std::string NameOfMove(Move move);
 
-// Table cleared, killers cleared, no abort, no deadline, start time now.
+// Table cleared, killers cleared, no abort, no deadline, start time now, the
+// system clocks, no hooks.
 void ResetSearchState();
+
+// The position after `move` (by name), linked to `board`; fails the test when illegal.
+GameBoard ChildAfter(const GameBoard& board, const char* move);
+GameBoard ChildAfter(const GameBoard& board, Move move);
+// The table's entry for `key` as stored (no age refresh, no mate adjustment), or nullptr.
+const TTEntry* StoredEntry(uint64_t key);
+
+// A controlled time for both clocks: it stands still until the test moves it,
+// so that limits and deadlines are met exactly where a test puts them.
+// Installing it also sets the start time and a far deadline at its instant.
+void UseControlledClock();
+void AdvanceControlledClockMs(int64_t milliseconds);
+MonotonicTime ControlledNow();
