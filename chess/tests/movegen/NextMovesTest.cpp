@@ -11,6 +11,9 @@
 
 namespace {
 
+// The killers the supply reads, as one search owns them.
+KillerMoves sKillers;
+
 struct Batch {
   std::string moves;
   std::string orders;
@@ -23,10 +26,10 @@ std::vector<Batch> Drain(const GameBoard& board, Move hashMove, int ply) {
   Move buffer[kMaxMoves];
   std::vector<Batch> batches;
   for (int calls = 0; calls < 2 * kMaxMoves; ++calls) {
-    const int n = NextMoves(board, state, ply, buffer);
+    const int n = NextMoves(board, state, &sKillers, ply, buffer);
     if (n == 0) {
       EXPECT_EQ(state.stage, 3);
-      EXPECT_EQ(NextMoves(board, state, ply, buffer), 0) << "stays exhausted";
+      EXPECT_EQ(NextMoves(board, state, &sKillers, ply, buffer), 0) << "stays exhausted";
       return batches;
     }
     batches.push_back({MoveNames(buffer, n), OrderBytes(buffer, n), state.stage});
@@ -51,8 +54,7 @@ std::string Without(std::string names, const std::string& name) {
 
 class NextMovesTest : public ::testing::Test {
  protected:
-  void SetUp() override { ClearKillerMoves(); }
-  void TearDown() override { ClearKillerMoves(); }
+  void SetUp() override { ClearKillerMoves(sKillers); }
 };
 
 const char* const kKiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
@@ -133,11 +135,11 @@ TEST_F(NextMovesTest, QueenPromotionsFirstUnderPromotionsLast) {
 
 TEST_F(NextMovesTest, KillersInFrontOfTheQuietBatch) {
   GameBoard board = BoardFromFEN(kStandardStartFEN);
-  UpdateKillerMoves(3, MoveFromName("g1f3"));
-  UpdateKillerMoves(3, MoveFromName("e2e4"));
-  UpdateKillerMoves(3, MoveFromName("e2e4"));  // same squares as the first killer: no change
-  EXPECT_EQ(MoveName(sKillerMove0[3]), "e2e4");
-  EXPECT_EQ(MoveName(sKillerMove1[3]), "g1f3");
+  UpdateKillerMoves(sKillers, 3, MoveFromName("g1f3"));
+  UpdateKillerMoves(sKillers, 3, MoveFromName("e2e4"));
+  UpdateKillerMoves(sKillers, 3, MoveFromName("e2e4"));  // same squares as the first killer: no change
+  EXPECT_EQ(MoveName(sKillers.first[3]), "e2e4");
+  EXPECT_EQ(MoveName(sKillers.second[3]), "g1f3");
   std::vector<Batch> b = Drain(board, kNoMove, 3);
   ASSERT_EQ(b.size(), 1u);
   EXPECT_EQ(b[0].moves, "e2e4 g1f3 b1a3 b1c3 g1h3 a2a4 b2b4 c2c4 d2d4 f2f4 g2g4 h2h4 a2a3 b2b3 c2c3 d2d3 e2e3 f2f3 "
@@ -145,8 +147,8 @@ TEST_F(NextMovesTest, KillersInFrontOfTheQuietBatch) {
   EXPECT_EQ(b[0].orders, "126 125 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0");
 
   // Another ply has its own killers; one that is no quiet move here is ignored.
-  UpdateKillerMoves(4, MoveFromName("b1c3"));
-  UpdateKillerMoves(4, MoveFromName("e1e2"));
+  UpdateKillerMoves(sKillers, 4, MoveFromName("b1c3"));
+  UpdateKillerMoves(sKillers, 4, MoveFromName("e1e2"));
   b = Drain(board, kNoMove, 4);
   ASSERT_EQ(b.size(), 1u);
   EXPECT_EQ(b[0].moves.substr(0, 15), "b1c3 b1a3 g1f3 ");
@@ -164,9 +166,9 @@ TEST_F(NextMovesTest, KillersGoInFrontOfHeldBackCapturesToo) {
                             MoveFromName("b2b3"), MoveFromName("c2c3"), MoveFromName("d2d3")};
   buffer[0].order = -1;
   buffer[1].order = -1;
-  sKillerMove0[2] = MoveFromName("c2c3");
-  sKillerMove1[2] = MoveFromName("d2d3");
-  EXPECT_EQ(PutKillersFirstAndBadCapturesLast(buffer, 2, 6, 2), 0);
+  sKillers.first[2] = MoveFromName("c2c3");
+  sKillers.second[2] = MoveFromName("d2d3");
+  EXPECT_EQ(PutKillersFirstAndBadCapturesLast(buffer, 2, 6, &sKillers, 2), 0);
   EXPECT_EQ(MoveNames(buffer, 6), "c2c3 d2d3 a2a3 b2b3 d1d5 c1h6");
   EXPECT_EQ(OrderBytes(buffer, 6), "126 125 0 0 -1 -1");
 }

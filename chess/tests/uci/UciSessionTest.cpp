@@ -259,6 +259,7 @@ TEST_F(UciSession, IdentifiesItselfWithItsOptions) {
       "option name OwnBook type check default true",
       "option name MultiPV type spin default 1 min 1 max 32",
       "option name Move Overhead type spin default 50 min 0 max 5000",
+      "option name Threads type spin default 1 min 1 max 128",
       "uciok",
   };
   EXPECT_EQ(lines, expected);
