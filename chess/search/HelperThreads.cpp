@@ -24,7 +24,6 @@ struct Helper {
 struct HelperJob {
   const GameBoard* root;
   int count;
-  int maxDepth;
   Move moves[kMaxMoves];
   int64_t scores[kMaxMoves];
 };
@@ -45,6 +44,8 @@ struct HelperPool {
 HelperPool& sPool = *new HelperPool;
 
 constexpr int32_t kNoLimitMs = 1 << 30;
+// As deep as any search goes: the main thread's stop is what ends a helper.
+constexpr int kHelperMaxDepth = kMaxPVMoves;
 
 void RunHelperSearch(Helper& helper, const HelperJob& job) {
   SearchThread& thread = helper.search;
@@ -59,8 +60,8 @@ void RunHelperSearch(Helper& helper, const HelperJob& job) {
   ClearKillerMoves(thread.killers);
   thread.lastIterationDepth = 0;
   thread.progress.selDepth = 0;
-  DeepenRootMoves(thread, root, job.count, moves, scores, job.maxDepth, 1, kNoLimitMs, kNoLimitMs, kNoLimitMs,
-                  thread.rootPV);
+  DeepenRootMoves(thread, root, job.count, moves, scores, kHelperMaxDepth, 1, kNoLimitMs, kNoLimitMs,
+                  kNoLimitMs, thread.rootPV);
 }
 
 void* HelperMain(void* argument) {
@@ -134,15 +135,13 @@ bool SetHelperThreadCount(int count) {
 
 int HelperThreadCount() { return static_cast<int>(sPool.helpers.size()); }
 
-void StartHelperSearches(const GameBoard& root, const Move* moves, const int64_t* scores, int count,
-                         int maxDepth) {
+void StartHelperSearches(const GameBoard& root, const Move* moves, const int64_t* scores, int count) {
   if (sPool.helpers.empty()) return;
   {
     std::lock_guard<std::mutex> hold(sPool.lock);
     HelperJob& job = sPool.job;
     job.root = &root;
     job.count = count;
-    job.maxDepth = maxDepth;
     for (int i = 0; i < count; ++i) {
       job.moves[i] = moves[i];
       job.scores[i] = scores[i];

@@ -37,10 +37,11 @@ int HelperThreadCount();
 
 // Starts every helper on the root moves given, in their order, each on its
 // own copy of `root` (the chain of earlier positions behind it is read, never
-// written) and deepening up to maxDepth. Returns at once; `root` and its
-// chain must stay as they are until StopHelperSearches returns.
-void StartHelperSearches(const GameBoard& root, const Move* moves, const int64_t* scores, int count,
-                         int maxDepth);
+// written). A helper deepens without a limit of depth or time until the stop
+// flag ends it (or two mate scores in a row settle its line). Returns at
+// once; `root` and its chain must stay as they are until StopHelperSearches
+// returns.
+void StartHelperSearches(const GameBoard& root, const Move* moves, const int64_t* scores, int count);
 // Raises the stop flag and returns once every helper has left its search.
 void StopHelperSearches();
 // Helpers inside a search right now (0 after StopHelperSearches).

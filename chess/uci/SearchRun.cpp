@@ -176,7 +176,7 @@ void SearchRootMoves(const GameBoard& board, int legalCount, const std::vector<M
   // A forced move needs no deep search (but one move asked for with searchmoves does).
   if (legalCount == 1 && maxDepth > 5) maxDepth = 5;
   const int hardMs = sRun.pondering ? kUnlimitedMs : sRun.plan.hardMs;
-  StartHelperSearches(board, moves, scores, count, maxDepth);
+  StartHelperSearches(board, moves, scores, count);
   DeepenRootMoves(sMain, board, count, moves, scores, maxDepth, gUciMultiPV, kUnlimitedMs, hardMs, hardMs, pv);
   StopHelperSearches();
 }

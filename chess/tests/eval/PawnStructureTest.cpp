@@ -163,6 +163,24 @@ TEST(PawnHash, TableIsPageAlignedAndKeptAcrossClears) {
   EXPECT_EQ(gPawnTable.entries, table);
 }
 
+TEST(PawnHash, ATableOfItsOwnGivesTheSameScoresUnderItsOwnMask) {
+  // A helper thread's smaller table: same scores, entries at key AND its own mask.
+  PawnTable small{};
+  ASSERT_TRUE(AllocatePawnTable(small, 16));
+  EXPECT_EQ(small.indexMask, 15u);
+  for (const char* fen : {"4k3/pp3p2/3p4/4P3/8/8/5PP1/4K3 w - - 0 1", "4k3/8/8/4P3/3p4/8/8/4K3 b - - 0 1"}) {
+    GameBoard board = BoardFromFEN(fen);
+    Bitboard gameAttacks = 0, ownAttacks = 0;
+    InitPawnHashTable();
+    const int game = PawnStructureScore(board, gameAttacks);
+    EXPECT_EQ(PawnStructureScore(board, small, ownAttacks), game) << fen;
+    EXPECT_EQ(ownAttacks, gameAttacks) << fen;
+    EXPECT_EQ(small.entries[board.pawnHashKey & 15].pawnKey, board.pawnHashKey) << fen;
+  }
+  FreePawnTable(small);
+  EXPECT_EQ(small.entries, nullptr);
+}
+
 // Bytes of address space the process holds now (the sanitizers reserve a lot).
 rlim_t AddressSpaceInUse() {
   unsigned long pages = 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "MakeMove.h"
+#include "MoveGen.h"
 #include "MovegenTestSupport.h"
 #include "NextMoves.h"
 
@@ -184,6 +185,80 @@ TEST_F(NextMovesTest, InCheckAllEvasionsInOneBatchAfterTheHashMove) {
   b = Drain(board, kNoMove, 0);
   ASSERT_EQ(b.size(), 1u);
   EXPECT_EQ(b[0].moves, "a1a5 e1f1 e1d2 e1e2 e1f2 b1d2 d1d2 b1c3 c2c3 b2b4");
+}
+
+struct FitCase {
+  const char* fen;
+  const char* move;
+  bool fits;
+  const char* why;
+};
+
+// A hash move may come from another position; only a move side[0] could make here is handed out.
+TEST(HashMoveFits, TakesTheMovesOfThePositionAndRefusesStrayOnes) {
+  const char* const kEnPassant = "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 2";
+  const char* const kPromotions = "1n2k3/P7/8/8/8/8/6p1/4K2R b K - 0 1";
+  const FitCase cases[] = {
+      {kKiwipete, "e1g1", true, "castling on the king's side"},
+      {kKiwipete, "e1c1", true, "castling on the queen's side"},
+      {kKiwipete, "e5f7", true, "a knight's capture"},
+      {kKiwipete, "e2a6", true, "a bishop's capture along a free diagonal"},
+      {kKiwipete, "a2a4", true, "a pawn's double step"},
+      {kEnPassant, "e5d6", true, "en passant"},
+      {kPromotions, "g2g1q", true, "a promotion"},
+      {kPromotions, "g2h1n", true, "an under-promotion with capture"},
+      {kKiwipete, "a5a4", false, "from an empty square"},
+      {kKiwipete, "a8b8", false, "with the opponent's man"},
+      {kKiwipete, "a1a2", false, "onto an own man"},
+      {kKiwipete, "c3c5", false, "a knight's step it cannot make"},
+      {kKiwipete, "d2b4", false, "a bishop through a man"},
+      {kKiwipete, "h1h4", false, "a rook through a man"},
+      {kKiwipete, "e1e3", false, "a king two squares ahead"},
+      {"r3k2r/8/8/8/8/8/8/R3K1NR w Qkq - 0 1", "e1g1", false, "castling without the right"},
+      {"r3k2r/8/8/8/8/8/8/RN2K2R w KQkq - 0 1", "e1c1", false, "castling over a man"},
+      {kKiwipete, "h2h3", false, "a push onto a man"},
+      {kKiwipete, "a2a3", true, "a pawn's step"},
+      {"4k3/8/8/8/8/P7/8/4K3 w - - 0 1", "a3a5", false, "a double step from the third rank"},
+      {"4k3/8/8/8/8/n7/P7/4K3 w - - 0 1", "a2a4", false, "a double step over a man"},
+      {kEnPassant, "e5f6", false, "a diagonal step to an empty square that is no en-passant target"},
+      {kEnPassant, "e5e4", false, "a pawn stepping back"},
+      {kPromotions, "g2g1", false, "the last rank without a promotion"},
+      {"4k3/8/8/8/8/8/P7/4K3 w - - 0 1", "a2a3q", false, "a promotion short of the last rank"},
+      {"1n2k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7a8k", false, "a promotion to a king"},
+      {kKiwipete, "c3b1q", false, "a knight's move with a promotion byte"},
+  };
+  for (const FitCase& c : cases) {
+    EXPECT_EQ(HashMoveFits(BoardFromFEN(c.fen), MoveFromName(c.move)), c.fits) << c.move << ": " << c.why;
+  }
+}
+
+// Every move the generators give fits, in every node of a few plies from
+// positions with castling, en passant, promotions and checks: a hash move of
+// the node itself is always handed out, so the search is the same as without the test.
+int CountUnfitMoves(const GameBoard& board, int depth) {
+  Move moves[kMaxMoves];
+  int n = KingInCheck(board) ? GetOutOfCheckMoves(board, moves) : CaptureMoves(board, moves);
+  if (!KingInCheck(board)) n += NonCaptureMoves(board, moves + n);
+  int unfit = 0;
+  for (int i = 0; i < n; ++i) {
+    Move move = moves[i];
+    move.order = 0;
+    if (!HashMoveFits(board, move)) {
+      ADD_FAILURE() << MoveName(move) << " refused";
+      ++unfit;
+    }
+    GameBoard child;
+    if (depth > 1 && MakeChild(board, move, child)) unfit += CountUnfitMoves(child, depth - 1);
+  }
+  return unfit;
+}
+
+TEST(HashMoveFits, EveryGeneratedMoveFits) {
+  const char* const kPositions[] = {
+      kKiwipete, "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+      "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+      "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 2"};
+  for (const char* fen : kPositions) EXPECT_EQ(CountUnfitMoves(BoardFromFEN(fen), 3), 0) << fen;
 }
 
 }  // namespace

@@ -315,6 +315,29 @@ TEST_F(MoveLoop, TheHashMoveIsTriedFirst) {
   }
 }
 
+TEST_F(MoveLoop, AHashMoveThatDoesNotFitThePositionIsNeverPlayed) {
+  // The table may hold a move of another position under this one's key (a
+  // helper's torn write is caught by the key check, a true collision is not).
+  // Such a move is left out: the node searches as if it had no hash move.
+  Line line;
+  ASSERT_TRUE(SetUpLine(line, kMiddlegame));
+  ClearTranspositionTable();
+  RememberEveryReply(line.Now(), -500, kPly);
+  ASSERT_EQ(SearchNode(line.Now(), 0, 1), 500);
+  const std::string first = NameOfMove(StoredEntry(line.Now().hashKey)->move);
+  // A knight's jump it cannot make, a pawn's double step from its third rank,
+  // a rook onto its own rook, the opponent's king: MakeMove would take them all.
+  for (const char* stray : {"c3c5", "a3a5", "a1f1", "g8h8"}) {
+    ClearTranspositionTable();
+    RememberEveryReply(line.Now(), -500, kPly);
+    SaveInHashTable(line.Now().hashKey, MoveByName(stray), 0, 0, kPly, BoundNone);
+    uint64_t visits = VisitsOf(gMainSearchThread);
+    EXPECT_EQ(SearchNode(line.Now(), 0, 1), 500) << stray;
+    EXPECT_EQ(VisitsOf(gMainSearchThread) - visits, 2u) << stray << ": the node and the first generated move";
+    EXPECT_EQ(NameOfMove(StoredEntry(line.Now().hashKey)->move), first) << stray;
+  }
+}
+
 TEST_F(MoveLoop, StoresFailHighAsLowerBoundFailLowAsUpperBoundAndAnInsideScoreAsExact) {
   struct BoundCase {
     const char* name;

@@ -149,7 +149,11 @@ TEST_F(TranspositionTable, MissAndHitRefreshingTheAge) {
   sTTClock = 9;
   ASSERT_TRUE(LookupInHashTable(KeyInBucket(0), 5, -32000, 32000, 0, probe));
   EXPECT_FALSE(probe.usable);
+  // The refresh rewrites both words: the entry still passes its key check.
+  ASSERT_TRUE(Find(KeyInBucket(0)));
   EXPECT_EQ(Find(KeyInBucket(0))->age, 9);
+  EXPECT_EQ(Find(KeyInBucket(0))->score, 10);
+  EXPECT_TRUE(LookupInHashTable(KeyInBucket(0), 1, -32000, 32000, 0, probe));
   EXPECT_FALSE(LookupInHashTable(KeyInBucket(1), 1, -32000, 32000, 0, probe));
 }
 
@@ -166,6 +170,33 @@ TEST_F(TranspositionTable, StoringAKeyAlreadyInTheBucketUpdatesItsSlot) {
   EXPECT_EQ(slot.bound, BoundLower);
   EXPECT_EQ(slot.move.from, kG1F3.from);
   EXPECT_EQ(SlotOf(kBucketBase, 3).key, 0u);  // the free slot stayed free
+}
+
+TEST_F(TranspositionTable, AnEntryTornBetweenTwoWritesIsNeverUsed) {
+  // Two threads writing one slot at once can leave the data word of one
+  // write beside the check word of the other: neither key finds it.
+  const uint64_t a = KeyInBucket(0);
+  const uint64_t b = KeyInBucket(1);
+  for (bool dataTorn : {true, false}) {
+    ClearTranspositionTable();
+    sTTClock = 1;
+    SaveInHashTable(a, kE2E4, 55, 6, 0, BoundExact);
+    SaveInHashTable(b, kG1F3, -20, 3, 0, BoundLower);
+    TTEntry* bucket = Bucket(a);
+    ASSERT_EQ(SlotOf(a, 0).key, a);
+    ASSERT_EQ(SlotOf(a, 1).key, b);
+    if (dataTorn) {
+      bucket[0].data.store(bucket[1].data.load());
+    } else {
+      bucket[0].check.store(bucket[1].check.load());
+    }
+    TTProbe probe;
+    EXPECT_FALSE(LookupInHashTable(a, 1, -32000, 32000, 0, probe)) << dataTorn;
+    EXPECT_EQ(probe.move.from, NoSquare);
+    ASSERT_TRUE(LookupInHashTable(b, 1, -32000, 32000, 0, probe)) << dataTorn;
+    EXPECT_EQ(probe.score, -20);
+    EXPECT_TRUE(SameMove(probe.move, kG1F3));
+  }
 }
 
 struct ReplacementCase {
