@@ -295,23 +295,28 @@ class MoveLoop : public ::testing::Test {
     PrincipalVariation pv{};
     return Search(gMainSearchThread, false, node, depth, false, alpha, beta, kPly, pv);
   }
+
+  // The middlegame with `hashMove` (nullptr: none) remembered for it and every
+  // reply remembered as refuting the zero window: the first move searched
+  // ends the node, and the node stores it.
+  std::string FirstMoveSearched(const char* hashMove) {
+    Line line;
+    EXPECT_TRUE(SetUpLine(line, kMiddlegame));
+    ClearTranspositionTable();
+    RememberEveryReply(line.Now(), -500, kPly);
+    if (hashMove != nullptr) SaveInHashTable(line.Now().hashKey, MoveByName(hashMove), 0, 0, kPly, BoundNone);
+    const uint64_t visits = VisitsOf(gMainSearchThread);
+    EXPECT_EQ(SearchNode(line.Now(), 0, 1), 500);
+    EXPECT_EQ(VisitsOf(gMainSearchThread) - visits, 2u) << "the node and one reply";
+    const std::optional<TTSlot> entry = StoredEntry(line.Now().hashKey);
+    return entry ? NameOfMove(entry->move) : "no entry";
+  }
 };
 
 TEST_F(MoveLoop, TheHashMoveIsTriedFirst) {
-  // Every move refutes the zero window: the first one searched ends the node.
   // Without the hash move a capture would come first.
   for (const char* hashMove : {"a3a4", "h2h3", "c4f7", "g5f6"}) {
-    Line line;
-    ASSERT_TRUE(SetUpLine(line, kMiddlegame));
-    ClearTranspositionTable();
-    RememberEveryReply(line.Now(), -500, kPly);
-    SaveInHashTable(line.Now().hashKey, MoveByName(hashMove), 0, 0, kPly, BoundNone);
-    uint64_t visits = VisitsOf(gMainSearchThread);
-    EXPECT_EQ(SearchNode(line.Now(), 0, 1), 500) << hashMove;
-    EXPECT_EQ(VisitsOf(gMainSearchThread) - visits, 2u) << hashMove << ": the node and one reply";
-    const std::optional<TTSlot> entry = StoredEntry(line.Now().hashKey);
-    ASSERT_TRUE(entry);
-    EXPECT_EQ(NameOfMove(entry->move), hashMove);
+    EXPECT_EQ(FirstMoveSearched(hashMove), hashMove);
   }
 }
 
@@ -319,23 +324,10 @@ TEST_F(MoveLoop, AHashMoveThatDoesNotFitThePositionIsNeverPlayed) {
   // The table may hold a move of another position under this one's key (a
   // helper's torn write is caught by the key check, a true collision is not).
   // Such a move is left out: the node searches as if it had no hash move.
-  Line line;
-  ASSERT_TRUE(SetUpLine(line, kMiddlegame));
-  ClearTranspositionTable();
-  RememberEveryReply(line.Now(), -500, kPly);
-  ASSERT_EQ(SearchNode(line.Now(), 0, 1), 500);
-  const std::string first = NameOfMove(StoredEntry(line.Now().hashKey)->move);
+  const std::string first = FirstMoveSearched(nullptr);
   // A knight's jump it cannot make, a pawn's double step from its third rank,
   // a rook onto its own rook, the opponent's king: MakeMove would take them all.
-  for (const char* stray : {"c3c5", "a3a5", "a1f1", "g8h8"}) {
-    ClearTranspositionTable();
-    RememberEveryReply(line.Now(), -500, kPly);
-    SaveInHashTable(line.Now().hashKey, MoveByName(stray), 0, 0, kPly, BoundNone);
-    uint64_t visits = VisitsOf(gMainSearchThread);
-    EXPECT_EQ(SearchNode(line.Now(), 0, 1), 500) << stray;
-    EXPECT_EQ(VisitsOf(gMainSearchThread) - visits, 2u) << stray << ": the node and the first generated move";
-    EXPECT_EQ(NameOfMove(StoredEntry(line.Now().hashKey)->move), first) << stray;
-  }
+  for (const char* stray : {"c3c5", "a3a5", "a1f1", "g8h8"}) EXPECT_EQ(FirstMoveSearched(stray), first) << stray;
 }
 
 TEST_F(MoveLoop, StoresFailHighAsLowerBoundFailLowAsUpperBoundAndAnInsideScoreAsExact) {
