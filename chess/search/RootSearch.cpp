@@ -141,7 +141,7 @@ void PrelimScoreAndSort(SearchThread& thread, const GameBoard& board, Move* move
 
 int RootSearch(SearchThread& thread, const GameBoard& board, int count, Move* moves, int64_t* scores, int depth,
                int alpha, int beta, int hardMs, int rootLimitMs, PrincipalVariation& pv) {
-  const bool main = IsMainSearchThread(thread);
+  const bool isMain = IsMainSearchThread(thread);
   int best = -kInfinityScore;
   int failHighs = 0;
   int failLows = 0;
@@ -150,7 +150,7 @@ int RootSearch(SearchThread& thread, const GameBoard& board, int count, Move* mo
     bool raised = false;
     for (int i = 0; i < count; ++i) {
       if (depth >= 16) PrintProgress(thread, ".");
-      if (main && sRootMoveHook != nullptr) sRootMoveHook(depth, moves[i], thread.progress.currentLine + i + 1);
+      if (isMain && sRootMoveHook != nullptr) sRootMoveHook(depth, moves[i], thread.progress.currentLine + i + 1);
       GameBoard child = board;
       child.parent = &board;
       MakeMove(child, moves[i]);
@@ -163,7 +163,7 @@ int RootSearch(SearchThread& thread, const GameBoard& board, int count, Move* mo
         if (v > alpha) v = -Search(thread, true, child, depth - 1, true, -beta, -alpha, 1, childPV);
       }
       while (v >= beta && !SearchAborted()) {
-        if (main && sRootBoundHook != nullptr) {
+        if (isMain && sRootBoundHook != nullptr) {
           PrincipalVariation line;
           SetPVFromChild(line, moves[i], childPV);
           sRootBoundHook(depth, v, true, line);
@@ -171,7 +171,7 @@ int RootSearch(SearchThread& thread, const GameBoard& board, int count, Move* mo
         ++failHighs;
         beta += kAspirationMargin << failHighs;
         if (beta > kWindowEdge) beta = kInfinityScore;
-        if (main && sRootWindowHook != nullptr) sRootWindowHook(depth, alpha, beta);
+        if (isMain && sRootWindowHook != nullptr) sRootWindowHook(depth, alpha, beta);
         v = -Search(thread, true, child, depth - 1, true, -beta, -alpha, 1, childPV);
       }
       if (SearchAborted()) break;
@@ -190,7 +190,7 @@ int RootSearch(SearchThread& thread, const GameBoard& board, int count, Move* mo
         alpha = v;
         raised = true;
       }
-      if (main && ElapsedMilliseconds() > rootLimitMs) {
+      if (isMain && ElapsedMilliseconds() > rootLimitMs) {
         AbortSearch();
         break;
       }
@@ -198,7 +198,7 @@ int RootSearch(SearchThread& thread, const GameBoard& board, int count, Move* mo
     // A fully open window that nothing beat cannot be widened further.
     if (raised || SearchAborted() || alpha <= -kInfinityScore) return best;
 
-    if (main) {
+    if (isMain) {
       int64_t elapsed = ElapsedMilliseconds();
       if (elapsed > hardMs / 2 && elapsed < rootLimitMs) {
         ArmDeadline(static_cast<int32_t>(rootLimitMs - elapsed));
@@ -209,7 +209,7 @@ int RootSearch(SearchThread& thread, const GameBoard& board, int count, Move* mo
     ++failLows;
     alpha -= kAspirationMargin << failLows;
     if (alpha < -kWindowEdge) alpha = -kInfinityScore;
-    if (main && sRootWindowHook != nullptr) sRootWindowHook(depth, alpha, beta);
+    if (isMain && sRootWindowHook != nullptr) sRootWindowHook(depth, alpha, beta);
   }
 }
 
@@ -305,7 +305,7 @@ bool HelperSkipsDepth(int index, int depth) { return (index & 1) != 0 && ((depth
 
 int DeepenRootMoves(SearchThread& thread, const GameBoard& board, int count, Move* moves, int64_t* scores,
                     int maxDepth, int lines, int softMs, int hardMs, int rootLimitMs, PrincipalVariation& pv) {
-  const bool main = IsMainSearchThread(thread);
+  const bool isMain = IsMainSearchThread(thread);
   SearchProgress& progress = thread.progress;
   progress.currentLine = 0;
   progress.lineCount = 1;
@@ -316,14 +316,14 @@ int DeepenRootMoves(SearchThread& thread, const GameBoard& board, int count, Mov
   pv.count = 1;
   pv.moves[0] = moves[0];
   int score = static_cast<int>(scores[0]);
-  if (main) ArmDeadline(hardMs);
+  if (isMain) ArmDeadline(hardMs);
   if (lines > 1) StartRootLines(progress, count, moves, scores, lines);
 
   bool mate = false;
   bool printed = false;
   for (int depth = 2;; ++depth) {
     if (depth < maxDepth && HelperSkipsDepth(thread.index, depth)) continue;
-    if (depth >= 16 && main) {
+    if (depth >= 16 && isMain) {
       PrintProgress(thread, MoveToString(moves[0], board));
       printed = sConsoleOutput;
     }
@@ -336,7 +336,7 @@ int DeepenRootMoves(SearchThread& thread, const GameBoard& board, int count, Mov
       if (depth >= 4) WindowAround(score, alpha, beta);
       r = RootSearch(thread, board, count, moves, scores, depth, alpha, beta, hardMs, rootLimitMs, pv);
     }
-    if (main && sIterationHook != nullptr) sIterationHook(depth, r, pv);
+    if (isMain && sIterationHook != nullptr) sIterationHook(depth, r, pv);
     if (r != -kInfinityScore) {
       thread.lastIterationDepth = depth;
       InjectPVMovesIntoHashTable(board, pv);
@@ -347,7 +347,7 @@ int DeepenRootMoves(SearchThread& thread, const GameBoard& board, int count, Mov
       score = r;
     }
     if (SearchAborted()) break;
-    if (main && ElapsedMilliseconds() > softMs) break;
+    if (isMain && ElapsedMilliseconds() > softMs) break;
     if (depth >= maxDepth) break;
   }
   if (printed) {
