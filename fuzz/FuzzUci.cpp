@@ -8,6 +8,10 @@
 // moves that are legal, no rate over no time, and "d" listing exactly the
 // legal moves.
 //
+// The Threads option is read and kept as in the program, but the fuzz build
+// searches on the main thread alone (a fuzzed run must be the same every
+// time); the threaded search has its own suite under ThreadSanitizer.
+//
 // Until the engine's fuzz build caps every search itself, the harness does it:
 // " depth 2" is appended to every go line, and the session is cut before its
 // first quit and ends with an empty line: a quit (or the end of the input)
@@ -204,6 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const GameBoard position = UciCurrentPosition();
     const bool goOn = HandleUciCommand(line);
     CheckReplies(line.text, ConsoleTakeOutput(), position);
+    FUZZ_REQUIRE(gUciThreads >= 1 && gUciThreads <= kMaxThreads, "Threads out of range: " + line.text);
     if (!goOn) break;
   }
   ConsoleRestoreStandardStreams();

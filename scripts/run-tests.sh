@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test twice: the Release build (then a few
 # soak games of the real quenlark), then the AddressSanitizer +
-# UndefinedBehaviorSanitizer build, where any report fails; last the fuzz smoke run.
+# UndefinedBehaviorSanitizer build, where any report fails; then searches on
+# several threads under ThreadSanitizer; last the fuzz smoke run.
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -21,7 +22,23 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Release -DQUENLARK_SANITIZE=ON
 cmake --build build-asan -j"$jobs"
 (cd build-asan && ctest --output-on-failure -j"$jobs")
 
+# ThreadSanitizer (clang 14, build-tsan): the threaded-search suite in process,
+# then the real engine searching on four threads; any report fails the run.
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENLARK_TSAN=ON \
+  -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMPILER=clang-14 >/dev/null
+cmake --build build-tsan -j"$jobs" --target uci_threads_tests quenlark-uci
+export TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1"
+build-tsan/tests/uci_threads_tests
+printf '%s\n' "setoption name OwnBook value false" "setoption name Threads value 4" \
+  "position startpos moves e2e4 e7e5 g1f3" "go depth 9" \
+  "position fen r1bq2rk/pp3pbp/2p1p1pQ/7P/3P4/2PB1N2/PP3PPR/2KR4 w - - 0 1" "go movetime 500" \
+  "ucinewgame" "position fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1" "go nodes 300000" \
+  "setoption name Threads value 2" "position startpos" "go depth 8" "quit" |
+  build-tsan/quenlark-uci >build-tsan/engine-session.log
+grep -c '^bestmove ' build-tsan/engine-session.log | grep -qx 4
+echo "ThreadSanitizer: the threaded searches ran without a report."
+
 # Every fuzz target for a fixed seed and number of runs (clang 14, build-fuzz).
 bash fuzz/smoke.sh
 
-echo "All Release and sanitizer tests, the soak games and the fuzz smoke run passed."
+echo "All Release, sanitizer and thread-sanitizer tests, the soak games and the fuzz smoke run passed."

@@ -13,6 +13,7 @@
 #include "RootSearch.h"
 #include "San.h"
 #include "Search.h"
+#include "SearchThread.h"
 #include "Settings.h"
 #include "Startup.h"
 #include "TranspositionTable.h"
@@ -118,7 +119,7 @@ GameOutcome PlayTurns(int cur) {
     } else {
       score = GetComputerMoveConsole(position, gLevel);
       thinkingMs = MillisecondsSince(start);
-      move = sRootPV.moves[0];
+      move = gMainSearchThread.rootPV.moves[0];
       if (thinkingMs < 300) SleepUntil(MonotonicAddMilliseconds(MonotonicNow(), 300));
     }
 

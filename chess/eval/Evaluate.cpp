@@ -55,7 +55,7 @@ int RookTerms(const BoardSide& mine, const BoardSide& theirs) {
 
 }  // namespace
 
-int Evaluate(GameBoard& board, int alpha, int beta) {
+int Evaluate(GameBoard& board, const PawnTable& pawns, int alpha, int beta) {
   const int p0 = PopCount(board.side[0].pawns);
   const int p1 = PopCount(board.side[1].pawns);
   const int m0 = board.side[0].material;
@@ -78,14 +78,14 @@ int Evaluate(GameBoard& board, int alpha, int beta) {
   if (base + kPositionalLimit <= alpha || base - kPositionalLimit >= beta) return base;
 
   const int endgame = m0 + m1 <= kEndgameMaterial ? 1 : 0;
-  const int mine = EvaluateMySidePosition(board, endgame);
+  const int mine = EvaluateMySidePosition(board, pawns, endgame);
   SwapSides(board);
-  const int theirs = EvaluateMySidePosition(board, endgame);
+  const int theirs = EvaluateMySidePosition(board, pawns, endgame);
   SwapSides(board);
   return base + std::clamp(mine - theirs, -kPositionalLimit, kPositionalLimit);
 }
 
-int EvaluateMySidePosition(const GameBoard& board, int endgame) {
+int EvaluateMySidePosition(const GameBoard& board, const PawnTable& pawns, int endgame) {
   const BoardSide& mine = board.side[0];
   const BoardSide& theirs = board.side[1];
   const int colour = mine.colour;
@@ -100,7 +100,7 @@ int EvaluateMySidePosition(const GameBoard& board, int endgame) {
 
   if (mine.pawns) {
     Bitboard attacked = 0;
-    score += PawnStructureScore(board, attacked);
+    score += PawnStructureScore(board, pawns, attacked);
     score += 2 * PopCount(mine.pieces & attacked);
     score -= BlockedCentrePawns(board, colour);
   }

@@ -5,7 +5,7 @@
 #include "Fatal.h"
 #include "Memory.h"
 
-PawnHashEntry* gPawnHashTable = nullptr;
+PawnTable gPawnTable = {nullptr, kPawnHashEntries - 1};
 Bitboard gNeighouringFilesMask[8];
 Bitboard gOpposingPawnsMask[2][64];
 
@@ -55,24 +55,40 @@ void InitPawnEvaluationMasks() {
 }
 
 void InitPawnHashTable() {
-  if (gPawnHashTable == nullptr) {
-    void* block = AllocatePageAligned(sizeof(PawnHashEntry) * kPawnHashEntries);
-    if (block == nullptr) FatalStop("InitPawnHashTable failed", 33);
-    gPawnHashTable = static_cast<PawnHashEntry*>(block);
+  if (gPawnTable.entries == nullptr && !AllocatePawnTable(gPawnTable, kPawnHashEntries)) {
+    FatalStop("InitPawnHashTable failed", 33);
   }
-  for (int i = 0; i < kPawnHashEntries; ++i) {
-    gPawnHashTable[i].pawnKey = 0;
-    gPawnHashTable[i].pawnScore[0] = kNoPawnScore;
-    gPawnHashTable[i].pawnScore[1] = kNoPawnScore;
+  ClearPawnTable(gPawnTable);
+}
+
+bool AllocatePawnTable(PawnTable& table, int entries) {
+  void* block = AllocatePageAligned(sizeof(PawnHashEntry) * static_cast<size_t>(entries));
+  if (block == nullptr) return false;
+  table.entries = static_cast<PawnHashEntry*>(block);
+  table.indexMask = static_cast<uint32_t>(entries - 1);
+  ClearPawnTable(table);
+  return true;
+}
+
+void FreePawnTable(PawnTable& table) {
+  if (table.entries != nullptr) FreePageAligned(table.entries);
+  table.entries = nullptr;
+}
+
+void ClearPawnTable(const PawnTable& table) {
+  for (uint64_t i = 0; i <= table.indexMask; ++i) {
+    table.entries[i].pawnKey = 0;
+    table.entries[i].pawnScore[0] = kNoPawnScore;
+    table.entries[i].pawnScore[1] = kNoPawnScore;
   }
 }
 
-int PawnStructureScore(const GameBoard& board, Bitboard& attacks) {
+int PawnStructureScore(const GameBoard& board, const PawnTable& table, Bitboard& attacks) {
   const BoardSide& mover = board.side[0];
   const BoardSide& other = board.side[1];
   const int c0 = mover.colour;
   const uint64_t key = board.pawnHashKey;
-  PawnHashEntry& entry = gPawnHashTable[key & 0xFFFF];
+  PawnHashEntry& entry = table.entries[key & table.indexMask];
   if (entry.pawnKey == key && entry.pawnScore[c0] != kNoPawnScore) {
     attacks = entry.pawnAttacks[c0];
     return entry.pawnScore[c0];

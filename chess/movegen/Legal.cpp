@@ -29,7 +29,7 @@ int LegalMoves(const GameBoard& board, Move* list) {
   GameBoard scratch;
   int count = 0;
   for (;;) {
-    const int n = NextMoves(board, state, 0, buffer);
+    const int n = NextMoves(board, state, nullptr, 0, buffer);
     if (n == 0) return count;
     for (int i = 0; i < n; ++i) {
       scratch = board;

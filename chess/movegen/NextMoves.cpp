@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-Move sKillerMove0[kMaxPly];
-Move sKillerMove1[kMaxPly];
+#include "AttackTables.h"
 
 namespace {
 
@@ -39,39 +38,85 @@ int PromoteKiller(Move* list, int first, int quiet, Move killer, int8_t order) {
   return 0;
 }
 
-int QuietStage(const GameBoard& board, NextMovesState& state, int ply, Move* buffer) {
+int QuietStage(const GameBoard& board, NextMovesState& state, const KillerMoves* killers, int ply, Move* buffer) {
   const int deferred = state.deferredCount;
   if (state.dropFirst && deferred) std::memmove(buffer, buffer + 1, deferred * sizeof(Move));
   int quiet = NonCaptureMoves(board, buffer + deferred);
   if (state.hashMovePending) quiet = RemoveMove(buffer + deferred, quiet, state.hashMove, state.hashMovePending);
   const int total = deferred + quiet;
-  PutKillersFirstAndBadCapturesLast(buffer, deferred, total, ply);
+  PutKillersFirstAndBadCapturesLast(buffer, deferred, total, killers, ply);
   state.stage = 3;
   return total;
 }
 
 }  // namespace
 
-int PutKillersFirstAndBadCapturesLast(Move* buffer, int deferred, int total, int ply) {
+int PutKillersFirstAndBadCapturesLast(Move* buffer, int deferred, int total, const KillerMoves* killers, int ply) {
   if (deferred) std::rotate(buffer, buffer + deferred, buffer + total);
-  if (ply < 0 || ply >= kMaxPly) return 0;
+  if (killers == nullptr || ply < 0 || ply >= kMaxPly) return 0;
   const int quiet = total - deferred;
-  const int first = PromoteKiller(buffer, 0, quiet, sKillerMove1[ply], kSecondKillerOrder);
-  PromoteKiller(buffer, first, quiet, sKillerMove0[ply], kFirstKillerOrder);
+  const int first = PromoteKiller(buffer, 0, quiet, killers->second[ply], kSecondKillerOrder);
+  PromoteKiller(buffer, first, quiet, killers->first[ply], kFirstKillerOrder);
   return 0;
 }
 
-int NextMoves(const GameBoard& board, NextMovesState& state, int ply, Move* buffer) {
+bool HashMoveFits(const GameBoard& board, Move move) {
+  const BoardSide& me = board.side[0];
+  const int from = move.from;
+  const int to = move.to;
+  if (from >= NoSquare || to >= NoSquare || !(me.pieces & gBitOn[from]) || (me.pieces & gBitOn[to])) return false;
+  const int man = board.squares[from];
+  const Bitboard target = gBitOn[to];
+  const Bitboard occupied = board.occupied;
+  if (man != Pawn) {
+    if (move.promotion != 0) return false;
+    switch (man) {
+      case Knight: return (gKnightAttacks[from] & target) != 0;
+      case Bishop: return (BishopAttacks(from, occupied) & target) != 0;
+      case Rook: return (RookAttacks(from, occupied) & target) != 0;
+      case Queen: return (QueenAttacks(from, occupied) & target) != 0;
+      case King: break;
+      default: return false;
+    }
+    if (gKingAttacks[from] & target) return true;
+    // Castling as the generator offers it: the right, and the squares between empty.
+    const int home = me.colour == White ? E1 : E8;
+    if (from != home) return false;
+    if (to == home + 2) return (me.castling & CastleKingSide) && !(occupied & (gBitOn[home + 1] | gBitOn[home + 2]));
+    if (to == home - 2) {
+      return (me.castling & CastleQueenSide) &&
+             !(occupied & (gBitOn[home - 1] | gBitOn[home - 2] | gBitOn[home - 3]));
+    }
+    return false;
+  }
+  const bool white = me.colour == White;
+  const int lastRank = white ? 7 : 0;
+  if (RankOf(to) == lastRank ? (move.promotion < Knight || move.promotion > Queen) : move.promotion != 0) {
+    return false;
+  }
+  if (gPawnAttacks[me.colour][from] & target) {
+    return (board.side[1].pieces & target) != 0 || to == board.epSquare;
+  }
+  const int step = white ? 8 : -8;
+  if (occupied & target) return false;
+  if (to == from + step) return true;
+  // The double step from the pawn's own second rank, over an empty square.
+  return to == from + 2 * step && RankOf(from) == (white ? 1 : 6) && !(occupied & gBitOn[from + step]);
+}
+
+int NextMoves(const GameBoard& board, NextMovesState& state, const KillerMoves* killers, int ply, Move* buffer) {
   switch (state.stage) {
     case 0:
-      buffer[0] = state.hashMove;
       state.stage = 1;
+      // A hash move that cannot be played here is no hash move: on to the captures.
+      if (!HashMoveFits(board, state.hashMove)) break;
+      buffer[0] = state.hashMove;
       state.hashMovePending = 1;
       return 1;
     case 1:
       break;
     case 2:
-      return QuietStage(board, state, ply, buffer);
+      return QuietStage(board, state, killers, ply, buffer);
     default:
       return 0;
   }
@@ -89,7 +134,7 @@ int NextMoves(const GameBoard& board, NextMovesState& state, int ply, Move* buff
     state.capturesLeft = static_cast<int16_t>(n);
     state.deferredCount = 0;
     state.dropFirst = 0;
-    if (n == 0) return QuietStage(board, state, ply, buffer);
+    if (n == 0) return QuietStage(board, state, killers, ply, buffer);
   } else {
     state.dropFirst = 1;
   }
@@ -117,19 +162,16 @@ int NextMoves(const GameBoard& board, NextMovesState& state, int ply, Move* buff
     state.dropFirst = 1;
     if (state.capturesLeft == 0) {
       state.stage = 2;
-      return QuietStage(board, state, ply, buffer);
+      return QuietStage(board, state, killers, ply, buffer);
     }
   }
 }
 
-void ClearKillerMoves() {
-  std::memset(sKillerMove0, 0, sizeof sKillerMove0);
-  std::memset(sKillerMove1, 0, sizeof sKillerMove1);
-}
+void ClearKillerMoves(KillerMoves& killers) { std::memset(&killers, 0, sizeof killers); }
 
-void UpdateKillerMoves(int ply, Move move) {
+void UpdateKillerMoves(KillerMoves& killers, int ply, Move move) {
   if (ply < 0 || ply >= kMaxPly) return;
-  if (SameSquares(move, sKillerMove0[ply])) return;
-  sKillerMove1[ply] = sKillerMove0[ply];
-  sKillerMove0[ply] = move;
+  if (SameSquares(move, killers.first[ply])) return;
+  killers.second[ply] = killers.first[ply];
+  killers.first[ply] = move;
 }

@@ -24,19 +24,32 @@ struct NextMovesState {
 
 static_assert(INT16_MAX >= kMaxMoves, "capturesLeft and deferredCount count buffer slots");
 
-// The most recent killer of each ply and the one before it; a zero move never matches.
-extern Move sKillerMove0[kMaxPly];
-extern Move sKillerMove1[kMaxPly];
+// The killers of one search, owned by the search that writes them: per ply
+// the most recent killer and the one before it; a zero move never matches.
+struct KillerMoves {
+  Move first[kMaxPly];
+  Move second[kMaxPly];
+};
 
 // Places the next batch at the start of `buffer` (kMaxMoves room, owned by the
 // supply between calls of one node) and returns its size, 0 when the node is done.
 // Afterwards `stage` is 1 for the hash move or a capture with more to come, 2 for
-// the last capture, 3 for the quiet batch or the evasions.
-int NextMoves(const GameBoard& board, NextMovesState& state, int ply, Move* buffer);
+// the last capture, 3 for the quiet batch or the evasions. `killers` may be
+// nullptr (the legal-move list has none). A hash move that does not fit the
+// position (HashMoveFits) is dropped: it may come from another position.
+int NextMoves(const GameBoard& board, NextMovesState& state, const KillerMoves* killers, int ply, Move* buffer);
 // `buffer` holds `deferred` held-back captures then quiet moves, `total` in all:
 // reorders to first killer (126), second killer (125), other quiet moves, held-back captures.
-int PutKillersFirstAndBadCapturesLast(Move* buffer, int deferred, int total, int ply);
+int PutKillersFirstAndBadCapturesLast(Move* buffer, int deferred, int total, const KillerMoves* killers, int ply);
 
-void ClearKillerMoves();
+void ClearKillerMoves(KillerMoves& killers);
 // A quiet move that caused a cutoff; kept when its squares differ from the first killer.
-void UpdateKillerMoves(int ply, Move move);
+void UpdateKillerMoves(KillerMoves& killers, int ply, Move move);
+
+// Whether `move` is one that side[0] could make here, short of the king's
+// safety (MakeMove judges that): its own man on from, no own man on to, a step
+// the man can take on this board (castling by its right and empty squares),
+// and a promotion exactly when a pawn reaches the last rank. Every generated
+// move fits; a hash move of another position with the same bucket and key
+// check may not, and playing it would corrupt the record.
+bool HashMoveFits(const GameBoard& board, Move move);

@@ -6,13 +6,14 @@
 #include "MoveGen.h"
 #include "NextMoves.h"
 #include "Search.h"
+#include "SearchThread.h"
 
 namespace {
 
 // No capture sequence can bring back more than this; a pawn about to queen might.
 constexpr int kDeltaMargin = 1050;
 
-int AnswerCheck(const GameBoard& board, int qdepth, int alpha, int beta, int ply) {
+int AnswerCheck(SearchThread& thread, const GameBoard& board, int qdepth, int alpha, int beta, int ply) {
   Move buffer[kMaxMoves];
   int n = GetOutOfCheckMoves(board, buffer);
   int legal = 0;
@@ -22,7 +23,7 @@ int AnswerCheck(const GameBoard& board, int qdepth, int alpha, int beta, int ply
     if (!MakeMove(child, buffer[i])) continue;
     SwapSides(child);
     ++legal;
-    int v = -QuiescenceSearch(child, qdepth - 1, -beta, -alpha, ply + 1);
+    int v = -QuiescenceSearch(thread, child, qdepth - 1, -beta, -alpha, ply + 1);
     if (v > alpha) {
       if (v >= beta) return v;
       alpha = v;
@@ -34,12 +35,14 @@ int AnswerCheck(const GameBoard& board, int qdepth, int alpha, int beta, int ply
 
 }  // namespace
 
-int QuiescenceSearch(const GameBoard& board, int qdepth, int alpha, int beta, int ply) {
-  ++gNodeVisits;
-  NoteNodePly(ply);
-  if ((qdepth == 27 || qdepth == 25) && KingInCheck(board)) return AnswerCheck(board, qdepth, alpha, beta, ply);
+int QuiescenceSearch(SearchThread& thread, const GameBoard& board, int qdepth, int alpha, int beta, int ply) {
+  CountVisit(thread, ply);
+  if ((qdepth == 27 || qdepth == 25) && KingInCheck(board)) {
+    return AnswerCheck(thread, board, qdepth, alpha, beta, ply);
+  }
 
-  int standPat = Evaluate(const_cast<GameBoard&>(board), alpha, beta);  // Evaluate swaps sides and back
+  // Evaluate swaps sides and back: the record is this thread's own.
+  int standPat = Evaluate(const_cast<GameBoard&>(board), *thread.pawns, alpha, beta);
   if (standPat >= beta) return standPat;
   Bitboard seventhRank = gBitsForRank[board.side[0].colour == White ? 6 : 1];
   if (standPat + kDeltaMargin < alpha && (board.side[0].pawns & seventhRank) == 0) return standPat;
@@ -58,7 +61,7 @@ int QuiescenceSearch(const GameBoard& board, int qdepth, int alpha, int beta, in
     child.parent = &board;
     if (!MakeMove(child, move)) continue;
     SwapSides(child);
-    int v = -QuiescenceSearch(child, qdepth - 1, -beta, -alpha, ply + 1);
+    int v = -QuiescenceSearch(thread, child, qdepth - 1, -beta, -alpha, ply + 1);
     if (v > alpha) {
       alpha = v;
       if (v >= beta) return v;

@@ -4,6 +4,9 @@
 
 #include "Board.h"
 
+struct SearchThread;
+
 // qdepth is the remaining budget (27 from the main search); checks are
 // answered only at budgets 27 and 25, where the entering side is to move.
-int QuiescenceSearch(const GameBoard& board, int qdepth, int alpha, int beta, int ply);
+// `thread` is the record of the search it belongs to.
+int QuiescenceSearch(SearchThread& thread, const GameBoard& board, int qdepth, int alpha, int beta, int ply);

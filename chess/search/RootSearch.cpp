@@ -12,11 +12,10 @@
 #include "NextMoves.h"
 #include "Quiescence.h"
 #include "San.h"
+#include "SearchThread.h"
 #include "TranspositionTable.h"
 
-PrincipalVariation sRootPV;
 double sProgStartTime = 0;
-int sLastIterationDepth = 0;
 
 namespace {
 
@@ -37,8 +36,8 @@ void ArmDeadline(int32_t milliseconds) {
   sPollNextTime = MonotonicAddMilliseconds(MonotonicNow(), milliseconds);
 }
 
-void PrintProgress(std::string_view text) {
-  if (!sConsoleOutput) return;
+void PrintProgress(const SearchThread& thread, std::string_view text) {
+  if (!sConsoleOutput || !IsMainSearchThread(thread)) return;
   ConsolePrint(text);
   ConsoleFlush();
 }
@@ -70,27 +69,29 @@ void LevelTimeLimits(int level, int32_t& hardMs, int32_t& softMs) {
 }
 
 int GetComputerMoveConsole(const GameBoard& board, int level) {
+  SearchThread& thread = gMainSearchThread;
+  PrincipalVariation& answer = thread.rootPV;
   sProgStartTime = MicrosecondClock();
-  sRootPV.count = 0;
+  answer.count = 0;
   Move bookMove;
   if (GetMoveFromOpeningBook(board, bookMove)) {
-    sRootPV.count = 1;
-    sRootPV.moves[0] = bookMove;
+    answer.count = 1;
+    answer.moves[0] = bookMove;
     return 0;
   }
   ClearTranspositionTable();
-  if (level == 1) return OnePlySearch(board, 1, sRootPV);
-  if (level == 2) return OnePlySearch(board, kQuiescenceBudget, sRootPV);
+  if (level == 1) return OnePlySearch(thread, board, 1, answer);
+  if (level == 2) return OnePlySearch(thread, board, kQuiescenceBudget, answer);
   int32_t hardMs, softMs;
   LevelTimeLimits(level, hardMs, softMs);
-  PrintProgress("    ");
+  PrintProgress(thread, "    ");
   if (sBeginThinking != nullptr) sBeginThinking();
-  int score = IterativeDeepening(board, 64, softMs, hardMs, hardMs, sRootPV);
+  int score = IterativeDeepening(thread, board, 64, softMs, hardMs, hardMs, answer);
   if (sEndThinking != nullptr) sEndThinking();
   return score;
 }
 
-int OnePlySearch(const GameBoard& board, int qdepth, PrincipalVariation& pv) {
+int OnePlySearch(SearchThread& thread, const GameBoard& board, int qdepth, PrincipalVariation& pv) {
   if (board.halfMoveClock > 99) return 0;
   Move moves[kMaxMoves];
   int count = LegalMoves(board, moves);
@@ -101,7 +102,8 @@ int OnePlySearch(const GameBoard& board, int qdepth, PrincipalVariation& pv) {
     child.parent = &board;
     MakeMove(child, moves[i]);
     SwapSides(child);
-    int v = child.halfMoveClock > 99 ? 0 : -QuiescenceSearch(child, qdepth, -kInfinityScore, kInfinityScore, 0);
+    int v = child.halfMoveClock > 99 ? 0
+                                      : -QuiescenceSearch(thread, child, qdepth, -kInfinityScore, kInfinityScore, 0);
     if (v > best) {
       best = v;
       pv.count = 1;
@@ -111,16 +113,16 @@ int OnePlySearch(const GameBoard& board, int qdepth, PrincipalVariation& pv) {
   return best;
 }
 
-void PrelimScoreAndSort(const GameBoard& board, Move* moves, int64_t* scores, int count) {
+void PrelimScoreAndSort(SearchThread& thread, const GameBoard& board, Move* moves, int64_t* scores, int count) {
   PrincipalVariation scratch;
   for (int i = 0; i < count; ++i) {
     GameBoard child = board;
     child.parent = &board;
     MakeMove(child, moves[i]);
     SwapSides(child);
-    scores[i] = -Search(true, child, 1, false, -kInfinityScore, kInfinityScore, 1, scratch);
+    scores[i] = -Search(thread, true, child, 1, false, -kInfinityScore, kInfinityScore, 1, scratch);
     // A search cut short by Esc scores nothing: keep such moves behind the scored ones.
-    if (sAbortSearch) scores[i] = -kInfinityScore;
+    if (SearchAborted()) scores[i] = -kInfinityScore;
   }
   // Stable insertion sort, largest first: equal scores keep generation order.
   for (int i = 1; i < count; ++i) {
@@ -137,8 +139,9 @@ void PrelimScoreAndSort(const GameBoard& board, Move* moves, int64_t* scores, in
   }
 }
 
-int RootSearch(const GameBoard& board, int count, Move* moves, int64_t* scores, int depth, int alpha, int beta,
-               int hardMs, int rootLimitMs, PrincipalVariation& pv) {
+int RootSearch(SearchThread& thread, const GameBoard& board, int count, Move* moves, int64_t* scores, int depth,
+               int alpha, int beta, int hardMs, int rootLimitMs, PrincipalVariation& pv) {
+  const bool isMain = IsMainSearchThread(thread);
   int best = -kInfinityScore;
   int failHighs = 0;
   int failLows = 0;
@@ -146,21 +149,21 @@ int RootSearch(const GameBoard& board, int count, Move* moves, int64_t* scores, 
   for (;;) {
     bool raised = false;
     for (int i = 0; i < count; ++i) {
-      if (depth >= 16) PrintProgress(".");
-      if (sRootMoveHook != nullptr) sRootMoveHook(depth, moves[i], sProgress.currentLine + i + 1);
+      if (depth >= 16) PrintProgress(thread, ".");
+      if (isMain && sRootMoveHook != nullptr) sRootMoveHook(depth, moves[i], thread.progress.currentLine + i + 1);
       GameBoard child = board;
       child.parent = &board;
       MakeMove(child, moves[i]);
       SwapSides(child);
       int v;
       if (i == 0) {
-        v = -Search(true, child, depth - 1, true, -beta, -alpha, 1, childPV);
+        v = -Search(thread, true, child, depth - 1, true, -beta, -alpha, 1, childPV);
       } else {
-        v = -Search(false, child, depth - 1, true, -alpha - 1, -alpha, 1, childPV);
-        if (v > alpha) v = -Search(true, child, depth - 1, true, -beta, -alpha, 1, childPV);
+        v = -Search(thread, false, child, depth - 1, true, -alpha - 1, -alpha, 1, childPV);
+        if (v > alpha) v = -Search(thread, true, child, depth - 1, true, -beta, -alpha, 1, childPV);
       }
-      while (v >= beta && !sAbortSearch) {
-        if (sRootBoundHook != nullptr) {
+      while (v >= beta && !SearchAborted()) {
+        if (isMain && sRootBoundHook != nullptr) {
           PrincipalVariation line;
           SetPVFromChild(line, moves[i], childPV);
           sRootBoundHook(depth, v, true, line);
@@ -168,10 +171,10 @@ int RootSearch(const GameBoard& board, int count, Move* moves, int64_t* scores, 
         ++failHighs;
         beta += kAspirationMargin << failHighs;
         if (beta > kWindowEdge) beta = kInfinityScore;
-        if (sRootWindowHook != nullptr) sRootWindowHook(depth, alpha, beta);
-        v = -Search(true, child, depth - 1, true, -beta, -alpha, 1, childPV);
+        if (isMain && sRootWindowHook != nullptr) sRootWindowHook(depth, alpha, beta);
+        v = -Search(thread, true, child, depth - 1, true, -beta, -alpha, 1, childPV);
       }
-      if (sAbortSearch) break;
+      if (SearchAborted()) break;
       if (v > alpha) {
         SetPVFromChild(pv, moves[i], childPV);
         Move move = moves[i];
@@ -187,24 +190,26 @@ int RootSearch(const GameBoard& board, int count, Move* moves, int64_t* scores, 
         alpha = v;
         raised = true;
       }
-      if (ElapsedMilliseconds() > rootLimitMs) {
-        sAbortSearch = 1;
+      if (isMain && ElapsedMilliseconds() > rootLimitMs) {
+        AbortSearch();
         break;
       }
     }
     // A fully open window that nothing beat cannot be widened further.
-    if (raised || sAbortSearch || alpha <= -kInfinityScore) return best;
+    if (raised || SearchAborted() || alpha <= -kInfinityScore) return best;
 
-    int64_t elapsed = ElapsedMilliseconds();
-    if (elapsed > hardMs / 2 && elapsed < rootLimitMs) {
-      ArmDeadline(static_cast<int32_t>(rootLimitMs - elapsed));
-      sPollDriftFree = 0;
+    if (isMain) {
+      int64_t elapsed = ElapsedMilliseconds();
+      if (elapsed > hardMs / 2 && elapsed < rootLimitMs) {
+        ArmDeadline(static_cast<int32_t>(rootLimitMs - elapsed));
+        sPollDriftFree = 0;
+      }
+      if (sRootBoundHook != nullptr) sRootBoundHook(depth, alpha, false, pv);
     }
-    if (sRootBoundHook != nullptr) sRootBoundHook(depth, alpha, false, pv);
     ++failLows;
     alpha -= kAspirationMargin << failLows;
     if (alpha < -kWindowEdge) alpha = -kInfinityScore;
-    if (sRootWindowHook != nullptr) sRootWindowHook(depth, alpha, beta);
+    if (isMain && sRootWindowHook != nullptr) sRootWindowHook(depth, alpha, beta);
   }
 }
 
@@ -219,12 +224,12 @@ void WindowAround(int score, int& alpha, int& beta) {
 }
 
 // Line k starts as the k-th move of the preliminary ordering.
-void StartRootLines(int count, const Move* moves, const int64_t* scores, int lines) {
+void StartRootLines(SearchProgress& progress, int count, const Move* moves, const int64_t* scores, int lines) {
   int n = lines < count ? lines : count;
   if (n > kMaxRootLines) n = kMaxRootLines;
-  sProgress.lineCount = n;
+  progress.lineCount = n;
   for (int k = 0; k < n; ++k) {
-    RootLine& line = sProgress.lines[k];
+    RootLine& line = progress.lines[k];
     line.score = static_cast<int>(scores[k]);
     line.depth = 1;
     line.pv.count = 1;
@@ -235,38 +240,39 @@ void StartRootLines(int count, const Move* moves, const int64_t* scores, int lin
 // One iteration of several lines: pass k searches the root moves from k on,
 // each in its own window, and leaves its best move at moves[k]. Returns line
 // 0's score, or -32000 when the iteration gave nothing.
-int SearchRootLines(const GameBoard& board, int count, Move* moves, int64_t* scores, int depth, int hardMs,
-                    int rootLimitMs, PrincipalVariation& pv) {
-  const int n = sProgress.lineCount;
+int SearchRootLines(SearchThread& thread, const GameBoard& board, int count, Move* moves, int64_t* scores, int depth,
+                    int hardMs, int rootLimitMs, PrincipalVariation& pv) {
+  SearchProgress& progress = thread.progress;
+  const int n = progress.lineCount;
   int done = 0;
-  for (int k = 0; k < n && !sAbortSearch; ++k) {
-    RootLine& line = sProgress.lines[k];
+  for (int k = 0; k < n && !SearchAborted(); ++k) {
+    RootLine& line = progress.lines[k];
     int alpha = -kInfinityScore;
     int beta = kInfinityScore;
     if (depth >= 4) WindowAround(line.score, alpha, beta);
-    sProgress.currentLine = k;
-    int r =
-        RootSearch(board, count - k, moves + k, scores + k, depth, alpha, beta, hardMs, rootLimitMs, line.pv);
+    progress.currentLine = k;
+    int r = RootSearch(thread, board, count - k, moves + k, scores + k, depth, alpha, beta, hardMs, rootLimitMs,
+                       line.pv);
     if (r == -kInfinityScore) break;
     line.score = r;
     line.depth = depth;
     ++done;
   }
-  sProgress.currentLine = 0;
+  progress.currentLine = 0;
   if (done == 0) return -kInfinityScore;
   if (done == n) {
     // A later pass can come out above an earlier one: best first, stably, root moves alongside.
     for (int i = 1; i < n; ++i) {
-      for (int j = i; j > 0 && sProgress.lines[j - 1].score < sProgress.lines[j].score; --j) {
-        std::swap(sProgress.lines[j - 1], sProgress.lines[j]);
+      for (int j = i; j > 0 && progress.lines[j - 1].score < progress.lines[j].score; --j) {
+        std::swap(progress.lines[j - 1], progress.lines[j]);
         std::swap(moves[j - 1], moves[j]);
         std::swap(scores[j - 1], scores[j]);
       }
     }
   }
   // The later lines go into the table first: line 0 must own the root entry, as one line leaves it.
-  for (int k = done - 1; k > 0; --k) InjectPVMovesIntoHashTable(board, sProgress.lines[k].pv);
-  const RootLine& best = sProgress.lines[0];
+  for (int k = done - 1; k > 0; --k) InjectPVMovesIntoHashTable(board, progress.lines[k].pv);
+  const RootLine& best = progress.lines[0];
   SaveInHashTable(board.hashKey, best.pv.moves[0], best.score, depth, 0, BoundExact);
   pv = best.pv;
   return best.score;
@@ -274,31 +280,35 @@ int SearchRootLines(const GameBoard& board, int count, Move* moves, int64_t* sco
 
 }  // namespace
 
-int PrepareRootMoves(const GameBoard& board, Move* moves, int64_t* scores) {
-  sAbortSearch = 0;
+int PrepareRootMoves(SearchThread& thread, const GameBoard& board, Move* moves, int64_t* scores) {
+  sAbortSearch.store(0, std::memory_order_relaxed);
   sPollDriftFree = 0;
   ArmDeadline(kNoDeadlineMs);  // no deadline while the root moves are ordered
   ++sTTClock;
-  ClearKillerMoves();
-  sLastIterationDepth = 0;
+  ClearKillerMoves(thread.killers);
+  thread.lastIterationDepth = 0;
   int count = LegalMoves(board, moves);
-  PrelimScoreAndSort(board, moves, scores, count);
+  PrelimScoreAndSort(thread, board, moves, scores, count);
   return count;
 }
 
-int IterativeDeepening(const GameBoard& board, int maxDepth, int softMs, int hardMs, int rootLimitMs,
-                       PrincipalVariation& pv) {
+int IterativeDeepening(SearchThread& thread, const GameBoard& board, int maxDepth, int softMs, int hardMs,
+                       int rootLimitMs, PrincipalVariation& pv) {
   Move moves[kMaxMoves];
   int64_t scores[kMaxMoves];
-  int count = PrepareRootMoves(board, moves, scores);
+  int count = PrepareRootMoves(thread, board, moves, scores);
   if (count == 1 && maxDepth > 5) maxDepth = 5;
-  return DeepenRootMoves(board, count, moves, scores, maxDepth, 1, softMs, hardMs, rootLimitMs, pv);
+  return DeepenRootMoves(thread, board, count, moves, scores, maxDepth, 1, softMs, hardMs, rootLimitMs, pv);
 }
 
-int DeepenRootMoves(const GameBoard& board, int count, Move* moves, int64_t* scores, int maxDepth, int lines,
-                    int softMs, int hardMs, int rootLimitMs, PrincipalVariation& pv) {
-  sProgress.currentLine = 0;
-  sProgress.lineCount = 1;
+bool HelperSkipsDepth(int index, int depth) { return (index & 1) != 0 && ((depth + index / 2) & 1) != 0; }
+
+int DeepenRootMoves(SearchThread& thread, const GameBoard& board, int count, Move* moves, int64_t* scores,
+                    int maxDepth, int lines, int softMs, int hardMs, int rootLimitMs, PrincipalVariation& pv) {
+  const bool isMain = IsMainSearchThread(thread);
+  SearchProgress& progress = thread.progress;
+  progress.currentLine = 0;
+  progress.lineCount = 1;
   if (count == 0) {
     pv.count = 0;
     return KingInCheck(board) ? -kMateScore : 0;
@@ -306,28 +316,29 @@ int DeepenRootMoves(const GameBoard& board, int count, Move* moves, int64_t* sco
   pv.count = 1;
   pv.moves[0] = moves[0];
   int score = static_cast<int>(scores[0]);
-  ArmDeadline(hardMs);
-  if (lines > 1) StartRootLines(count, moves, scores, lines);
+  if (isMain) ArmDeadline(hardMs);
+  if (lines > 1) StartRootLines(progress, count, moves, scores, lines);
 
   bool mate = false;
   bool printed = false;
   for (int depth = 2;; ++depth) {
-    if (depth >= 16) {
-      PrintProgress(MoveToString(moves[0], board));
+    if (depth < maxDepth && HelperSkipsDepth(thread.index, depth)) continue;
+    if (depth >= 16 && isMain) {
+      PrintProgress(thread, MoveToString(moves[0], board));
       printed = sConsoleOutput;
     }
     int r;
-    if (sProgress.lineCount > 1) {
-      r = SearchRootLines(board, count, moves, scores, depth, hardMs, rootLimitMs, pv);
+    if (progress.lineCount > 1) {
+      r = SearchRootLines(thread, board, count, moves, scores, depth, hardMs, rootLimitMs, pv);
     } else {
       int alpha = -kInfinityScore;
       int beta = kInfinityScore;
       if (depth >= 4) WindowAround(score, alpha, beta);
-      r = RootSearch(board, count, moves, scores, depth, alpha, beta, hardMs, rootLimitMs, pv);
+      r = RootSearch(thread, board, count, moves, scores, depth, alpha, beta, hardMs, rootLimitMs, pv);
     }
-    if (sIterationHook != nullptr) sIterationHook(depth, r, pv);
+    if (isMain && sIterationHook != nullptr) sIterationHook(depth, r, pv);
     if (r != -kInfinityScore) {
-      sLastIterationDepth = depth;
+      thread.lastIterationDepth = depth;
       InjectPVMovesIntoHashTable(board, pv);
       bool newMate = r > kMateBound || r < -kMateBound;
       // Two mate scores in a row: the line is settled, keep the first.
@@ -335,8 +346,8 @@ int DeepenRootMoves(const GameBoard& board, int count, Move* moves, int64_t* sco
       mate = newMate;
       score = r;
     }
-    if (sAbortSearch) break;
-    if (ElapsedMilliseconds() > softMs) break;
+    if (SearchAborted()) break;
+    if (isMain && ElapsedMilliseconds() > softMs) break;
     if (depth >= maxDepth) break;
   }
   if (printed) {

@@ -5,15 +5,13 @@
 #include "MoveGen.h"
 #include "NextMoves.h"
 #include "Quiescence.h"
+#include "SearchThread.h"
 #include "TranspositionTable.h"
 
-uint8_t sAbortSearch = 0;
+std::atomic<uint8_t> sAbortSearch{0};
 MonotonicTime sPollNextTime = 0;
 int32_t sPollInterval = 0;
 uint8_t sPollDriftFree = 0;
-uint64_t gNumNodes = 0;
-uint64_t gNodeVisits = 0;
-SearchProgress sProgress;
 
 static KeyPollHook sKeyPollHook = nullptr;
 
@@ -23,20 +21,22 @@ void ScheduleKeyPoll(int nodes) {
   if (nodes < 1) nodes = 1;
   if (nodes > 65536) nodes = 65536;
   // The next multiple of 65,536 comes after exactly `nodes` more interior nodes.
-  gNumNodes = (((gNumNodes >> 16) + 2) << 16) - static_cast<uint64_t>(nodes);
+  uint64_t& count = gMainSearchThread.nodes;
+  count = (((count >> 16) + 2) << 16) - static_cast<uint64_t>(nodes);
 }
 
 namespace {
 
-// Polls the keyboard and the clock; true when the node must return at once.
-bool PollDeadline() {
-  if ((gNumNodes & 65535) == 0 && sKeyPollHook != nullptr) {
-    if (sKeyPollHook() == kEscapeKey) sAbortSearch = 1;
+// The main thread's look at the keyboard and the clock; true when the node must return at once.
+bool PollDeadline(const SearchThread& thread) {
+  if (!IsMainSearchThread(thread)) return false;
+  if ((thread.nodes & 65535) == 0 && sKeyPollHook != nullptr) {
+    if (sKeyPollHook() == kEscapeKey) AbortSearch();
   }
   MonotonicTime now = MonotonicNow();
   if (now > sPollNextTime) {
     sPollNextTime = MonotonicAddMilliseconds(sPollDriftFree ? sPollNextTime : now, sPollInterval);
-    sAbortSearch = 1;
+    AbortSearch();
     return true;
   }
   return false;
@@ -50,21 +50,20 @@ bool IsPawnToSecondOrSeventhRank(const GameBoard& board, Move move) {
 
 }  // namespace
 
-int Search(bool isPV, const GameBoard& board, int depth, bool nullAllowed, int alpha, int beta, int ply,
-           PrincipalVariation& pv) {
-  ++gNodeVisits;
-  NoteNodePly(ply);
+int Search(SearchThread& thread, bool isPV, const GameBoard& board, int depth, bool nullAllowed, int alpha, int beta,
+           int ply, PrincipalVariation& pv) {
+  CountVisit(thread, ply);
   pv.count = 0;
   if (board.halfMoveClock > 99) return 0;
   if (EarlierOccurrences(board, 1) > 0) return 0;  // one earlier occurrence is a draw
-  if (depth < 1 || ply >= 63) return QuiescenceSearch(board, kQuiescenceBudget, alpha, beta, ply);
+  if (depth < 1 || ply >= 63) return QuiescenceSearch(thread, board, kQuiescenceBudget, alpha, beta, ply);
 
   const uint64_t key = board.hashKey;
   __builtin_prefetch(sTT + TTBucketIndex(key));
 
-  ++gNumNodes;
-  if ((gNumNodes & 127) == 0 && PollDeadline()) return alpha;
-  if (sAbortSearch) return alpha;
+  ++thread.nodes;
+  if ((thread.nodes & 127) == 0 && PollDeadline(thread)) return alpha;
+  if (SearchAborted()) return alpha;
 
   // Mate-distance pruning: nothing here can beat a mate already in hand.
   if (alpha < ply - kMateScore) alpha = ply - kMateScore;
@@ -85,19 +84,19 @@ int Search(bool isPV, const GameBoard& board, int depth, bool nullAllowed, int a
   int staticEval = 0;
   const bool hasPieces = board.side[0].material > 0;
   if (beta <= kMateBound && d <= 2 && !inCheck && !isPV && hasPieces && nullAllowed) {
-    staticEval = Evaluate(evalBoard, alpha, beta);
+    staticEval = Evaluate(evalBoard, *thread.pawns, alpha, beta);
     haveEval = true;
     int margin = d == 1 ? 125 : 400;
     if (staticEval >= beta + margin) return staticEval - margin;
   }
 
   if (nullAllowed && !inCheck && !isPV && d >= 2 && hasPieces) {
-    if (!haveEval) staticEval = Evaluate(evalBoard, alpha, beta);
+    if (!haveEval) staticEval = Evaluate(evalBoard, *thread.pawns, alpha, beta);
     if (staticEval >= beta - 200) {
       GameBoard child;
       MakeNullMove(board, child);
       PrincipalVariation scratch;
-      int v = -Search(false, child, d < 6 ? d - 3 : d - 4, false, -beta, -beta + 1, ply + 1, scratch);
+      int v = -Search(thread, false, child, d < 6 ? d - 3 : d - 4, false, -beta, -beta + 1, ply + 1, scratch);
       if (v >= beta) return v > kMateBound ? beta : v;
     }
   }
@@ -116,7 +115,7 @@ int Search(bool isPV, const GameBoard& board, int depth, bool nullAllowed, int a
   PrincipalVariation childPV;
 
   for (;;) {
-    int n = NextMoves(board, state, ply, buffer);
+    int n = NextMoves(board, state, &thread.killers, ply, buffer);
     if (n == 0) break;
     const int stage = state.stage;
     for (int i = 0; i < n; ++i) {
@@ -127,25 +126,29 @@ int Search(bool isPV, const GameBoard& board, int depth, bool nullAllowed, int a
       SwapSides(child);
       int v = 0;
       if (isPV && searched == 0) {
-        v = -Search(true, child, d - 1, true, -beta, -alpha, ply + 1, childPV);
+        v = -Search(thread, true, child, d - 1, true, -beta, -alpha, ply + 1, childPV);
       } else {
         bool finished = false;
         if (stage == 3 && d > 3 && !inCheck && move.order <= 0 && !IsPawnToSecondOrSeventhRank(board, move) &&
             !KingInCheck(child)) {
-          v = -Search(false, child, reducedDepth, true, -alpha - 1, -alpha, ply + 1, childPV);
+          v = -Search(thread, false, child, reducedDepth, true, -alpha - 1, -alpha, ply + 1, childPV);
           finished = v <= alpha;
         }
         if (!finished) {
-          v = -Search(false, child, d - 1, true, -alpha - 1, -alpha, ply + 1, childPV);
-          if (isPV && v > alpha && v < beta) v = -Search(true, child, d - 1, true, -beta, -alpha, ply + 1, childPV);
+          v = -Search(thread, false, child, d - 1, true, -alpha - 1, -alpha, ply + 1, childPV);
+          if (isPV && v > alpha && v < beta) {
+            v = -Search(thread, true, child, d - 1, true, -beta, -alpha, ply + 1, childPV);
+          }
         }
       }
-      if (sAbortSearch) return alpha;
+      if (SearchAborted()) return alpha;
       ++searched;
       if (v > alpha) {
         SetPVFromChild(pv, move, childPV);
         if (v >= beta) {
-          if (!inCheck && board.squares[move.to] == Empty && move.promotion == 0) UpdateKillerMoves(ply, move);
+          if (!inCheck && board.squares[move.to] == Empty && move.promotion == 0) {
+            UpdateKillerMoves(thread.killers, ply, move);
+          }
           SaveInHashTable(key, move, v, d, ply, BoundLower);
           return v;
         }

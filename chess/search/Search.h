@@ -2,10 +2,13 @@
 // node counting, clock and key polling, and the abort flag that ends it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "Board.h"
 #include "Clock.h"
+
+struct SearchThread;
 
 constexpr int kMaxPVMoves = 64;
 
@@ -22,19 +25,20 @@ constexpr int kMateBound = 9936;
 // Depth 27 starts the quiescence search; 27 and 25 are the levels that answer checks.
 constexpr int kQuiescenceBudget = 27;
 
-// Abort and deadline state, shared with the root search.
-extern uint8_t sAbortSearch;
+// The stop flag: set, every node of every thread's search returns at once.
+// Shared by all threads; one of them (or the front end) raises it, the main
+// thread clears it before a search starts.
+extern std::atomic<uint8_t> sAbortSearch;
+inline bool SearchAborted() { return sAbortSearch.load(std::memory_order_relaxed) != 0; }
+inline void AbortSearch() { sAbortSearch.store(1, std::memory_order_relaxed); }
+
+// The deadline, read and armed by the main thread alone (helpers never look at the clock).
 extern MonotonicTime sPollNextTime;
 extern int32_t sPollInterval;    // milliseconds
 extern uint8_t sPollDriftFree;   // re-arm from the old deadline instead of from now
-// Interior nodes of the whole run; never reset, so the polling rhythm carries on across moves.
-extern uint64_t gNumNodes;
-// Every entry of Search and QuiescenceSearch, for the benchmark; not used by the search.
-extern uint64_t gNodeVisits;
 
 // What one search shows a front end beyond its result (the console reads
-// none of it). Kept in one record so that a search of its own, on a thread
-// of its own, can carry its own copy.
+// none of it); each thread's record carries its own.
 constexpr int kMaxRootLines = 32;
 struct RootLine {
   int score;
@@ -47,21 +51,15 @@ struct SearchProgress {
   int lineCount;    // lines searched in this deepening (1 unless asked for more)
   RootLine lines[kMaxRootLines];  // best first, filled when lineCount is above 1
 };
-extern SearchProgress sProgress;
-
-// Notes the ply of a node just entered for the selective depth; a maximum
-// only, so it changes nothing the search does.
-inline void NoteNodePly(int ply) {
-  if (ply > sProgress.selDepth) sProgress.selDepth = ply;
-}
 
 // The key poll: kEscapeKey stops the search, any other value (a key, or -1
 // for none) lets it go on. The front end installs it (the console's raw-mode
-// drain, for one); without one no key ever arrives.
+// drain, for one); without one no key ever arrives. Only the main thread polls.
 using KeyPollHook = int (*)();
 void SetSearchKeyPollHook(KeyPollHook hook);
-// Moves the polling rhythm so that the key hook is asked after `nodes` (1 to
-// 65,536) more interior nodes, for a front end that must see its input sooner.
+// Moves the main thread's polling rhythm so that the key hook is asked after
+// `nodes` (1 to 65,536) more of its interior nodes, for a front end that must
+// see its input sooner.
 void ScheduleKeyPoll(int nodes);
 constexpr int kEscapeKey = 27;
 
@@ -75,5 +73,6 @@ inline void SetPVFromChild(PrincipalVariation& pv, Move move, const PrincipalVar
   pv.count = n + 1;
 }
 
-int Search(bool isPV, const GameBoard& board, int depth, bool nullAllowed, int alpha, int beta, int ply,
-           PrincipalVariation& pv);
+// `thread` is the record of the search this node belongs to (SearchThread.h).
+int Search(SearchThread& thread, bool isPV, const GameBoard& board, int depth, bool nullAllowed, int alpha, int beta,
+           int ply, PrincipalVariation& pv);

@@ -56,6 +56,20 @@ void ClearTranspositionTable() {
   sTTClock = 0;
 }
 
+TTSlot ReadTTSlot(const TTEntry& entry) {
+  const uint64_t data = TTLoadData(entry);
+  return TTSlot{TTLoadKey(entry, data),
+                TTDataMove(data),
+                TTDataAge(data),
+                static_cast<int16_t>(TTDataScore(data)),
+                static_cast<uint8_t>(TTDataBound(data)),
+                static_cast<int8_t>(TTDataDepth(data))};
+}
+
+void WriteTTSlot(TTEntry& entry, const TTSlot& slot) {
+  TTWrite(entry, slot.key, TTData(slot.move, slot.age, slot.score, slot.bound, slot.depth));
+}
+
 void InjectPVMovesIntoHashTable(const GameBoard& board, const PrincipalVariation& pv) {
   GameBoard copy = board;
   int count = pv.count < kMaxPVMoves ? pv.count : kMaxPVMoves;

@@ -1,8 +1,16 @@
 // The transposition table: one flat page-aligned block of 16-byte entries in
-// buckets of four, so that a bucket is exactly one 64-byte cache line. It
-// lives for one computer move: it is wiped before every search.
+// buckets of four, so that a bucket is exactly one 64-byte cache line. The
+// game wipes it before every search; the engine keeps it through a game.
+//
+// Searches on several threads share it without locks. An entry is two
+// relaxed atomic words: the data (move, age, score, bound, depth) and the
+// position key XOR-ed with that data. A reader takes both and XORs them
+// back; an entry torn by two threads writing at once gives a key that
+// matches neither position and is never used. Every write, the refresh of an
+// age by a look-up included, writes both words.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -11,16 +19,21 @@
 struct PrincipalVariation;
 
 struct TTEntry {
-  uint64_t key;        // the whole position key
-  uint8_t move[3];     // from, to, promotion; from = NoSquare: no move
-  uint8_t age;         // sTTClock when last written or found
-  int16_t score;
-  uint8_t bound;       // 0 none, 1 upper, 2 lower, 3 exact
-  int8_t depth;
+  std::atomic<uint64_t> check;  // key XOR data
+  std::atomic<uint64_t> data;   // from the lowest byte: from, to, promotion, age, score (16 bits), bound, depth
 };
 static_assert(sizeof(TTEntry) == 16, "four entries per cache line");
-static_assert(offsetof(TTEntry, move) == 8 && offsetof(TTEntry, age) == 11 && offsetof(TTEntry, score) == 12 &&
-              offsetof(TTEntry, bound) == 14 && offsetof(TTEntry, depth) == 15);
+static_assert(std::atomic<uint64_t>::is_always_lock_free, "an entry's words are plain machine words");
+
+// An entry's fields, read out of its words or to be written into them.
+struct TTSlot {
+  uint64_t key;    // the whole position key; 0 with an all-zero entry
+  Move move;       // from, to, promotion (order 0); from = NoSquare: no move
+  uint8_t age;     // sTTClock when last written or found
+  int16_t score;
+  uint8_t bound;   // 0 none, 1 upper, 2 lower, 3 exact
+  int8_t depth;
+};
 
 enum TTBound : uint8_t { BoundNone = 0, BoundUpper = 1, BoundLower = 2, BoundExact = 3 };
 
@@ -33,6 +46,7 @@ constexpr int kDefaultTTMebibytes = 32;
 extern TTEntry* sTT;
 extern uint64_t sTTSizeBytes;
 extern uint64_t sTTIndexMask;
+// The age clock: only the main thread moves it, between searches.
 extern uint8_t sTTClock;
 
 // The largest power of two not above `mebibytes` (which must be at least 1).
@@ -47,12 +61,41 @@ bool TryAllocateTranspositionTable(int mebibytes);
 void AllocateTranspositionTable(int mebibytes);
 // The game's start-up: AllocateTranspositionTable(kDefaultTTMebibytes).
 void InitTranspositionTable();
-// Zero-fills the whole block and sets sTTClock to 0.
+// Zero-fills the whole block and sets sTTClock to 0. No search may be running.
 void ClearTranspositionTable();
 
 inline uint32_t TTBucketIndex(uint64_t key) {
   return static_cast<uint32_t>(key) & static_cast<uint32_t>(sTTIndexMask);
 }
+
+// The data word's fields.
+constexpr int kTTAgeShift = 24;
+constexpr uint64_t kTTAgeMask = uint64_t{0xFF} << kTTAgeShift;
+inline uint64_t TTData(Move move, uint8_t age, int score, int bound, int depth) {
+  return uint64_t{move.from} | uint64_t{move.to} << 8 | uint64_t{move.promotion} << 16 |
+         uint64_t{age} << kTTAgeShift | uint64_t{static_cast<uint16_t>(score)} << 32 |
+         uint64_t{static_cast<uint8_t>(bound)} << 48 | uint64_t{static_cast<uint8_t>(depth)} << 56;
+}
+inline Move TTDataMove(uint64_t data) {
+  return Move{static_cast<uint8_t>(data), static_cast<uint8_t>(data >> 8), static_cast<uint8_t>(data >> 16), 0};
+}
+inline uint8_t TTDataAge(uint64_t data) { return static_cast<uint8_t>(data >> kTTAgeShift); }
+inline int TTDataScore(uint64_t data) { return static_cast<int16_t>(data >> 32); }
+inline int TTDataBound(uint64_t data) { return static_cast<uint8_t>(data >> 48); }
+inline int TTDataDepth(uint64_t data) { return static_cast<int8_t>(data >> 56); }
+
+inline uint64_t TTLoadData(const TTEntry& entry) { return entry.data.load(std::memory_order_relaxed); }
+// The key the entry holds for `data` (its data word as just loaded).
+inline uint64_t TTLoadKey(const TTEntry& entry, uint64_t data) {
+  return entry.check.load(std::memory_order_relaxed) ^ data;
+}
+inline void TTWrite(TTEntry& entry, uint64_t key, uint64_t data) {
+  entry.data.store(data, std::memory_order_relaxed);
+  entry.check.store(key ^ data, std::memory_order_relaxed);
+}
+
+TTSlot ReadTTSlot(const TTEntry& entry);
+void WriteTTSlot(TTEntry& entry, const TTSlot& slot);
 
 struct TTProbe {
   bool found;
@@ -81,15 +124,16 @@ inline bool LookupInHashTable(uint64_t key, int depth, int alpha, int beta, int 
   TTEntry* bucket = sTT + TTBucketIndex(key);
   for (int i = 0; i < 4; ++i) {
     TTEntry& entry = bucket[i];
-    if (entry.key != key) continue;
-    int bound = entry.bound;
-    int score = TTScoreFromEntry(entry.score, bound, ply);
-    entry.age = sTTClock;
+    uint64_t data = TTLoadData(entry);
+    if (TTLoadKey(entry, data) != key) continue;
+    int bound = TTDataBound(data);
+    int score = TTScoreFromEntry(TTDataScore(data), bound, ply);
+    if (TTDataAge(data) != sTTClock) TTWrite(entry, key, (data & ~kTTAgeMask) | uint64_t{sTTClock} << kTTAgeShift);
     probe.found = true;
     probe.score = score;
-    probe.move = Move{entry.move[0], entry.move[1], entry.move[2], 0};
-    probe.usable = entry.depth >= depth && ((bound == BoundExact) || (bound == BoundUpper && score <= alpha) ||
-                                            (bound == BoundLower && score >= beta));
+    probe.move = TTDataMove(data);
+    probe.usable = TTDataDepth(data) >= depth && ((bound == BoundExact) || (bound == BoundUpper && score <= alpha) ||
+                                                  (bound == BoundLower && score >= beta));
     return true;
   }
   probe.found = false;
@@ -105,33 +149,31 @@ inline bool LookupInHashTable(uint64_t key, int depth, int alpha, int beta, int 
 inline int SaveInHashTable(uint64_t key, const Move& move, int score, int depth, int ply, int bound) {
   TTEntry* bucket = sTT + TTBucketIndex(key);
   TTEntry* slot = nullptr;
+  uint64_t slotData = 0;
   int bestValue = -1;
   TTEntry* victim = bucket;
   for (int i = 0; i < 4; ++i) {
     TTEntry& entry = bucket[i];
-    if (entry.key == key) {
+    uint64_t data = TTLoadData(entry);
+    if (TTLoadKey(entry, data) == key) {
       slot = &entry;
+      slotData = data;
       break;
     }
-    int value = static_cast<uint8_t>(sTTClock - entry.age) * 256 + 255 - entry.depth;
+    int value = static_cast<uint8_t>(sTTClock - TTDataAge(data)) * 256 + 255 - TTDataDepth(data);
     if (value > bestValue) {
       bestValue = value;
       victim = &entry;
     }
   }
-  bool existing = slot != nullptr;
-  if (!existing) {
-    slot = victim;
-    slot->key = key;
+  uint64_t data;
+  if (bound == BoundNone && slot != nullptr) {
+    // Score, bound and depth stay as they were.
+    data = (slotData & ~uint64_t{0xFFFFFFFF}) | (TTData(move, sTTClock, 0, 0, 0) & 0xFFFFFFFF);
+  } else {
+    data = TTData(move, sTTClock, TTScoreToEntry(score, bound, ply), bound, depth);
   }
-  slot->age = sTTClock;
-  slot->move[0] = move.from;
-  slot->move[1] = move.to;
-  slot->move[2] = move.promotion;
-  if (bound == BoundNone && existing) return 0;
-  slot->score = static_cast<int16_t>(TTScoreToEntry(score, bound, ply));
-  slot->bound = static_cast<uint8_t>(bound);
-  slot->depth = static_cast<int8_t>(depth);
+  TTWrite(slot != nullptr ? *slot : *victim, key, data);
   return 0;
 }
 

@@ -22,6 +22,7 @@
 #include "RootSearch.h"
 #include "San.h"
 #include "Search.h"
+#include "SearchThread.h"
 #include "Startup.h"
 #include "TranspositionTable.h"
 
@@ -93,7 +94,7 @@ int RunGo(const std::string& fen, const char* mode, int value) {
   const GameBoard& board = SetUpPosition(fen);
   PrincipalVariation pv;
   pv.count = 0;
-  uint64_t before = gNodeVisits;
+  uint64_t before = VisitsOf(gMainSearchThread);
   double start = MicrosecondClock();
   int score;
   if (std::strcmp(mode, "depth") == 0) {
@@ -103,7 +104,8 @@ int RunGo(const std::string& fen, const char* mode, int value) {
   }
   int64_t ms = static_cast<int64_t>((MicrosecondClock() - start) * 0.001);
   PrintLine("bestmove " + LongAlgebraic(pv.count > 0 ? pv.moves[0] : kNoMove) + " score " + std::to_string(score) +
-            " depth " + std::to_string(sLastIterationDepth) + " nodes " + std::to_string(gNodeVisits - before) +
+            " depth " + std::to_string(gMainSearchThread.lastIterationDepth) + " nodes " +
+            std::to_string(VisitsOf(gMainSearchThread) - before) +
             " time " + std::to_string(ms));
   return 0;
 }

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "RootSearch.h"
 #include "San.h"
+#include "SearchThread.h"
 #include "TranspositionTable.h"
 
 const char* const kChessBenchSuite[kChessBenchPositions] = {
@@ -37,7 +38,7 @@ int SearchAsTheGameDoes(const GameBoard& board, int maxDepth, int softMs, int ha
                         PrincipalVariation& pv) {
   ClearTranspositionTable();
   sProgStartTime = MicrosecondClock();
-  return IterativeDeepening(board, maxDepth, softMs, hardMs, hardMs, pv);
+  return IterativeDeepening(gMainSearchThread, board, maxDepth, softMs, hardMs, hardMs, pv);
 }
 
 ChessBenchResult RunChessBenchPosition(int index, int depth) {
@@ -46,11 +47,11 @@ ChessBenchResult RunChessBenchPosition(int index, int depth) {
   if (board == nullptr) return ChessBenchResult{nullptr, 0, kNoMove, 0};  // no count can match the signature
   PrincipalVariation pv;
   pv.count = 0;
-  uint64_t before = gNodeVisits;
+  uint64_t before = VisitsOf(gMainSearchThread);
   ChessBenchResult result;
   result.position = board;
   result.score = SearchAsTheGameDoes(*board, depth, kChessBenchUnlimitedMs, kChessBenchUnlimitedMs, pv);
-  result.nodes = gNodeVisits - before;
+  result.nodes = VisitsOf(gMainSearchThread) - before;
   result.best = pv.count > 0 ? pv.moves[0] : kNoMove;
   return result;
 }

@@ -112,5 +112,6 @@ int RunUciLoop() {
     }
     if (!HandleUciCommand(line)) break;
   }
+  SetSearchThreads(1);  // the helpers end before the program does
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "CommandInput.h"
+#include "HelperThreads.h"
 #include "ProtocolOutput.h"
 #include "TimePlan.h"
 
@@ -10,12 +11,27 @@ bool gUciOwnBook = true;
 bool gUciPonder = false;
 int gUciMultiPV = 1;
 int gUciMoveOverheadMs = kDefaultMoveOverheadMs;
+int gUciThreads = 1;
+static_assert(kMaxThreads == kMaxHelperThreads + 1, "the main thread and its helpers");
 
 void ResetUciOptions() {
   gUciOwnBook = true;
   gUciPonder = false;
   gUciMultiPV = 1;
   gUciMoveOverheadMs = kDefaultMoveOverheadMs;
+  SetSearchThreads(1);
+}
+
+bool SetSearchThreads(int threads) {
+#ifdef QUENLARK_FUZZING
+  // A fuzzed session must be the same on every run: its searches stay on one thread.
+  gUciThreads = threads;
+  return true;
+#else
+  const bool made = SetHelperThreadCount(threads - 1);
+  gUciThreads = HelperThreadCount() + 1;
+  return made;
+#endif
 }
 
 namespace {
@@ -36,6 +52,7 @@ void SendUciIdentification() {
   UciSendLine("option name OwnBook type check default true");
   UciSendLine(SpinLine("MultiPV", 1, 1, kMaxMultiPV));
   UciSendLine(SpinLine("Move Overhead", kDefaultMoveOverheadMs, 0, kMaxMoveOverheadMs));
+  UciSendLine(SpinLine("Threads", 1, 1, kMaxThreads));
   UciSendLine("uciok");
 }
 
@@ -80,6 +97,15 @@ void SetSpinOption(const char* name, std::string_view valueText, int min, int ma
   setting = static_cast<int>(value);
 }
 
+void SetThreadsOption(std::string_view valueText) {
+  int threads = gUciThreads;
+  SetSpinOption("Threads", valueText, 1, kMaxThreads, threads);
+  if (threads == gUciThreads) return;
+  if (!SetSearchThreads(threads)) {
+    UciSendInfoString("Threads: no more than " + std::to_string(gUciThreads) + " threads could be started");
+  }
+}
+
 }  // namespace
 
 void SetUciOption(const std::vector<std::string_view>& words) {
@@ -103,7 +129,7 @@ void SetUciOption(const std::vector<std::string_view>& words) {
     ClearTranspositionTable();
     return;
   }
-  static const char* const kValued[] = {"Hash", "Ponder", "OwnBook", "MultiPV", "Move Overhead"};
+  static const char* const kValued[] = {"Hash", "Ponder", "OwnBook", "MultiPV", "Move Overhead", "Threads"};
   const char* known = nullptr;
   for (const char* option : kValued) {
     if (SameWordIgnoringCase(name, option)) known = option;
@@ -125,6 +151,8 @@ void SetUciOption(const std::vector<std::string_view>& words) {
     SetCheckOption(known, value, gUciOwnBook);
   } else if (option == "MultiPV") {
     SetSpinOption(known, value, 1, kMaxMultiPV, gUciMultiPV);
+  } else if (option == "Threads") {
+    SetThreadsOption(value);
   } else {
     SetSpinOption(known, value, 0, kMaxMoveOverheadMs, gUciMoveOverheadMs);
   }
@@ -144,7 +172,11 @@ void AgeTableBeforeSearch() {
   const uint8_t oldest = static_cast<uint8_t>(sTTClock - kAgeCeiling);
   for (uint64_t i = entries * slice / kAgeSlices; i < end; ++i) {
     TTEntry& entry = sTT[i];
-    if (static_cast<uint8_t>(sTTClock - entry.age) > kAgeCeiling) entry.age = oldest;
+    const uint64_t data = TTLoadData(entry);
+    if (static_cast<uint8_t>(sTTClock - TTDataAge(data)) > kAgeCeiling) {
+      // Both words, so that the entry still passes its key check.
+      TTWrite(entry, TTLoadKey(entry, data), (data & ~kTTAgeMask) | uint64_t{oldest} << kTTAgeShift);
+    }
   }
 }
 
@@ -154,7 +186,8 @@ int HashfullPermille() {
   uint64_t used = 0;
   for (uint64_t i = 0; i < sample; ++i) {
     // Key 0 is an entry never written (a real position with key 0 is not to be expected).
-    if (sTT[i].key != 0 && sTT[i].age == sTTClock) ++used;
+    const TTSlot slot = ReadTTSlot(sTT[i]);
+    if (slot.key != 0 && slot.age == sTTClock) ++used;
   }
   return static_cast<int>(used * 1000 / sample);
 }

@@ -11,6 +11,8 @@
 //                 clock or a move time
 //   MultiPV       spin 1-32, default 1: the best N root moves, each its own line
 //   Move Overhead spin 0-5000 ms, default kDefaultMoveOverheadMs (TimePlan.h)
+//   Threads       spin 1-128, default 1: searches of the same position on that
+//                 many threads, sharing the table (HelperThreads.h)
 // A value that is refused is reported as an info string and changes nothing.
 #pragma once
 
@@ -26,14 +28,21 @@ constexpr int kDefaultHashMebibytes = 32;
 constexpr int kMinHashMebibytes = 1;
 constexpr int kMaxHashMebibytes = 1024;
 constexpr int kMaxMultiPV = kMaxRootLines;
+constexpr int kMaxThreads = 128;
 
 extern bool gUciOwnBook;
 extern bool gUciPonder;
 extern int gUciMultiPV;
 extern int gUciMoveOverheadMs;
+extern int gUciThreads;
 
 // Every option back to its default (the table keeps its size and entries).
 void ResetUciOptions();
+
+// The main thread and threads - 1 helpers, made now; no search may run.
+// False when fewer could be started (gUciThreads then says how many). In
+// the fuzzing build the setting is kept but every search stays on one thread.
+bool SetSearchThreads(int threads);
 
 // The reply to "uci": id lines, one line per option, "uciok".
 void SendUciIdentification();

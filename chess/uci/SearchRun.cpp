@@ -6,6 +6,7 @@
 #include "CommandInput.h"
 #include "EngineOptions.h"
 #include "GamePosition.h"
+#include "HelperThreads.h"
 #include "Legal.h"
 #include "MakeMove.h"
 #include "MoveGen.h"
@@ -13,6 +14,7 @@
 #include "ProtocolOutput.h"
 #include "RootSearch.h"
 #include "Search.h"
+#include "SearchThread.h"
 #include "TimePlan.h"
 #include "TranspositionTable.h"
 
@@ -27,11 +29,16 @@ struct SearchRunState {
   IterationTrend trend;
   MonotonicTime clockStart;  // the plan's limits run from here: the go line, or the ponderhit
   MonotonicTime deadline;    // the hard limit; none while pondering
-  uint64_t startVisits;      // gNodeVisits when the search began
+  uint64_t startVisits;      // AllVisits() when the search began
   bool pondering;            // a ponder search that has had no ponderhit yet
 };
 
 SearchRunState sRun{};
+
+SearchThread& sMain = gMainSearchThread;
+
+// The visits of every thread's searches: the nodes the engine reports and budgets.
+uint64_t AllVisits() { return VisitsOf(sMain) + HelperVisits(); }
 
 bool SearchShouldEnd() {
   if (StopRequested() || QuitRequested()) return true;
@@ -61,8 +68,10 @@ int SearchPollHook() {
   int next = kPollIntervalNodes;
   if (sRun.plan.maxNodes != 0) {
     uint64_t visits = SearchVisits();
-    // Interior nodes are a fraction of all visits: look again well before the budget can be passed.
-    uint64_t left = visits < sRun.plan.maxNodes ? (sRun.plan.maxNodes - visits) / 4 : 1;
+    // Interior nodes of this thread are a fraction of all visits, and the
+    // helpers add theirs meanwhile: look again well before the budget can be passed.
+    uint64_t left =
+        visits < sRun.plan.maxNodes ? (sRun.plan.maxNodes - visits) / (4 * (HelperThreadCount() + 1)) : 1;
     if (left < static_cast<uint64_t>(next)) next = static_cast<int>(left);
   }
   ScheduleKeyPoll(next);
@@ -74,7 +83,7 @@ void SendSearchLine(int depth, int score, ScoreBound bound, const PrincipalVaria
   std::string text = PVText(*sRun.root, pv);
   if (text.empty()) return;
   SearchInfo info{depth,
-                  sProgress.selDepth,
+                  sMain.progress.selDepth,
                   multiPV,
                   score,
                   bound,
@@ -88,12 +97,13 @@ void SendSearchLine(int depth, int score, ScoreBound bound, const PrincipalVaria
 // The lines of an iteration: line 0 from the iteration itself, the others
 // from the search's record when it searched several.
 void SendIterationLines(int depth, int score, const PrincipalVariation& pv) {
-  if (sProgress.lineCount <= 1) {
+  const SearchProgress& progress = sMain.progress;
+  if (progress.lineCount <= 1) {
     SendSearchLine(depth, score, ScoreBound::Exact, pv, 0);
     return;
   }
-  for (int k = 0; k < sProgress.lineCount; ++k) {
-    const RootLine& line = sProgress.lines[k];
+  for (int k = 0; k < progress.lineCount; ++k) {
+    const RootLine& line = progress.lines[k];
     if (line.depth == depth) SendSearchLine(depth, line.score, ScoreBound::Exact, line.pv, k + 1);
   }
 }
@@ -108,13 +118,13 @@ void OnIteration(int depth, int score, const PrincipalVariation& pv) {
     SendIterationLines(depth, score, pv);
     NoteIteration(sRun.trend, depth, score, pv.moves[0]);
   }
-  sProgress.selDepth = 0;  // the next iteration's own
+  sMain.progress.selDepth = 0;  // the next iteration's own
   // A spent budget, a proved mate or the soft limit: no further iteration.
   if (SearchShouldEnd() || (score != -kInfinityScore && MateFound(score))) {
-    sAbortSearch = 1;
+    AbortSearch();
   } else if (sRun.plan.timed && !sRun.pondering &&
              MillisecondsSince(sRun.clockStart) > CurrentSoftLimit(sRun.trend)) {
-    sAbortSearch = 1;
+    AbortSearch();
   }
 }
 
@@ -124,7 +134,7 @@ void OnRootMove(int depth, Move move, int number) {
 
 void OnRootBound(int depth, int score, bool lower, const PrincipalVariation& line) {
   SendSearchLine(depth, score, lower ? ScoreBound::Lower : ScoreBound::Upper, line,
-                 sProgress.lineCount > 1 ? sProgress.currentLine + 1 : 0);
+                 sMain.progress.lineCount > 1 ? sMain.progress.currentLine + 1 : 0);
 }
 
 // The preliminary ordering, reported as depth 1: the first moves and their
@@ -155,25 +165,30 @@ int KeepRootMoves(Move* moves, int64_t* scores, int count, const std::vector<Mov
   return kept;
 }
 
-// The search proper: the preliminary ordering, then the deepening.
+// The search proper: the preliminary ordering, then the deepening, with the
+// helpers (if any) deepening the same root moves beside the main thread
+// until its own deepening ends.
 void SearchRootMoves(const GameBoard& board, int legalCount, const std::vector<Move>& only,
                      PrincipalVariation& pv) {
   Move moves[kMaxMoves];
   int64_t scores[kMaxMoves];
   // Every search ages the kept table one step; the sweep must go with it.
   AgeTableBeforeSearch();
-  int count = PrepareRootMoves(board, moves, scores);
+  int count = PrepareRootMoves(sMain, board, moves, scores);
   count = KeepRootMoves(moves, scores, count, only);
   pv.count = 1;
   pv.moves[0] = moves[0];
   SendPreliminaryLines(count, moves, scores);
-  sProgress.selDepth = 0;
+  sMain.progress.selDepth = 0;
   int maxDepth = sRun.plan.maxDepth;
-  if (maxDepth <= 1 || sAbortSearch || SearchShouldEnd() || MateFound(static_cast<int>(scores[0]))) return;
+  if (maxDepth <= 1 || SearchAborted() || SearchShouldEnd() || MateFound(static_cast<int>(scores[0]))) return;
   // A forced move needs no deep search (but one move asked for with searchmoves does).
   if (legalCount == 1 && maxDepth > 5) maxDepth = 5;
   const int hardMs = sRun.pondering ? kUnlimitedMs : sRun.plan.hardMs;
-  DeepenRootMoves(board, count, moves, scores, maxDepth, gUciMultiPV, kUnlimitedMs, hardMs, hardMs, pv);
+  StartHelperSearches(board, moves, scores, count);
+  DeepenRootMoves(sMain, board, count, moves, scores, maxDepth, gUciMultiPV, kUnlimitedMs, hardMs, hardMs,
+                  pv);
+  StopHelperSearches();
 }
 
 // "go infinite" and its kind answer only after "stop", even when the search
@@ -243,7 +258,7 @@ void SetReportHooks(bool on) {
 
 }  // namespace
 
-uint64_t SearchVisits() { return gNodeVisits - sRun.startVisits; }
+uint64_t SearchVisits() { return AllVisits() - sRun.startVisits; }
 
 void InstallSearchInputHook() { SetSearchKeyPollHook(SearchPollHook); }
 
@@ -267,7 +282,7 @@ void RunGoCommand(const std::vector<std::string_view>& words, MonotonicTime arri
   sRun.clockStart = arrived;
   sRun.pondering = plan.ponder;
   sRun.deadline = MonotonicAddMilliseconds(arrived, plan.hardMs);
-  sRun.startVisits = gNodeVisits;
+  sRun.startVisits = AllVisits();
   StartIterationTrend(sRun.trend, plan.softMs, plan.hardMs);
   BeginServingSearchInput(plan.ponder);
   TakePonderhit();  // one already queued behind the go

@@ -6,8 +6,11 @@
 // iteration (per line with MultiPV above 1, in order, "multipv k"), a line
 // with "lowerbound" or "upperbound" whenever the root window fails, and from
 // the first second on "currmove" and "currmovenumber" before each root move.
-// The main thread does it all: it searches, reads the clock and serves the
-// input from the search's poll hook.
+// The main thread decides everything: it searches, reads the clock, serves
+// the input from the search's poll hook and sends every line. With Threads
+// above 1 the helpers deepen the same root moves (searchmoves included)
+// beside it, from the end of the preliminary ordering to the end of its own
+// deepening; what they find reaches it through the shared table.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +30,7 @@ void InstallSearchInputHook();
 // and searches nothing.
 void RunGoCommand(const std::vector<std::string_view>& words, MonotonicTime arrived, double arrivedMicros);
 
-// Visits (the bench's counter) since the running or last search began.
+// Visits (the bench's counter) of every thread since the running or last search began.
 uint64_t SearchVisits();
 
 // About a millisecond of search between looks at the input and the clock.

@@ -98,7 +98,7 @@ TEST(PawnHash, MissFillsBothColoursAndTheExchangedCallHits) {
   InitPawnHashTable();
   GameBoard board = BoardFromFEN("4k3/pp3p2/3p4/4P3/8/8/5PP1/4K3 w - - 0 1");
   const uint64_t key = board.pawnHashKey;
-  PawnHashEntry& entry = gPawnHashTable[key & 0xFFFF];
+  PawnHashEntry& entry = gPawnTable.entries[key & 0xFFFF];
 
   Bitboard whiteAttacks = 0;
   const int white = PawnStructureScore(board, whiteAttacks);
@@ -135,7 +135,7 @@ TEST(PawnHash, SideWithoutPawnsStoredAsZero) {
   GameBoard board = BoardFromFEN("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
   Bitboard attacks = 0;
   EXPECT_EQ(PawnStructureScore(board, attacks), 16 - 10);
-  const PawnHashEntry& entry = gPawnHashTable[board.pawnHashKey & 0xFFFF];
+  const PawnHashEntry& entry = gPawnTable.entries[board.pawnHashKey & 0xFFFF];
   EXPECT_EQ(entry.pawnScore[Black], 0);
   EXPECT_EQ(entry.pawnAttacks[Black], 0u);
 }
@@ -143,9 +143,9 @@ TEST(PawnHash, SideWithoutPawnsStoredAsZero) {
 TEST(PawnHash, ClearedEntryIsNeverAHitEvenForKeyZero) {
   InitPawnHashTable();
   for (int i = 0; i < kPawnHashEntries; ++i) {
-    ASSERT_EQ(gPawnHashTable[i].pawnKey, 0u);
-    ASSERT_EQ(gPawnHashTable[i].pawnScore[0], 2147483647);
-    ASSERT_EQ(gPawnHashTable[i].pawnScore[1], 2147483647);
+    ASSERT_EQ(gPawnTable.entries[i].pawnKey, 0u);
+    ASSERT_EQ(gPawnTable.entries[i].pawnScore[0], 2147483647);
+    ASSERT_EQ(gPawnTable.entries[i].pawnScore[1], 2147483647);
   }
   GameBoard board = BoardFromFEN("4k3/8/8/4P3/3p4/8/8/4K3 w - - 0 1");
   board.pawnHashKey = 0;
@@ -155,11 +155,30 @@ TEST(PawnHash, ClearedEntryIsNeverAHitEvenForKeyZero) {
 }
 
 TEST(PawnHash, TableIsPageAlignedAndKeptAcrossClears) {
-  PawnHashEntry* table = gPawnHashTable;
+  PawnHashEntry* table = gPawnTable.entries;
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(table) % 4096, 0u);
+  EXPECT_EQ(gPawnTable.indexMask, 0xFFFFu);
   InitPawnHashTable();
-  EXPECT_EQ(gPawnHashTable, table);
+  EXPECT_EQ(gPawnTable.entries, table);
+}
+
+TEST(PawnHash, ATableOfItsOwnGivesTheSameScoresUnderItsOwnMask) {
+  // A helper thread's smaller table: same scores, entries at key AND its own mask.
+  PawnTable small{};
+  ASSERT_TRUE(AllocatePawnTable(small, 16));
+  EXPECT_EQ(small.indexMask, 15u);
+  for (const char* fen : {"4k3/pp3p2/3p4/4P3/8/8/5PP1/4K3 w - - 0 1", "4k3/8/8/4P3/3p4/8/8/4K3 b - - 0 1"}) {
+    GameBoard board = BoardFromFEN(fen);
+    Bitboard gameAttacks = 0, ownAttacks = 0;
+    InitPawnHashTable();
+    const int game = PawnStructureScore(board, gameAttacks);
+    EXPECT_EQ(PawnStructureScore(board, small, ownAttacks), game) << fen;
+    EXPECT_EQ(ownAttacks, gameAttacks) << fen;
+    EXPECT_EQ(small.entries[board.pawnHashKey & 15].pawnKey, board.pawnHashKey) << fen;
+  }
+  FreePawnTable(small);
+  EXPECT_EQ(small.entries, nullptr);
 }
 
 // Bytes of address space the process holds now (the sanitizers reserve a lot).
@@ -184,8 +203,8 @@ TEST(PawnHashDeathTest, FailedAllocationIsFatal) {
   EXPECT_EXIT(
       {
         ConsoleRedirectForTest("");
-        sKeptTable = gPawnHashTable;
-        gPawnHashTable = nullptr;
+        sKeptTable = gPawnTable.entries;
+        gPawnTable.entries = nullptr;
         // Room for small blocks only: the 2 MiB table no longer fits.
         getrlimit(RLIMIT_AS, &sSavedLimit);
         std::atexit(RestoreAddressSpaceLimit);

@@ -23,7 +23,7 @@ int DrainStagedSupply(const GameBoard& board, Move hashMove) {
                           static_cast<uint8_t>(KingInCheck(board)), 0, 0};
   std::set<uint32_t> seen;
   int total = 0;
-  for (int n; (n = NextMoves(board, state, 0, buffer.get())) > 0;) {
+  for (int n; (n = NextMoves(board, state, nullptr, 0, buffer.get())) > 0;) {
     EXPECT_LE(n, kMaxMoves);
     for (int i = 0; i < n; ++i) {
       Move m = buffer[i];

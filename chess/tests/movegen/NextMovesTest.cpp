@@ -6,10 +6,14 @@
 #include <vector>
 
 #include "MakeMove.h"
+#include "MoveGen.h"
 #include "MovegenTestSupport.h"
 #include "NextMoves.h"
 
 namespace {
+
+// The killers the supply reads, as one search owns them.
+KillerMoves sKillers;
 
 struct Batch {
   std::string moves;
@@ -23,10 +27,10 @@ std::vector<Batch> Drain(const GameBoard& board, Move hashMove, int ply) {
   Move buffer[kMaxMoves];
   std::vector<Batch> batches;
   for (int calls = 0; calls < 2 * kMaxMoves; ++calls) {
-    const int n = NextMoves(board, state, ply, buffer);
+    const int n = NextMoves(board, state, &sKillers, ply, buffer);
     if (n == 0) {
       EXPECT_EQ(state.stage, 3);
-      EXPECT_EQ(NextMoves(board, state, ply, buffer), 0) << "stays exhausted";
+      EXPECT_EQ(NextMoves(board, state, &sKillers, ply, buffer), 0) << "stays exhausted";
       return batches;
     }
     batches.push_back({MoveNames(buffer, n), OrderBytes(buffer, n), state.stage});
@@ -51,8 +55,7 @@ std::string Without(std::string names, const std::string& name) {
 
 class NextMovesTest : public ::testing::Test {
  protected:
-  void SetUp() override { ClearKillerMoves(); }
-  void TearDown() override { ClearKillerMoves(); }
+  void SetUp() override { ClearKillerMoves(sKillers); }
 };
 
 const char* const kKiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
@@ -133,11 +136,11 @@ TEST_F(NextMovesTest, QueenPromotionsFirstUnderPromotionsLast) {
 
 TEST_F(NextMovesTest, KillersInFrontOfTheQuietBatch) {
   GameBoard board = BoardFromFEN(kStandardStartFEN);
-  UpdateKillerMoves(3, MoveFromName("g1f3"));
-  UpdateKillerMoves(3, MoveFromName("e2e4"));
-  UpdateKillerMoves(3, MoveFromName("e2e4"));  // same squares as the first killer: no change
-  EXPECT_EQ(MoveName(sKillerMove0[3]), "e2e4");
-  EXPECT_EQ(MoveName(sKillerMove1[3]), "g1f3");
+  UpdateKillerMoves(sKillers, 3, MoveFromName("g1f3"));
+  UpdateKillerMoves(sKillers, 3, MoveFromName("e2e4"));
+  UpdateKillerMoves(sKillers, 3, MoveFromName("e2e4"));  // same squares as the first killer: no change
+  EXPECT_EQ(MoveName(sKillers.first[3]), "e2e4");
+  EXPECT_EQ(MoveName(sKillers.second[3]), "g1f3");
   std::vector<Batch> b = Drain(board, kNoMove, 3);
   ASSERT_EQ(b.size(), 1u);
   EXPECT_EQ(b[0].moves, "e2e4 g1f3 b1a3 b1c3 g1h3 a2a4 b2b4 c2c4 d2d4 f2f4 g2g4 h2h4 a2a3 b2b3 c2c3 d2d3 e2e3 f2f3 "
@@ -145,8 +148,8 @@ TEST_F(NextMovesTest, KillersInFrontOfTheQuietBatch) {
   EXPECT_EQ(b[0].orders, "126 125 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0");
 
   // Another ply has its own killers; one that is no quiet move here is ignored.
-  UpdateKillerMoves(4, MoveFromName("b1c3"));
-  UpdateKillerMoves(4, MoveFromName("e1e2"));
+  UpdateKillerMoves(sKillers, 4, MoveFromName("b1c3"));
+  UpdateKillerMoves(sKillers, 4, MoveFromName("e1e2"));
   b = Drain(board, kNoMove, 4);
   ASSERT_EQ(b.size(), 1u);
   EXPECT_EQ(b[0].moves.substr(0, 15), "b1c3 b1a3 g1f3 ");
@@ -164,9 +167,9 @@ TEST_F(NextMovesTest, KillersGoInFrontOfHeldBackCapturesToo) {
                             MoveFromName("b2b3"), MoveFromName("c2c3"), MoveFromName("d2d3")};
   buffer[0].order = -1;
   buffer[1].order = -1;
-  sKillerMove0[2] = MoveFromName("c2c3");
-  sKillerMove1[2] = MoveFromName("d2d3");
-  EXPECT_EQ(PutKillersFirstAndBadCapturesLast(buffer, 2, 6, 2), 0);
+  sKillers.first[2] = MoveFromName("c2c3");
+  sKillers.second[2] = MoveFromName("d2d3");
+  EXPECT_EQ(PutKillersFirstAndBadCapturesLast(buffer, 2, 6, &sKillers, 2), 0);
   EXPECT_EQ(MoveNames(buffer, 6), "c2c3 d2d3 a2a3 b2b3 d1d5 c1h6");
   EXPECT_EQ(OrderBytes(buffer, 6), "126 125 0 0 -1 -1");
 }
@@ -182,6 +185,80 @@ TEST_F(NextMovesTest, InCheckAllEvasionsInOneBatchAfterTheHashMove) {
   b = Drain(board, kNoMove, 0);
   ASSERT_EQ(b.size(), 1u);
   EXPECT_EQ(b[0].moves, "a1a5 e1f1 e1d2 e1e2 e1f2 b1d2 d1d2 b1c3 c2c3 b2b4");
+}
+
+struct FitCase {
+  const char* fen;
+  const char* move;
+  bool fits;
+  const char* why;
+};
+
+// A hash move may come from another position; only a move side[0] could make here is handed out.
+TEST(HashMoveFits, TakesTheMovesOfThePositionAndRefusesStrayOnes) {
+  const char* const kEnPassant = "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 2";
+  const char* const kPromotions = "1n2k3/P7/8/8/8/8/6p1/4K2R b K - 0 1";
+  const FitCase cases[] = {
+      {kKiwipete, "e1g1", true, "castling on the king's side"},
+      {kKiwipete, "e1c1", true, "castling on the queen's side"},
+      {kKiwipete, "e5f7", true, "a knight's capture"},
+      {kKiwipete, "e2a6", true, "a bishop's capture along a free diagonal"},
+      {kKiwipete, "a2a4", true, "a pawn's double step"},
+      {kEnPassant, "e5d6", true, "en passant"},
+      {kPromotions, "g2g1q", true, "a promotion"},
+      {kPromotions, "g2h1n", true, "an under-promotion with capture"},
+      {kKiwipete, "a5a4", false, "from an empty square"},
+      {kKiwipete, "a8b8", false, "with the opponent's man"},
+      {kKiwipete, "a1a2", false, "onto an own man"},
+      {kKiwipete, "c3c5", false, "a knight's step it cannot make"},
+      {kKiwipete, "d2b4", false, "a bishop through a man"},
+      {kKiwipete, "h1h4", false, "a rook through a man"},
+      {kKiwipete, "e1e3", false, "a king two squares ahead"},
+      {"r3k2r/8/8/8/8/8/8/R3K1NR w Qkq - 0 1", "e1g1", false, "castling without the right"},
+      {"r3k2r/8/8/8/8/8/8/RN2K2R w KQkq - 0 1", "e1c1", false, "castling over a man"},
+      {kKiwipete, "h2h3", false, "a push onto a man"},
+      {kKiwipete, "a2a3", true, "a pawn's step"},
+      {"4k3/8/8/8/8/P7/8/4K3 w - - 0 1", "a3a5", false, "a double step from the third rank"},
+      {"4k3/8/8/8/8/n7/P7/4K3 w - - 0 1", "a2a4", false, "a double step over a man"},
+      {kEnPassant, "e5f6", false, "a diagonal step to an empty square that is no en-passant target"},
+      {kEnPassant, "e5e4", false, "a pawn stepping back"},
+      {kPromotions, "g2g1", false, "the last rank without a promotion"},
+      {"4k3/8/8/8/8/8/P7/4K3 w - - 0 1", "a2a3q", false, "a promotion short of the last rank"},
+      {"1n2k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7a8k", false, "a promotion to a king"},
+      {kKiwipete, "c3b1q", false, "a knight's move with a promotion byte"},
+  };
+  for (const FitCase& c : cases) {
+    EXPECT_EQ(HashMoveFits(BoardFromFEN(c.fen), MoveFromName(c.move)), c.fits) << c.move << ": " << c.why;
+  }
+}
+
+// Every move the generators give fits, in every node of a few plies from
+// positions with castling, en passant, promotions and checks: a hash move of
+// the node itself is always handed out, so the search is the same as without the test.
+int CountUnfitMoves(const GameBoard& board, int depth) {
+  Move moves[kMaxMoves];
+  int n = KingInCheck(board) ? GetOutOfCheckMoves(board, moves) : CaptureMoves(board, moves);
+  if (!KingInCheck(board)) n += NonCaptureMoves(board, moves + n);
+  int unfit = 0;
+  for (int i = 0; i < n; ++i) {
+    Move move = moves[i];
+    move.order = 0;
+    if (!HashMoveFits(board, move)) {
+      ADD_FAILURE() << MoveName(move) << " refused";
+      ++unfit;
+    }
+    GameBoard child;
+    if (depth > 1 && MakeChild(board, move, child)) unfit += CountUnfitMoves(child, depth - 1);
+  }
+  return unfit;
+}
+
+TEST(HashMoveFits, EveryGeneratedMoveFits) {
+  const char* const kPositions[] = {
+      kKiwipete, "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+      "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+      "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 2"};
+  for (const char* fen : kPositions) EXPECT_EQ(CountUnfitMoves(BoardFromFEN(fen), 3), 0) << fen;
 }
 
 }  // namespace

@@ -63,6 +63,9 @@ TEST(Perft, CountsMatchPublishedResults) {
   EXPECT_EQ(tested.size(), 6u) << "every position at one depth at least";
 }
 
+// The killers of the staged count, as one search owns them.
+KillerMoves sKillers;
+
 // The count again, with moves drawn from NextMoves as the search draws them: a
 // hash move taken from the node's own legal moves (none at some nodes), and
 // killers left at each ply by earlier siblings' subtrees. A move the stages
@@ -81,7 +84,7 @@ uint64_t PerftWithNextMoves(const GameBoard& board, int depth, int ply) {
   GameBoard child;
   uint64_t count = 0;
   int delivered = 0;
-  for (int n; (n = NextMoves(board, state, ply, buffer)) > 0;) {
+  for (int n; (n = NextMoves(board, state, &sKillers, ply, buffer)) > 0;) {
     for (int i = 0; i < n; ++i) {
       const Move move = buffer[i];
       if (!MakeChild(board, move, child)) continue;
@@ -89,7 +92,7 @@ uint64_t PerftWithNextMoves(const GameBoard& board, int depth, int ply) {
       count += depth > 1 ? PerftWithNextMoves(child, depth - 1, ply + 1) : 1;
       // A "cutoff" by a quiet move now and then, under the search's rule for killers.
       if (!state.inCheck && board.squares[move.to] == Empty && !move.promotion && (child.hashKey & 3) == 0) {
-        UpdateKillerMoves(ply, move);
+        UpdateKillerMoves(sKillers, ply, move);
       }
     }
   }
@@ -98,7 +101,7 @@ uint64_t PerftWithNextMoves(const GameBoard& board, int depth, int ply) {
 }
 
 TEST(Perft, SameCountsThroughTheStagedSupply) {
-  ClearKillerMoves();
+  ClearKillerMoves(sKillers);
 #ifdef QUENLARK_SANITIZED
   constexpr int kMaxStagedCount = 100000;
 #else
@@ -112,7 +115,6 @@ TEST(Perft, SameCountsThroughTheStagedSupply) {
     tested.insert(c.fen);
   }
   EXPECT_EQ(tested.size(), 6u) << "every position at one depth at least";
-  ClearKillerMoves();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "MoveGen.h"
 #include "NextMoves.h"
 #include "SearchTestSupport.h"
+#include "SearchThread.h"
 
 namespace {
 
@@ -46,8 +47,8 @@ void SetKillers(const char* killers) {
   std::istringstream in(killers);
   std::string first, second;
   in >> first >> second;
-  sKillerMove0[kPly] = MoveByName(first);
-  sKillerMove1[kPly] = MoveByName(second);
+  gMainSearchThread.killers.first[kPly] = MoveByName(first);
+  gMainSearchThread.killers.second[kPly] = MoveByName(second);
 }
 
 int ReducedDepth(int d) { return d < 5 ? d - 2 : d - 3; }
@@ -61,7 +62,7 @@ class LateMoveReductions : public ::testing::Test {
   int SearchNode(const GameBoard& node, int depth) {
     sTTClock = 1;
     PrincipalVariation pv{};
-    return Search(false, node, depth, false, kAlpha, kAlpha + 1, kPly, pv);
+    return Search(gMainSearchThread, false, node, depth, false, kAlpha, kAlpha + 1, kPly, pv);
   }
 
   // The depth each move's reply was searched to, as the table holds it.
@@ -78,8 +79,8 @@ class LateMoveReductions : public ::testing::Test {
         expected = d - 1;
       }
       GameBoard reply = ChildAfter(node, move);
-      const TTEntry* entry = StoredEntry(reply.hashKey);
-      ASSERT_NE(entry, nullptr) << c.fen << " " << NameOfMove(move);
+      const std::optional<TTSlot> entry = StoredEntry(reply.hashKey);
+      ASSERT_TRUE(entry) << c.fen << " " << NameOfMove(move);
       EXPECT_EQ(entry->depth, expected)
           << c.fen << " d " << d << ": " << NameOfMove(move) << (killersSet ? " (killers set)" : "");
     }
@@ -120,8 +121,8 @@ TEST_F(LateMoveReductions, AReducedMoveThatBeatsAlphaIsSearchedAgainToFullDepth)
     GameBoard reply = ChildAfter(line.Now(), "g2g3");
     SaveInHashTable(reply.hashKey, kNoMove, -(kAlpha + 100), ReducedDepth(d), kPly + 1, BoundExact);
     EXPECT_EQ(SearchNode(line.Now(), d), kAlpha) << "d " << d << ": the full-depth search refutes the move";
-    const TTEntry* entry = StoredEntry(reply.hashKey);
-    ASSERT_NE(entry, nullptr);
+    const std::optional<TTSlot> entry = StoredEntry(reply.hashKey);
+    ASSERT_TRUE(entry);
     EXPECT_EQ(entry->depth, d - 1) << "d " << d;
   }
 }
@@ -139,8 +140,8 @@ TEST_F(LateMoveReductions, NoMoveIsReducedInCheck) {
     ASSERT_EQ(count, 6);
     for (int i = 0; i < count; ++i) {
       GameBoard reply = ChildAfter(line.Now(), moves[i]);
-      const TTEntry* entry = StoredEntry(reply.hashKey);
-      ASSERT_NE(entry, nullptr) << NameOfMove(moves[i]);
+      const std::optional<TTSlot> entry = StoredEntry(reply.hashKey);
+      ASSERT_TRUE(entry) << NameOfMove(moves[i]);
       EXPECT_EQ(entry->depth, d - 1) << "depth " << depth << ": " << NameOfMove(moves[i]);
     }
   }

@@ -11,6 +11,7 @@
 #include "Legal.h"
 #include "MoveGen.h"
 #include "SearchTestSupport.h"
+#include "SearchThread.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ class NullMove : public ::testing::Test {
   int SearchNode(const GameBoard& node, int depth, int beta) {
     sTTClock = 1;
     PrincipalVariation pv{};
-    return Search(false, node, depth, true, beta - 1, beta, kPly, pv);
+    return Search(gMainSearchThread, false, node, depth, true, beta - 1, beta, kPly, pv);
   }
 };
 
@@ -61,11 +62,11 @@ TEST_F(NullMove, ReplySearchedThreePliesShallowerBelowDepthSixAndFourFromThere) 
   for (const DepthCase& c : cases) {
     ClearTranspositionTable();
     SearchNode(line.Now(), c.d, beta);
-    const TTEntry* entry = StoredEntry(afterNull.hashKey);
+    const std::optional<TTSlot> entry = StoredEntry(afterNull.hashKey);
     if (c.replyDepth == 0) {
-      EXPECT_EQ(entry, nullptr) << "d " << c.d;
+      EXPECT_FALSE(entry) << "d " << c.d;
     } else {
-      ASSERT_NE(entry, nullptr) << "d " << c.d;
+      ASSERT_TRUE(entry) << "d " << c.d;
       EXPECT_EQ(entry->depth, c.replyDepth) << "d " << c.d;
     }
   }
@@ -88,7 +89,7 @@ TEST_F(NullMove, TriedOnlyWithAPieceBesidesPawnsAndKing) {
     ASSERT_TRUE(SetUpLine(line, c.fen));
     ClearTranspositionTable();
     SearchNode(line.Now(), 4, BaseEvaluation(line.Now()) - 100);
-    EXPECT_EQ(StoredEntry(AfterNullMove(line.Now()).hashKey) != nullptr, c.tried) << c.fen;
+    EXPECT_EQ(StoredEntry(AfterNullMove(line.Now()).hashKey).has_value(), c.tried) << c.fen;
   }
 }
 
@@ -102,7 +103,7 @@ TEST_F(NullMove, TriedWhenTheEvaluationIsAtMostTwoHundredBelowBeta) {
     ASSERT_EQ(Evaluate(scratch, beta - 1, beta), e) << "the node's own evaluation at this window";
     ClearTranspositionTable();
     SearchNode(line.Now(), 4, beta);
-    EXPECT_EQ(StoredEntry(afterNull.hashKey) != nullptr, beta == e + 200)
+    EXPECT_EQ(StoredEntry(afterNull.hashKey).has_value(), beta == e + 200)
         << "beta = evaluation + " << beta - e;
   }
 }
@@ -127,11 +128,12 @@ TEST_F(NullMove, LeavesNoEnPassantSquareBehind) {
     GameBoard reply = ChildAfter(afterNull, replies[i]);
     SaveInHashTable(reply.hashKey, kNoMove, beta + 10, 60, kPly + 2, BoundExact);
   }
-  uint64_t visits = gNodeVisits;
+  uint64_t visits = VisitsOf(gMainSearchThread);
   EXPECT_EQ(SearchNode(line.Now(), 5, beta), beta);
-  EXPECT_EQ(gNodeVisits - visits, 2u + count) << "the node, the null move's position and one visit per reply";
-  const TTEntry* entry = StoredEntry(afterNull.hashKey);
-  ASSERT_NE(entry, nullptr) << "the null move's position is searched under its own key";
+  EXPECT_EQ(VisitsOf(gMainSearchThread) - visits, 2u + count)
+      << "the node, the null move's position and one visit per reply";
+  const std::optional<TTSlot> entry = StoredEntry(afterNull.hashKey);
+  ASSERT_TRUE(entry) << "the null move's position is searched under its own key";
   EXPECT_EQ(entry->bound, BoundUpper);
   EXPECT_EQ(entry->depth, 2);
 }

@@ -8,6 +8,7 @@
 
 #include "ChessBench.h"
 #include "SearchTestSupport.h"
+#include "SearchThread.h"
 
 namespace {
 
@@ -46,9 +47,9 @@ TEST_P(PinnedSearch, NodesBestMoveAndScore) {
   Line line;
   ASSERT_TRUE(SetUpLine(line, c.fen));
   PrincipalVariation pv{};
-  uint64_t before = gNodeVisits;
+  uint64_t before = VisitsOf(gMainSearchThread);
   int score = SearchAsTheGameDoes(line.Now(), c.depth, kChessBenchUnlimitedMs, kChessBenchUnlimitedMs, pv);
-  uint64_t nodes = gNodeVisits - before;
+  uint64_t nodes = VisitsOf(gMainSearchThread) - before;
   ASSERT_GE(pv.count, 1);
   EXPECT_EQ(nodes, c.nodes) << c.fen << " to depth " << c.depth << " leans on " << c.leansOn;
   EXPECT_EQ(NameOfMove(pv.moves[0]), c.best) << c.fen;

@@ -4,6 +4,7 @@
 #include "Quiescence.h"
 #include "Search.h"
 #include "SearchTestSupport.h"
+#include "SearchThread.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ TEST(Quiescence, ChecksAreAnsweredOnlyAtBudgetsTwentySevenAndTwentyFive) {
   };
   const BudgetCase cases[] = {{27, true}, {26, false}, {25, true}, {24, false}, {1, false}, {0, false}};
   for (const BudgetCase& c : cases) {
-    int score = QuiescenceSearch(line.Now(), c.qdepth, -32000, 32000, 4);
+    int score = QuiescenceSearch(gMainSearchThread, line.Now(), c.qdepth, -32000, 32000, 4);
     EXPECT_EQ(score, c.answersCheck ? 4 - 10000 : standPat) << "qdepth " << c.qdepth;
   }
 }
@@ -34,7 +35,7 @@ TEST(Quiescence, EvasionsAreSearchedInCheck) {
   // The bishop's check is answered by taking it; at 26 the node stands pat instead.
   Line line;
   ASSERT_TRUE(SetUpLine(line, "4k3/8/8/8/8/8/3b4/3QK3 w - - 0 1"));
-  int atEntry = QuiescenceSearch(line.Now(), 27, -32000, 32000, 0);
+  int atEntry = QuiescenceSearch(gMainSearchThread, line.Now(), 27, -32000, 32000, 0);
   EXPECT_GT(atEntry, 900);
   EXPECT_GT(atEntry, FullEvaluation(line.Now()));
 }
@@ -46,9 +47,9 @@ TEST(Quiescence, StandPatAtOrAboveBetaReturnsAtOnce) {
     GameBoard scratch = line.Now();
     int e = Evaluate(scratch, -2000, -1999);
     ASSERT_GE(e, -1999);
-    uint64_t visits = gNodeVisits;
-    EXPECT_EQ(QuiescenceSearch(line.Now(), qdepth, -2000, -1999, 0), e) << "qdepth " << qdepth;
-    EXPECT_EQ(gNodeVisits - visits, 1u) << "no child searched";
+    uint64_t visits = VisitsOf(gMainSearchThread);
+    EXPECT_EQ(QuiescenceSearch(gMainSearchThread, line.Now(), qdepth, -2000, -1999, 0), e) << "qdepth " << qdepth;
+    EXPECT_EQ(VisitsOf(gMainSearchThread) - visits, 1u) << "no child searched";
   }
 }
 
@@ -81,13 +82,13 @@ TEST(Quiescence, DeltaPruningUnlessAPawnIsOnTheSeventhRank) {
     const int e = Evaluate(scratch, 31999, 32000);
     const int alpha = e + 1050 + c.belowAlpha;
     ASSERT_EQ(Evaluate(scratch, alpha, alpha + 1), e) << c.fen;
-    uint64_t visits = gNodeVisits;
-    int score = QuiescenceSearch(line.Now(), 27, alpha, alpha + 1, 0);
+    uint64_t visits = VisitsOf(gMainSearchThread);
+    int score = QuiescenceSearch(gMainSearchThread, line.Now(), 27, alpha, alpha + 1, 0);
     if (c.pruned) {
       EXPECT_EQ(score, e) << c.fen;
-      EXPECT_EQ(gNodeVisits - visits, 1u) << c.fen;
+      EXPECT_EQ(VisitsOf(gMainSearchThread) - visits, 1u) << c.fen;
     } else {
-      EXPECT_GT(gNodeVisits - visits, 1u) << c.fen << " alpha - (e + 1050) = " << c.belowAlpha;
+      EXPECT_GT(VisitsOf(gMainSearchThread) - visits, 1u) << c.fen << " alpha - (e + 1050) = " << c.belowAlpha;
     }
   }
 }
@@ -110,9 +111,9 @@ TEST(Quiescence, LosingCapturesAreSkipped) {
   for (const ExchangeCase& c : cases) {
     Line line;
     ASSERT_TRUE(SetUpLine(line, c.fen));
-    uint64_t visits = gNodeVisits;
-    QuiescenceSearch(line.Now(), 1, -32000, 32000, 0);
-    EXPECT_EQ(gNodeVisits - visits, 1u + c.children) << c.fen;
+    uint64_t visits = VisitsOf(gMainSearchThread);
+    QuiescenceSearch(gMainSearchThread, line.Now(), 1, -32000, 32000, 0);
+    EXPECT_EQ(VisitsOf(gMainSearchThread) - visits, 1u + c.children) << c.fen;
   }
 }
 

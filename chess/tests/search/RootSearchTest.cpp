@@ -14,6 +14,7 @@
 #include "San.h"
 #include "Search.h"
 #include "SearchTestSupport.h"
+#include "SearchThread.h"
 #include "TranspositionTable.h"
 
 namespace {
@@ -87,7 +88,7 @@ TEST_F(RootSearchTest, OnePlySearchScoresEveryMoveByQuiescence) {
     Line line;
     ASSERT_TRUE(SetUpLine(line, c.fen));
     PrincipalVariation pv{};
-    int score = OnePlySearch(line.Now(), c.qdepth, pv);
+    int score = OnePlySearch(gMainSearchThread, line.Now(), c.qdepth, pv);
     EXPECT_GE(score, c.low) << c.fen;
     EXPECT_LE(score, c.high) << c.fen;
     if (c.best != nullptr) {
@@ -108,7 +109,7 @@ TEST_F(RootSearchTest, PreliminarySortIsStableAndLargestFirst) {
   Move moves[kMaxMoves];
   int64_t scores[kMaxMoves];
   for (int i = 0; i < count; ++i) moves[i] = generated[i];
-  PrelimScoreAndSort(line.Now(), moves, scores, count);
+  PrelimScoreAndSort(gMainSearchThread, line.Now(), moves, scores, count);
   auto position = [&](Move m) {
     for (int i = 0; i < count; ++i) {
       if (SameMove(generated[i], m)) return i;
@@ -133,7 +134,7 @@ TEST_F(RootSearchTest, LevelZeroRunsOneIterationOfDepthTwo) {
   GetComputerMoveConsole(line.Now(), 0);
   EXPECT_EQ(ConsoleTakeOutput(), "    ");
   EXPECT_EQ(gIterations, std::vector<int>{2});
-  EXPECT_GE(sRootPV.count, 1);
+  EXPECT_GE(gMainSearchThread.rootPV.count, 1);
 }
 
 TEST_F(RootSearchTest, LevelThreeStillLeavesALegalMove) {
@@ -142,8 +143,8 @@ TEST_F(RootSearchTest, LevelThreeStillLeavesALegalMove) {
   ConsoleRedirectForTest("");
   GetComputerMoveConsole(line.Now(), 3);
   EXPECT_EQ(ConsoleTakeOutput(), "    ");
-  ASSERT_GE(sRootPV.count, 1);
-  EXPECT_EQ(IsValidLegalMove(line.Now(), sRootPV.moves[0]), 1);
+  ASSERT_GE(gMainSearchThread.rootPV.count, 1);
+  EXPECT_EQ(IsValidLegalMove(line.Now(), gMainSearchThread.rootPV.moves[0]), 1);
 }
 
 TEST_F(RootSearchTest, ProgressOutputIsSilencedForProtocolFrontEnds) {
@@ -154,14 +155,14 @@ TEST_F(RootSearchTest, ProgressOutputIsSilencedForProtocolFrontEnds) {
   GetComputerMoveConsole(line.Now(), 0);
   SetSearchConsoleOutput(true);
   EXPECT_EQ(ConsoleTakeOutput(), "");
-  EXPECT_GE(sRootPV.count, 1);
+  EXPECT_GE(gMainSearchThread.rootPV.count, 1);
 }
 
 TEST_F(RootSearchTest, OneLegalMoveIsSearchedToDepthFiveAtMost) {
   Line line;
   ASSERT_TRUE(SetUpLine(line, "7k/8/8/8/8/8/6q1/7K w - - 0 1"));
   PrincipalVariation pv{};
-  IterativeDeepening(line.Now(), 64, kNoLimit, kNoLimit, kNoLimit, pv);
+  IterativeDeepening(gMainSearchThread, line.Now(), 64, kNoLimit, kNoLimit, kNoLimit, pv);
   EXPECT_EQ(gIterations, (std::vector<int>{2, 3, 4, 5}));
   ASSERT_EQ(pv.count >= 1, true);
   EXPECT_EQ(NameOfMove(pv.moves[0]), "h1g2");
@@ -181,7 +182,7 @@ TEST_F(RootSearchTest, NoLegalMoveLeavesAnEmptyLine) {
     ASSERT_TRUE(SetUpLine(line, c.fen));
     PrincipalVariation pv{};
     pv.count = 5;
-    EXPECT_EQ(IterativeDeepening(line.Now(), 64, kNoLimit, kNoLimit, kNoLimit, pv), c.score);
+    EXPECT_EQ(IterativeDeepening(gMainSearchThread, line.Now(), 64, kNoLimit, kNoLimit, kNoLimit, pv), c.score);
     EXPECT_EQ(pv.count, 0);
   }
 }
@@ -190,7 +191,7 @@ TEST_F(RootSearchTest, TwoMateScoresInARowEndTheDeepening) {
   Line line;
   ASSERT_TRUE(SetUpLine(line, kMateInOne));
   PrincipalVariation pv{};
-  EXPECT_EQ(IterativeDeepening(line.Now(), 20, kNoLimit, kNoLimit, kNoLimit, pv), 9999);
+  EXPECT_EQ(IterativeDeepening(gMainSearchThread, line.Now(), 20, kNoLimit, kNoLimit, kNoLimit, pv), 9999);
   EXPECT_EQ(gIterations, (std::vector<int>{2, 3}));
   ASSERT_GE(pv.count, 1);
   EXPECT_EQ(NameOfMove(pv.moves[0]), "d1d8");
@@ -200,7 +201,7 @@ TEST_F(RootSearchTest, TheLineOfAnIterationIsInTheTableForTheNext) {
   Line line;
   ASSERT_TRUE(SetUpLine(line, kMiddlegame));
   PrincipalVariation pv{};
-  IterativeDeepening(line.Now(), 4, kNoLimit, kNoLimit, kNoLimit, pv);
+  IterativeDeepening(gMainSearchThread, line.Now(), 4, kNoLimit, kNoLimit, kNoLimit, pv);
   ASSERT_GE(pv.count, 2);
   TTProbe probe;
   ASSERT_TRUE(LookupInHashTable(line.Now().hashKey, 1, -32000, 32000, 0, probe));
@@ -218,11 +219,11 @@ TEST_F(RootSearchTest, FailHighWidensBetaThroughTheFixedSequence) {
   Move moves[kMaxMoves];
   int64_t scores[kMaxMoves];
   int count = LegalMoves(line.Now(), moves);
-  PrelimScoreAndSort(line.Now(), moves, scores, count);
+  PrelimScoreAndSort(gMainSearchThread, line.Now(), moves, scores, count);
   ASSERT_EQ(NameOfMove(moves[0]), "d1d5");
   SetRootWindowHook(RecordWindow);
   PrincipalVariation pv{};
-  int score = RootSearch(line.Now(), count, moves, scores, 4, 15, 85, kNoLimit, kNoLimit, pv);
+  int score = RootSearch(gMainSearchThread, line.Now(), count, moves, scores, 4, 15, 85, kNoLimit, kNoLimit, pv);
   EXPECT_EQ(gWindowBetas, (std::vector<int>{155, 295, 575, 32000}));
   EXPECT_GT(score, 1050);
   ASSERT_GE(pv.count, 1);
@@ -236,7 +237,7 @@ TEST_F(RootSearchTest, FailLowWidensAlphaAndMovesTheBestToTheFront) {
   Move moves[kMaxMoves];
   int64_t scores[kMaxMoves];
   int count = LegalMoves(line.Now(), moves);
-  PrelimScoreAndSort(line.Now(), moves, scores, count);
+  PrelimScoreAndSort(gMainSearchThread, line.Now(), moves, scores, count);
   // Put the winning capture last so that it has to travel to the front.
   int at = -1;
   for (int i = 0; i < count; ++i) {
@@ -247,7 +248,7 @@ TEST_F(RootSearchTest, FailLowWidensAlphaAndMovesTheBestToTheFront) {
   std::swap(scores[at], scores[count - 1]);
   SetRootWindowHook(RecordWindow);
   PrincipalVariation pv{};
-  int score = RootSearch(line.Now(), count, moves, scores, 3, 1500, 1570, kNoLimit, kNoLimit, pv);
+  int score = RootSearch(gMainSearchThread, line.Now(), count, moves, scores, 3, 1500, 1570, kNoLimit, kNoLimit, pv);
   EXPECT_FALSE(gWindowBetas.empty()) << "the window was widened";
   EXPECT_LT(score, 1500);
   EXPECT_GT(score, 300);
@@ -261,13 +262,15 @@ TEST_F(RootSearchTest, AbortedIterationReturnsNothingAndKeepsTheLine) {
   Move moves[kMaxMoves];
   int64_t scores[kMaxMoves];
   int count = LegalMoves(line.Now(), moves);
-  PrelimScoreAndSort(line.Now(), moves, scores, count);
+  PrelimScoreAndSort(gMainSearchThread, line.Now(), moves, scores, count);
   const Move first = moves[0];
   PrincipalVariation pv{};
   pv.count = 1;
   pv.moves[0] = moves[3];
   sAbortSearch = 1;
-  EXPECT_EQ(RootSearch(line.Now(), count, moves, scores, 5, -32000, 32000, kNoLimit, kNoLimit, pv), -32000);
+  EXPECT_EQ(
+      RootSearch(gMainSearchThread, line.Now(), count, moves, scores, 5, -32000, 32000, kNoLimit, kNoLimit, pv),
+      -32000);
   EXPECT_EQ(pv.count, 1);
   EXPECT_TRUE(SameMove(pv.moves[0], moves[3]));
   EXPECT_TRUE(SameMove(moves[0], first));
@@ -278,12 +281,12 @@ TEST_F(RootSearchTest, EscapeKeyAbortsALongSearchAtOnce) {
   ASSERT_TRUE(SetUpLine(line, kMiddlegame));
   SetSearchKeyPollHook(PressEscape);
   PrincipalVariation pv{};
-  uint64_t nodes = gNumNodes;
-  IterativeDeepening(line.Now(), 64, kNoLimit, kNoLimit, kNoLimit, pv);
+  uint64_t nodes = gMainSearchThread.nodes;
+  IterativeDeepening(gMainSearchThread, line.Now(), 64, kNoLimit, kNoLimit, kNoLimit, pv);
   EXPECT_EQ(gKeyPolls, 1);
-  EXPECT_EQ(sAbortSearch, 1);
+  EXPECT_EQ(sAbortSearch.load(), 1);
   // The first poll ends the search; the unwinding counts at most one more node per root move.
-  EXPECT_LE(gNumNodes - nodes, 65536u + kMaxMoves);
+  EXPECT_LE(gMainSearchThread.nodes - nodes, 65536u + kMaxMoves);
   ASSERT_GE(pv.count, 1);
   EXPECT_EQ(IsValidLegalMove(line.Now(), pv.moves[0]), 1);
 }
@@ -296,10 +299,10 @@ TEST_F(RootSearchTest, EscapeThroughTheConsoleKeyboardDrain) {
   SetSearchKeyPollHook(KeyboardDrainKeys);
   KeyboardInjectKeysForTest("a\x1b");
   PrincipalVariation pv{};
-  uint64_t nodes = gNumNodes;
-  IterativeDeepening(line.Now(), 64, kNoLimit, kNoLimit, kNoLimit, pv);
-  EXPECT_EQ(sAbortSearch, 1);
-  EXPECT_LE(gNumNodes - nodes, 65536u + kMaxMoves) << "the first drain takes both keys and stops";
+  uint64_t nodes = gMainSearchThread.nodes;
+  IterativeDeepening(gMainSearchThread, line.Now(), 64, kNoLimit, kNoLimit, kNoLimit, pv);
+  EXPECT_EQ(sAbortSearch.load(), 1);
+  EXPECT_LE(gMainSearchThread.nodes - nodes, 65536u + kMaxMoves) << "the first drain takes both keys and stops";
   ASSERT_GE(pv.count, 1);
   EXPECT_EQ(IsValidLegalMove(line.Now(), pv.moves[0]), 1);
   std::string kept;
@@ -321,13 +324,13 @@ TEST_F(RootSearchTest, TypedKeysAndArrowKeysAreKeptWithoutStopping) {
   KeyboardInjectKeysForTest("Nf3\n\x1b[A\x1bOBe4");
   PrincipalVariation pv{};
   // The next key poll is a few nodes away.
-  gNumNodes = (gNumNodes | 65535) - 100;
-  uint64_t nodes = gNumNodes;
-  IterativeDeepening(line.Now(), 5, kNoLimit, kNoLimit, kNoLimit, pv);
-  EXPECT_EQ(sAbortSearch, 0);
+  gMainSearchThread.nodes = (gMainSearchThread.nodes | 65535) - 100;
+  uint64_t nodes = gMainSearchThread.nodes;
+  IterativeDeepening(gMainSearchThread, line.Now(), 5, kNoLimit, kNoLimit, kNoLimit, pv);
+  EXPECT_EQ(sAbortSearch.load(), 0);
   EXPECT_EQ(gIterations.back(), 5);
   EXPECT_GE(gKeyPolls, 1);
-  EXPECT_EQ(static_cast<uint64_t>(gKeyPolls), (gNumNodes / 65536) - (nodes / 65536));
+  EXPECT_EQ(static_cast<uint64_t>(gKeyPolls), (gMainSearchThread.nodes / 65536) - (nodes / 65536));
   std::string kept;
   EXPECT_EQ(ConsoleReadLine(kept), LineStatus::Ok);
   EXPECT_EQ(kept, "Nf3");
@@ -370,8 +373,8 @@ TEST_F(RootSearchTest, BookMoveAnswersWithoutTouchingTheTable) {
   ConsoleRedirectForTest("");
   EXPECT_EQ(GetComputerMoveConsole(line.Now(), 15), 0);
   EXPECT_EQ(ConsoleTakeOutput(), "");
-  ASSERT_EQ(sRootPV.count, 1);
-  EXPECT_EQ(NameOfMove(sRootPV.moves[0]), "a7a6");
+  ASSERT_EQ(gMainSearchThread.rootPV.count, 1);
+  EXPECT_EQ(NameOfMove(gMainSearchThread.rootPV.moves[0]), "a7a6");
   EXPECT_EQ(sTTClock, 9);
   TTProbe probe;
   EXPECT_TRUE(LookupInHashTable(0x123456789ULL, 1, -32000, 32000, 0, probe));
@@ -392,7 +395,7 @@ TEST_F(RootSearchTest, ProgressFromDepthSixteen) {
   });
   ConsoleRedirectForTest("");
   PrincipalVariation pv{};
-  IterativeDeepening(line.Now(), 16, kNoLimit, kNoLimit, kNoLimit, pv);
+  IterativeDeepening(gMainSearchThread, line.Now(), 16, kNoLimit, kNoLimit, kNoLimit, pv);
   std::string out = ConsoleTakeOutput();
   ASSERT_FALSE(sBestBefore16.empty());
   ASSERT_GT(out.size(), sBestBefore16.size() + 1);

@@ -10,6 +10,7 @@
 #include "MoveGen.h"
 #include "RootSearch.h"
 #include "SearchTestSupport.h"
+#include "SearchThread.h"
 
 namespace {
 
@@ -55,13 +56,13 @@ class RootWindows : public ::testing::Test {
     Line line;
     EXPECT_TRUE(SetUpLine(line, fen));
     PrincipalVariation pv{};
-    return IterativeDeepening(line.Now(), maxDepth, kNoLimit, kNoLimit, kNoLimit, pv);
+    return IterativeDeepening(gMainSearchThread, line.Now(), maxDepth, kNoLimit, kNoLimit, kNoLimit, pv);
   }
 
   // The root's legal moves in their preliminary order.
   int PrepareMoves(const GameBoard& root, Move* moves, int64_t* scores) {
     int count = LegalMoves(root, moves);
-    PrelimScoreAndSort(root, moves, scores, count);
+    PrelimScoreAndSort(gMainSearchThread, root, moves, scores, count);
     return count;
   }
 };
@@ -123,8 +124,8 @@ TEST_F(RootWindows, FailLowLowersAlphaBySeventyThenDoublingStepsUntilOpen) {
     int64_t scores[kMaxMoves];
     int count = PrepareMoves(line.Now(), moves, scores);
     PrincipalVariation pv{};
-    int score =
-        RootSearch(line.Now(), count, moves, scores, 3, c.alpha, c.alpha + 70, kNoLimit, kNoLimit, pv);
+    int score = RootSearch(gMainSearchThread, line.Now(), count, moves, scores, 3, c.alpha, c.alpha + 70, kNoLimit,
+                           kNoLimit, pv);
     EXPECT_GT(score, -1050);
     EXPECT_LE(score, -491);
     std::vector<Window> expected;
@@ -154,7 +155,7 @@ TEST_F(RootWindows, ANewBestMoveGoesToTheFrontAndTheMovesBeforeItShiftUp) {
     expectedScores[i] = scores[from];
   }
   PrincipalVariation pv{};
-  EXPECT_GT(RootSearch(line.Now(), count, moves, scores, 3, 0, 32000, kNoLimit, kNoLimit, pv), 0);
+  EXPECT_GT(RootSearch(gMainSearchThread, line.Now(), count, moves, scores, 3, 0, 32000, kNoLimit, kNoLimit, pv), 0);
   for (int i = 0; i < count; ++i) {
     EXPECT_EQ(NameOfMove(moves[i]), NameOfMove(expected[i])) << "place " << i;
     EXPECT_EQ(scores[i], expectedScores[i]) << "place " << i;

@@ -10,6 +10,7 @@
 #include "RootSearch.h"
 #include "Search.h"
 #include "SearchTestSupport.h"
+#include "SearchThread.h"
 #include "TranspositionTable.h"
 
 namespace {
@@ -22,7 +23,7 @@ class MainSearch : public ::testing::Test {
   int Run(const GameBoard& board, int depth, int alpha = -32000, int beta = 32000, int ply = 1, bool isPV = true) {
     ClearTranspositionTable();
     sTTClock = 1;
-    return Search(isPV, board, depth, true, alpha, beta, ply, pv);
+    return Search(gMainSearchThread, isPV, board, depth, true, alpha, beta, ply, pv);
   }
 
   PrincipalVariation pv{};
@@ -113,7 +114,8 @@ TEST_F(MainSearch, MateInOneAndTwoScoreTenThousandMinusPly) {
     ASSERT_TRUE(SetUpLine(line, c.fen));
     ClearTranspositionTable();
     PrincipalVariation line_pv{};
-    EXPECT_EQ(IterativeDeepening(line.Now(), 8, 1 << 30, 1 << 30, 1 << 30, line_pv), c.score) << c.fen;
+    EXPECT_EQ(IterativeDeepening(gMainSearchThread, line.Now(), 8, 1 << 30, 1 << 30, 1 << 30, line_pv), c.score)
+        << c.fen;
     ASSERT_GT(line_pv.count, 0);
     EXPECT_EQ(NameOfMove(line_pv.moves[0]), c.firstMove) << c.fen;
   }
@@ -122,7 +124,7 @@ TEST_F(MainSearch, MateInOneAndTwoScoreTenThousandMinusPly) {
   ASSERT_TRUE(SetUpLine(line, "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1"));
   ClearTranspositionTable();
   sTTClock = 1;
-  EXPECT_EQ(Search(true, line.Now(), 2, true, -32000, 32000, 0, pv), 9999);
+  EXPECT_EQ(Search(gMainSearchThread, true, line.Now(), 2, true, -32000, 32000, 0, pv), 9999);
   ASSERT_EQ(pv.count, 1);
   EXPECT_EQ(NameOfMove(pv.moves[0]), "d1d8");
 }
@@ -146,7 +148,7 @@ TEST_F(MainSearch, NodeWithoutLegalMovesIsMateOrStalemate) {
       ClearTranspositionTable();
       sTTClock = 1;
       SaveInHashTable(line.Now().hashKey, MoveByName(c.hashMove), 0, 0, 0, BoundNone);
-      EXPECT_EQ(Search(true, line.Now(), depth, true, -32000, 32000, c.ply, pv), c.score) << c.fen;
+      EXPECT_EQ(Search(gMainSearchThread, true, line.Now(), depth, true, -32000, 32000, c.ply, pv), c.score) << c.fen;
       EXPECT_EQ(pv.count, 0);
     }
   }
@@ -155,24 +157,24 @@ TEST_F(MainSearch, NodeWithoutLegalMovesIsMateOrStalemate) {
 TEST_F(MainSearch, PlySixtyThreeGoesStraightToQuiescence) {
   Line line;
   ASSERT_TRUE(SetUpLine(line, "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4"));
-  uint64_t nodes = gNumNodes;
+  uint64_t nodes = gMainSearchThread.nodes;
   int score = Run(line.Now(), 6, -32000, 32000, 63);
-  EXPECT_EQ(gNumNodes, nodes) << "no interior node counted";
-  EXPECT_EQ(score, QuiescenceSearch(line.Now(), 27, -32000, 32000, 63));
+  EXPECT_EQ(gMainSearchThread.nodes, nodes) << "no interior node counted";
+  EXPECT_EQ(score, QuiescenceSearch(gMainSearchThread, line.Now(), 27, -32000, 32000, 63));
   EXPECT_LT(score, 9000) << "the mate in one is not seen";
 }
 
 TEST_F(MainSearch, MateDistancePruningEndsAHopelessWindowAtOnce) {
   Line line;
   ASSERT_TRUE(SetUpLine(line, kQueenUp));
-  uint64_t visits = gNodeVisits;
+  uint64_t visits = VisitsOf(gMainSearchThread);
   // At ply 20 nothing can score more than 9979; a window starting at 9985 is empty.
   EXPECT_EQ(Run(line.Now(), 5, 9985, 9990, 20, false), 9985);
-  EXPECT_EQ(gNodeVisits - visits, 1u);
+  EXPECT_EQ(VisitsOf(gMainSearchThread) - visits, 1u);
   // Likewise a mate against the side to move can be no earlier than this ply.
-  visits = gNodeVisits;
+  visits = VisitsOf(gMainSearchThread);
   EXPECT_EQ(Run(line.Now(), 5, -32000, -9990, 20, false), 20 - 10000);
-  EXPECT_EQ(gNodeVisits - visits, 1u);
+  EXPECT_EQ(VisitsOf(gMainSearchThread) - visits, 1u);
 }
 
 TEST_F(MainSearch, TableCutoffOnlyInNonPVNodes) {
@@ -182,7 +184,7 @@ TEST_F(MainSearch, TableCutoffOnlyInNonPVNodes) {
     ClearTranspositionTable();
     sTTClock = 1;
     SaveInHashTable(line.Now().hashKey, MoveByName("g1f3"), 1234, 10, 1, BoundExact);
-    int score = Search(isPV, line.Now(), 3, true, -32000, 32000, 1, pv);
+    int score = Search(gMainSearchThread, isPV, line.Now(), 3, true, -32000, 32000, 1, pv);
     if (isPV) {
       EXPECT_LT(score, 200);
       ASSERT_GT(pv.count, 0);
@@ -194,7 +196,7 @@ TEST_F(MainSearch, TableCutoffOnlyInNonPVNodes) {
   ClearTranspositionTable();
   sTTClock = 1;
   SaveInHashTable(line.Now().hashKey, MoveByName("b1a3"), 1234, 2, 1, BoundExact);
-  EXPECT_LT(Search(false, line.Now(), 3, true, -32000, 32000, 1, pv), 200);
+  EXPECT_LT(Search(gMainSearchThread, false, line.Now(), 3, true, -32000, 32000, 1, pv), 200);
 }
 
 TEST_F(MainSearch, StaticEvaluationPruningAtDepthsOneAndTwo) {
@@ -206,16 +208,16 @@ TEST_F(MainSearch, StaticEvaluationPruningAtDepthsOneAndTwo) {
     GameBoard scratch = line.Now();
     int e = Evaluate(scratch, beta - 1, beta);
     ASSERT_GE(e, beta + margin);
-    uint64_t visits = gNodeVisits;
+    uint64_t visits = VisitsOf(gMainSearchThread);
     EXPECT_EQ(Run(line.Now(), depth, beta - 1, beta, 1, false), e - margin) << "depth " << depth;
-    EXPECT_EQ(gNodeVisits - visits, 1u);
+    EXPECT_EQ(VisitsOf(gMainSearchThread) - visits, 1u);
   }
   // In check the node is searched, even far ahead.
   Line check;
   ASSERT_TRUE(SetUpLine(check, "4k3/8/8/8/8/8/2QQ4/r3K3 w - - 0 1"));
-  uint64_t visits = gNodeVisits;
+  uint64_t visits = VisitsOf(gMainSearchThread);
   Run(check.Now(), 1, 99, 100, 1, false);
-  EXPECT_GT(gNodeVisits - visits, 1u);
+  EXPECT_GT(VisitsOf(gMainSearchThread) - visits, 1u);
 }
 
 TEST_F(MainSearch, NullMoveNeverReturnsAMateScore) {
@@ -234,7 +236,7 @@ TEST_F(MainSearch, NullMoveNeverReturnsAMateScore) {
     sTTClock = 1;
     SaveInHashTable(afterNull.hashKey, kNoMove, stored, 20, 2, BoundExact);
     int expected = stored < -9936 ? beta : -stored;
-    EXPECT_EQ(Search(false, line.Now(), 5, true, beta - 1, beta, 1, pv), expected) << stored;
+    EXPECT_EQ(Search(gMainSearchThread, false, line.Now(), 5, true, beta - 1, beta, 1, pv), expected) << stored;
   }
 }
 
@@ -243,10 +245,10 @@ TEST_F(MainSearch, AbortFlagReturnsAlphaAndStoresNothing) {
   ASSERT_TRUE(SetUpLine(line, "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3"));
   ClearTranspositionTable();
   sAbortSearch = 1;
-  uint64_t visits = gNodeVisits;
-  EXPECT_EQ(Search(true, line.Now(), 6, true, -123, 456, 1, pv), -123);
+  uint64_t visits = VisitsOf(gMainSearchThread);
+  EXPECT_EQ(Search(gMainSearchThread, true, line.Now(), 6, true, -123, 456, 1, pv), -123);
   EXPECT_EQ(pv.count, 0);
-  EXPECT_EQ(gNodeVisits - visits, 1u);
+  EXPECT_EQ(VisitsOf(gMainSearchThread) - visits, 1u);
   TTProbe probe;
   EXPECT_FALSE(LookupInHashTable(line.Now().hashKey, 1, -32000, 32000, 1, probe));
 }
@@ -291,26 +293,41 @@ class MoveLoop : public ::testing::Test {
 
   int SearchNode(const GameBoard& node, int alpha, int beta, int depth = 3) {
     PrincipalVariation pv{};
-    return Search(false, node, depth, false, alpha, beta, kPly, pv);
+    return Search(gMainSearchThread, false, node, depth, false, alpha, beta, kPly, pv);
+  }
+
+  // The middlegame with `hashMove` (nullptr: none) remembered for it and every
+  // reply remembered as refuting the zero window: the first move searched
+  // ends the node, and the node stores it.
+  std::string FirstMoveSearched(const char* hashMove) {
+    Line line;
+    EXPECT_TRUE(SetUpLine(line, kMiddlegame));
+    ClearTranspositionTable();
+    RememberEveryReply(line.Now(), -500, kPly);
+    if (hashMove != nullptr) SaveInHashTable(line.Now().hashKey, MoveByName(hashMove), 0, 0, kPly, BoundNone);
+    const uint64_t visits = VisitsOf(gMainSearchThread);
+    EXPECT_EQ(SearchNode(line.Now(), 0, 1), 500);
+    EXPECT_EQ(VisitsOf(gMainSearchThread) - visits, 2u) << "the node and one reply";
+    const std::optional<TTSlot> entry = StoredEntry(line.Now().hashKey);
+    return entry ? NameOfMove(entry->move) : "no entry";
   }
 };
 
 TEST_F(MoveLoop, TheHashMoveIsTriedFirst) {
-  // Every move refutes the zero window: the first one searched ends the node.
   // Without the hash move a capture would come first.
   for (const char* hashMove : {"a3a4", "h2h3", "c4f7", "g5f6"}) {
-    Line line;
-    ASSERT_TRUE(SetUpLine(line, kMiddlegame));
-    ClearTranspositionTable();
-    RememberEveryReply(line.Now(), -500, kPly);
-    SaveInHashTable(line.Now().hashKey, MoveByName(hashMove), 0, 0, kPly, BoundNone);
-    uint64_t visits = gNodeVisits;
-    EXPECT_EQ(SearchNode(line.Now(), 0, 1), 500) << hashMove;
-    EXPECT_EQ(gNodeVisits - visits, 2u) << hashMove << ": the node and one reply";
-    const TTEntry* entry = StoredEntry(line.Now().hashKey);
-    ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(NameOfMove(Move{entry->move[0], entry->move[1], entry->move[2], 0}), hashMove);
+    EXPECT_EQ(FirstMoveSearched(hashMove), hashMove);
   }
+}
+
+TEST_F(MoveLoop, AHashMoveThatDoesNotFitThePositionIsNeverPlayed) {
+  // The table may hold a move of another position under this one's key (a
+  // helper's torn write is caught by the key check, a true collision is not).
+  // Such a move is left out: the node searches as if it had no hash move.
+  const std::string first = FirstMoveSearched(nullptr);
+  // A knight's jump it cannot make, a pawn's double step from its third rank,
+  // a rook onto its own rook, the opponent's king: MakeMove would take them all.
+  for (const char* stray : {"c3c5", "a3a5", "a1f1", "g8h8"}) EXPECT_EQ(FirstMoveSearched(stray), first) << stray;
 }
 
 TEST_F(MoveLoop, StoresFailHighAsLowerBoundFailLowAsUpperBoundAndAnInsideScoreAsExact) {
@@ -343,12 +360,12 @@ TEST_F(MoveLoop, StoresFailHighAsLowerBoundFailLowAsUpperBoundAndAnInsideScoreAs
     if (c.hashMove != nullptr)
       SaveInHashTable(line.Now().hashKey, MoveByName(c.hashMove), 0, 0, kPly, BoundNone);
     EXPECT_EQ(SearchNode(line.Now(), c.alpha, c.beta), c.score) << c.name;
-    const TTEntry* entry = StoredEntry(line.Now().hashKey);
-    ASSERT_NE(entry, nullptr) << c.name;
+    const std::optional<TTSlot> entry = StoredEntry(line.Now().hashKey);
+    ASSERT_TRUE(entry) << c.name;
     EXPECT_EQ(entry->bound, c.bound) << c.name;
     EXPECT_EQ(entry->score, c.score) << c.name;
     EXPECT_EQ(entry->depth, 3) << c.name;
-    EXPECT_EQ(NameOfMove(Move{entry->move[0], entry->move[1], entry->move[2], 0}), c.storedMove) << c.name;
+    EXPECT_EQ(NameOfMove(entry->move), c.storedMove) << c.name;
   }
 }
 
@@ -377,13 +394,13 @@ TEST_F(MoveLoop, KillersRememberOnlyQuietCutoffsOutsideCheck) {
     ClearTranspositionTable();
     RememberEveryReply(line.Now(), -500, kPly);
     SaveInHashTable(line.Now().hashKey, MoveByName(c.cutoff), 0, 0, kPly, BoundNone);
-    sKillerMove0[kPly] = first;
-    sKillerMove1[kPly] = second;
+    gMainSearchThread.killers.first[kPly] = first;
+    gMainSearchThread.killers.second[kPly] = second;
     EXPECT_EQ(SearchNode(line.Now(), 0, 1), 500) << c.cutoff;
     const Move expected0 = c.remembered ? MoveByName(c.cutoff) : first;
     const Move expected1 = c.remembered ? first : second;
-    EXPECT_EQ(NameOfMove(sKillerMove0[kPly]), NameOfMove(expected0)) << c.fen << " " << c.cutoff;
-    EXPECT_EQ(NameOfMove(sKillerMove1[kPly]), NameOfMove(expected1)) << c.fen << " " << c.cutoff;
+    EXPECT_EQ(NameOfMove(gMainSearchThread.killers.first[kPly]), NameOfMove(expected0)) << c.fen << " " << c.cutoff;
+    EXPECT_EQ(NameOfMove(gMainSearchThread.killers.second[kPly]), NameOfMove(expected1)) << c.fen << " " << c.cutoff;
   }
 }
 
@@ -402,13 +419,13 @@ TEST_F(MoveLoop, CheckExtendsTheNodeByOnePly) {
     ASSERT_TRUE(SetUpLine(line, c.fen));
     ClearTranspositionTable();
     PrincipalVariation pv{};
-    Search(true, line.Now(), 2, true, -32000, 32000, kPly, pv);
-    const TTEntry* entry = StoredEntry(line.Now().hashKey);
-    ASSERT_NE(entry, nullptr) << c.fen;
+    Search(gMainSearchThread, true, line.Now(), 2, true, -32000, 32000, kPly, pv);
+    const std::optional<TTSlot> entry = StoredEntry(line.Now().hashKey);
+    ASSERT_TRUE(entry) << c.fen;
     EXPECT_EQ(entry->depth, c.stored) << c.fen;
     ASSERT_GT(pv.count, 0);
-    const TTEntry* reply = StoredEntry(ChildAfter(line.Now(), pv.moves[0]).hashKey);
-    ASSERT_NE(reply, nullptr) << c.fen;
+    const std::optional<TTSlot> reply = StoredEntry(ChildAfter(line.Now(), pv.moves[0]).hashKey);
+    ASSERT_TRUE(reply) << c.fen;
     EXPECT_EQ(reply->depth, c.stored - 1) << c.fen << ": the replies get the extended depth less one";
   }
   // The table is asked with the depth before the extension: an entry of depth 2
@@ -417,9 +434,9 @@ TEST_F(MoveLoop, CheckExtendsTheNodeByOnePly) {
   ASSERT_TRUE(SetUpLine(line, cases[0].fen));
   ClearTranspositionTable();
   SaveInHashTable(line.Now().hashKey, kNoMove, 1234, 2, kPly, BoundExact);
-  uint64_t visits = gNodeVisits;
+  uint64_t visits = VisitsOf(gMainSearchThread);
   EXPECT_EQ(SearchNode(line.Now(), -32000, 32000, 2), 1234);
-  EXPECT_EQ(gNodeVisits - visits, 1u);
+  EXPECT_EQ(VisitsOf(gMainSearchThread) - visits, 1u);
 }
 
 TEST_F(MoveLoop, AnAbortedNodeStoresNothing) {
@@ -428,20 +445,20 @@ TEST_F(MoveLoop, AnAbortedNodeStoresNothing) {
   Line line;
   ASSERT_TRUE(SetUpLine(line, kMiddlegame));
   PrincipalVariation pv{};
-  uint64_t nodes = gNumNodes;
-  Search(true, line.Now(), 5, true, -32000, 32000, 1, pv);
-  const uint64_t interior = gNumNodes - nodes;
+  uint64_t nodes = gMainSearchThread.nodes;
+  Search(gMainSearchThread, true, line.Now(), 5, true, -32000, 32000, 1, pv);
+  const uint64_t interior = gMainSearchThread.nodes - nodes;
   ASSERT_GT(interior, 2000u);
-  ASSERT_NE(StoredEntry(line.Now().hashKey), nullptr) << "the whole search stores its result";
+  ASSERT_TRUE(StoredEntry(line.Now().hashKey)) << "the whole search stores its result";
   ClearTranspositionTable();
   sTTClock = 1;
   SetSearchKeyPollHook([] { return kEscapeKey; });
   ScheduleKeyPoll(static_cast<int>(interior / 2));
-  nodes = gNumNodes;
-  Search(true, line.Now(), 5, true, -32000, 32000, 1, pv);
-  EXPECT_EQ(sAbortSearch, 1);
-  EXPECT_LT(gNumNodes - nodes, interior / 2 + 20) << "the tree unwinds at once";
-  EXPECT_EQ(StoredEntry(line.Now().hashKey), nullptr);
+  nodes = gMainSearchThread.nodes;
+  Search(gMainSearchThread, true, line.Now(), 5, true, -32000, 32000, 1, pv);
+  EXPECT_EQ(sAbortSearch.load(), 1);
+  EXPECT_LT(gMainSearchThread.nodes - nodes, interior / 2 + 20) << "the tree unwinds at once";
+  EXPECT_FALSE(StoredEntry(line.Now().hashKey));
 }
 
 TEST_F(MoveLoop, MateDistanceBoundsTheWindow) {
@@ -473,13 +490,13 @@ TEST_F(MoveLoop, MateDistanceBoundsTheWindow) {
       SaveInHashTable(line.Now().hashKey, kNoMove, c.rememberedScore, 60, 20, c.rememberedBound);
     }
     PrincipalVariation pv{};
-    uint64_t visits = gNodeVisits;
-    int score = Search(false, line.Now(), 3, true, c.alpha, c.beta, 20, pv);
+    uint64_t visits = VisitsOf(gMainSearchThread);
+    int score = Search(gMainSearchThread, false, line.Now(), 3, true, c.alpha, c.beta, 20, pv);
     if (c.oneVisit) {
       EXPECT_EQ(score, c.score) << c.alpha << " " << c.beta;
-      EXPECT_EQ(gNodeVisits - visits, 1u) << c.alpha << " " << c.beta;
+      EXPECT_EQ(VisitsOf(gMainSearchThread) - visits, 1u) << c.alpha << " " << c.beta;
     } else {
-      EXPECT_GT(gNodeVisits - visits, 1u) << c.alpha << " " << c.beta;
+      EXPECT_GT(VisitsOf(gMainSearchThread) - visits, 1u) << c.alpha << " " << c.beta;
     }
   }
 }
@@ -511,7 +528,7 @@ TEST(PrincipalVariationLine, ChildLineIsCutToSixtyFourMoves) {
 TEST(SearchKeyPoll, ScheduledPollComesAfterExactlyTheGivenNodes) {
   for (int nodes : {1, 100, 4096, 65536}) {
     ScheduleKeyPoll(nodes);
-    uint64_t before = gNumNodes;
+    uint64_t before = gMainSearchThread.nodes;
     EXPECT_EQ((before + nodes) % 65536, 0u) << nodes;
     for (uint64_t n = before + 1; n < before + nodes; ++n) EXPECT_NE(n % 65536, 0u);
   }

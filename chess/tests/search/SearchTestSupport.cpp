@@ -9,6 +9,7 @@
 #include "MakeMove.h"
 #include "NextMoves.h"
 #include "RootSearch.h"
+#include "SearchThread.h"
 #include "Startup.h"
 #include "TranspositionTable.h"
 
@@ -102,18 +103,19 @@ GameBoard ChildAfter(const GameBoard& board, Move move) {
 
 GameBoard ChildAfter(const GameBoard& board, const char* move) { return ChildAfter(board, MoveByName(move)); }
 
-const TTEntry* StoredEntry(uint64_t key) {
+std::optional<TTSlot> StoredEntry(uint64_t key) {
   const TTEntry* bucket = sTT + TTBucketIndex(key);
   for (int i = 0; i < 4; ++i) {
-    if (bucket[i].key == key) return &bucket[i];
+    const TTSlot slot = ReadTTSlot(bucket[i]);
+    if (slot.key == key) return slot;
   }
-  return nullptr;
+  return std::nullopt;
 }
 
 void ResetSearchState() {
   SetClockSourceForTest(nullptr);
   ClearTranspositionTable();
-  ClearKillerMoves();
+  ClearKillerMoves(gMainSearchThread.killers);
   sAbortSearch = 0;
   sPollDriftFree = 0;
   sPollInterval = 99999999;

@@ -1,6 +1,7 @@
 // Positions with their history chains, moves by name, and a clean search state.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,8 @@ void ResetSearchState();
 // The position after `move` (by name), linked to `board`; fails the test when illegal.
 GameBoard ChildAfter(const GameBoard& board, const char* move);
 GameBoard ChildAfter(const GameBoard& board, Move move);
-// The table's entry for `key` as stored (no age refresh, no mate adjustment), or nullptr.
-const TTEntry* StoredEntry(uint64_t key);
+// The table's entry for `key` as stored (no age refresh, no mate adjustment), or none.
+std::optional<TTSlot> StoredEntry(uint64_t key);
 
 // A controlled time for both clocks: it stands still until the test moves it,
 // so that limits and deadlines are met exactly where a test puts them.

@@ -5,6 +5,7 @@
 #include "RootSearch.h"
 #include "San.h"
 #include "SearchTestSupport.h"
+#include "SearchThread.h"
 #include "TranspositionTable.h"
 
 namespace {
@@ -35,7 +36,7 @@ TEST(Tactics, WinAtChessSamplesAtDepthSix) {
     Move expected = MoveFromSANString(c.bestMove, line.Now(), true);
     ASSERT_NE(expected.from, NoSquare) << c.id;
     PrincipalVariation pv{};
-    IterativeDeepening(line.Now(), 6, 1 << 30, 1 << 30, 1 << 30, pv);
+    IterativeDeepening(gMainSearchThread, line.Now(), 6, 1 << 30, 1 << 30, 1 << 30, pv);
     ASSERT_GE(pv.count, 1) << c.id;
     EXPECT_TRUE(SameMove(pv.moves[0], expected))
         << c.id << ": expected " << c.bestMove << ", played " << MoveToString(pv.moves[0], line.Now());

@@ -9,6 +9,7 @@
 #include "MoveGen.h"
 #include "RootSearch.h"
 #include "SearchTestSupport.h"
+#include "SearchThread.h"
 
 namespace {
 
@@ -19,14 +20,14 @@ constexpr const char* kMiddlegame =
 struct Iteration {
   int depth;
   int score;
-  uint64_t interiorNodes;  // gNumNodes when it ended
+  uint64_t interiorNodes;  // gMainSearchThread.nodes when it ended
 };
 std::vector<Iteration> gIterations;
 // Milliseconds the clock moves on when the iteration of that depth ends.
 int gAdvanceAfter[65];
 
 void RecordAndAdvance(int depth, int score, const PrincipalVariation&) {
-  gIterations.push_back({depth, score, gNumNodes});
+  gIterations.push_back({depth, score, gMainSearchThread.nodes});
   AdvanceControlledClockMs(gAdvanceAfter[depth]);
 }
 
@@ -56,9 +57,9 @@ TEST_F(TimeControl, SoftLimitStopsTheDeepeningOnceElapsedTimeExceedsIt) {
   gAdvanceAfter[3] = 100;
   gAdvanceAfter[4] = 1;
   PrincipalVariation pv{};
-  IterativeDeepening(line.Now(), 10, 100, kNoLimit, kNoLimit, pv);
+  IterativeDeepening(gMainSearchThread, line.Now(), 10, 100, kNoLimit, kNoLimit, pv);
   EXPECT_EQ(Depths(), (std::vector<int>{2, 3, 4}));
-  EXPECT_EQ(sAbortSearch, 0);
+  EXPECT_EQ(sAbortSearch.load(), 0);
 }
 
 TEST_F(TimeControl, HardLimitAbortsTheIterationAtTheNextPollPastIt) {
@@ -72,15 +73,15 @@ TEST_F(TimeControl, HardLimitAbortsTheIterationAtTheNextPollPastIt) {
     Line line;
     ASSERT_TRUE(SetUpLine(line, kMiddlegame));
     PrincipalVariation pv{};
-    IterativeDeepening(line.Now(), 4, kNoLimit, 500, kNoLimit, pv);
+    IterativeDeepening(gMainSearchThread, line.Now(), 4, kNoLimit, 500, kNoLimit, pv);
     ASSERT_EQ(Depths(), (std::vector<int>{2, 3, 4})) << advance;
     const uint64_t nodesInDepth4 = gIterations[2].interiorNodes - gIterations[1].interiorNodes;
     if (advance == 500) {
-      EXPECT_EQ(sAbortSearch, 0) << "the deadline itself has not passed";
+      EXPECT_EQ(sAbortSearch.load(), 0) << "the deadline itself has not passed";
       EXPECT_NE(gIterations[2].score, -32000);
       EXPECT_GT(nodesInDepth4, 128u + 16u);
     } else {
-      EXPECT_EQ(sAbortSearch, 1);
+      EXPECT_EQ(sAbortSearch.load(), 1);
       // The clock is read every 128 interior nodes; the unwinding enters a few more.
       EXPECT_LE(nodesInDepth4, 128u + 16u);
       ASSERT_GE(pv.count, 1);
@@ -109,18 +110,18 @@ TEST_F(TimeControl, SearchReadsTheClockEvery128InteriorNodes) {
     const MonotonicTime deadline = MonotonicAddMilliseconds(ControlledNow(), -c.pastMs);
     sPollNextTime = deadline;
     // 128 nodes on is a multiple of 128 but not of 256, and far from a key poll.
-    gNumNodes = (((gNumNodes >> 16) + 1) << 16) + 256;
-    const uint64_t start = gNumNodes;
+    gMainSearchThread.nodes = (((gMainSearchThread.nodes >> 16) + 1) << 16) + 256;
+    const uint64_t start = gMainSearchThread.nodes;
     PrincipalVariation pv{};
-    Search(true, line.Now(), 6, true, -32000, 32000, 1, pv);
+    Search(gMainSearchThread, true, line.Now(), 6, true, -32000, 32000, 1, pv);
     if (c.pastMs == 0) {
-      EXPECT_EQ(sAbortSearch, 0) << "a deadline equal to now has not passed";
-      EXPECT_GT(gNumNodes - start, 1000u);
+      EXPECT_EQ(sAbortSearch.load(), 0) << "a deadline equal to now has not passed";
+      EXPECT_GT(gMainSearchThread.nodes - start, 1000u);
       continue;
     }
-    EXPECT_EQ(sAbortSearch, 1);
-    EXPECT_GE(gNumNodes - start, 128u);
-    EXPECT_LE(gNumNodes - start, 128u + 16u);
+    EXPECT_EQ(sAbortSearch.load(), 1);
+    EXPECT_GE(gMainSearchThread.nodes - start, 128u);
+    EXPECT_LE(gMainSearchThread.nodes - start, 128u + 16u);
     const MonotonicTime from = c.driftFree ? deadline : ControlledNow();
     EXPECT_EQ(sPollNextTime, MonotonicAddMilliseconds(from, 250))
         << (c.driftFree ? "drift-free" : "from now");
@@ -137,7 +138,7 @@ class RootLimits : public TimeControl {
   // The root moves in their preliminary order, then a clean table.
   void Prepare(const GameBoard& root) {
     count = LegalMoves(root, moves);
-    PrelimScoreAndSort(root, moves, scores, count);
+    PrelimScoreAndSort(gMainSearchThread, root, moves, scores, count);
     ClearTranspositionTable();
     sTTClock = 1;
   }
@@ -158,9 +159,9 @@ TEST_F(RootLimits, RootLimitEndsThePassAfterTheMoveThatExceedsIt) {
     std::swap(moves[1], moves[count - 1]);
     std::swap(scores[1], scores[count - 1]);
     const Move worst = moves[0], best = moves[1];
-    RootSearch(line.Now(), count, moves, scores, 3, -32000, 32000, kNoLimit, 100, pv);
+    RootSearch(gMainSearchThread, line.Now(), count, moves, scores, 3, -32000, 32000, kNoLimit, 100, pv);
     const bool cut = elapsed > 100;
-    EXPECT_EQ(sAbortSearch, cut ? 1 : 0) << elapsed;
+    EXPECT_EQ(sAbortSearch.load(), cut ? 1 : 0) << elapsed;
     EXPECT_EQ(NameOfMove(moves[0]), NameOfMove(cut ? worst : best)) << elapsed;
   }
 }
@@ -185,8 +186,8 @@ TEST_F(RootLimits, FailLowRearmsTheDeadlineToTheRootLimitAfterHalfTheHardLimit) 
     const MonotonicTime farDeadline = sPollNextTime;
     sPollDriftFree = 1;
     Prepare(line.Now());
-    RootSearch(line.Now(), count, moves, scores, 3, 900, 970, 1000, 3000, pv);
-    EXPECT_EQ(sAbortSearch, 0) << c.elapsed;
+    RootSearch(gMainSearchThread, line.Now(), count, moves, scores, 3, 900, 970, 1000, 3000, pv);
+    EXPECT_EQ(sAbortSearch.load(), 0) << c.elapsed;
     if (c.rearmed) {
       EXPECT_EQ(sPollInterval, 3000 - c.elapsed) << c.elapsed;
       EXPECT_EQ(sPollNextTime, MonotonicAddMilliseconds(ControlledNow(), 3000 - c.elapsed)) << c.elapsed;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "Console.h"
 #include "Fen.h"
@@ -15,14 +16,11 @@ namespace {
 constexpr uint64_t kBucketBase = 0x0000000000012344ULL;
 uint64_t KeyInBucket(int n) { return kBucketBase | (static_cast<uint64_t>(n + 1) << 32); }
 
-const TTEntry* Bucket(uint64_t key) { return sTT + TTBucketIndex(key); }
+TTEntry* Bucket(uint64_t key) { return sTT + TTBucketIndex(key); }
+// Slot i of the key's bucket as its words read.
+TTSlot SlotOf(uint64_t key, int i) { return ReadTTSlot(Bucket(key)[i]); }
 
-const TTEntry* Find(uint64_t key) {
-  for (int i = 0; i < 4; ++i) {
-    if (Bucket(key)[i].key == key) return &Bucket(key)[i];
-  }
-  return nullptr;
-}
+std::optional<TTSlot> Find(uint64_t key) { return StoredEntry(key); }
 
 const Move kE2E4 = MoveByName("e2e4");
 const Move kG1F3 = MoveByName("g1f3");
@@ -46,7 +44,7 @@ TEST_F(TranspositionTable, LayoutOfTheGameTable) {
 
 TEST_F(TranspositionTable, ClearingZeroesEverythingAndTheClock) {
   SaveInHashTable(KeyInBucket(0), kE2E4, 55, 6, 0, BoundExact);
-  sTT[2097155].key = 99;  // the spare entry past the last bucket
+  TTWrite(sTT[2097155], 99, 1);  // the spare entry past the last bucket
   sTTClock = 17;
   ClearTranspositionTable();
   EXPECT_EQ(sTTClock, 0);
@@ -103,7 +101,7 @@ TEST_F(TranspositionTable, MateScoresAreHeldRelativeToTheNode) {
     sTTClock = 1;
     uint64_t key = KeyInBucket(0);
     SaveInHashTable(key, kE2E4, c.score, 6, c.storePly, c.bound);
-    ASSERT_NE(Find(key), nullptr);
+    ASSERT_TRUE(Find(key));
     EXPECT_EQ(Find(key)->score, c.held) << c.score << " bound " << c.bound;
     TTProbe probe;
     ASSERT_TRUE(LookupInHashTable(key, 1, -32000, 32000, c.lookupPly, probe));
@@ -151,23 +149,54 @@ TEST_F(TranspositionTable, MissAndHitRefreshingTheAge) {
   sTTClock = 9;
   ASSERT_TRUE(LookupInHashTable(KeyInBucket(0), 5, -32000, 32000, 0, probe));
   EXPECT_FALSE(probe.usable);
+  // The refresh rewrites both words: the entry still passes its key check.
+  ASSERT_TRUE(Find(KeyInBucket(0)));
   EXPECT_EQ(Find(KeyInBucket(0))->age, 9);
+  EXPECT_EQ(Find(KeyInBucket(0))->score, 10);
+  EXPECT_TRUE(LookupInHashTable(KeyInBucket(0), 1, -32000, 32000, 0, probe));
   EXPECT_FALSE(LookupInHashTable(KeyInBucket(1), 1, -32000, 32000, 0, probe));
 }
 
 TEST_F(TranspositionTable, StoringAKeyAlreadyInTheBucketUpdatesItsSlot) {
   for (int n = 0; n < 3; ++n) SaveInHashTable(KeyInBucket(n), kE2E4, n, 4, 0, BoundExact);
-  EXPECT_EQ(Bucket(kBucketBase)[2].key, KeyInBucket(2));
+  EXPECT_EQ(SlotOf(kBucketBase, 2).key, KeyInBucket(2));
   SaveInHashTable(KeyInBucket(2), kG1F3, 77, 8, 0, BoundLower);
   int copies = 0;
-  for (int i = 0; i < 4; ++i) copies += Bucket(kBucketBase)[i].key == KeyInBucket(2);
+  for (int i = 0; i < 4; ++i) copies += SlotOf(kBucketBase, i).key == KeyInBucket(2);
   EXPECT_EQ(copies, 1);
-  const TTEntry& slot = Bucket(kBucketBase)[2];
+  const TTSlot slot = SlotOf(kBucketBase, 2);
   EXPECT_EQ(slot.score, 77);
   EXPECT_EQ(slot.depth, 8);
   EXPECT_EQ(slot.bound, BoundLower);
-  EXPECT_EQ(slot.move[0], kG1F3.from);
-  EXPECT_EQ(Bucket(kBucketBase)[3].key, 0u);  // the free slot stayed free
+  EXPECT_EQ(slot.move.from, kG1F3.from);
+  EXPECT_EQ(SlotOf(kBucketBase, 3).key, 0u);  // the free slot stayed free
+}
+
+TEST_F(TranspositionTable, AnEntryTornBetweenTwoWritesIsNeverUsed) {
+  // Two threads writing one slot at once can leave the data word of one
+  // write beside the check word of the other: neither key finds it.
+  const uint64_t a = KeyInBucket(0);
+  const uint64_t b = KeyInBucket(1);
+  for (bool dataTorn : {true, false}) {
+    ClearTranspositionTable();
+    sTTClock = 1;
+    SaveInHashTable(a, kE2E4, 55, 6, 0, BoundExact);
+    SaveInHashTable(b, kG1F3, -20, 3, 0, BoundLower);
+    TTEntry* bucket = Bucket(a);
+    ASSERT_EQ(SlotOf(a, 0).key, a);
+    ASSERT_EQ(SlotOf(a, 1).key, b);
+    if (dataTorn) {
+      bucket[0].data.store(bucket[1].data.load());
+    } else {
+      bucket[0].check.store(bucket[1].check.load());
+    }
+    TTProbe probe;
+    EXPECT_FALSE(LookupInHashTable(a, 1, -32000, 32000, 0, probe)) << dataTorn;
+    EXPECT_EQ(probe.move.from, NoSquare);
+    ASSERT_TRUE(LookupInHashTable(b, 1, -32000, 32000, 0, probe)) << dataTorn;
+    EXPECT_EQ(probe.score, -20);
+    EXPECT_TRUE(SameMove(probe.move, kG1F3));
+  }
 }
 
 struct ReplacementCase {
@@ -189,20 +218,18 @@ TEST_F(TranspositionTable, ReplacementTakesTheStalestThenTheShallowest) {
   for (const ReplacementCase& c : cases) {
     ClearTranspositionTable();
     sTTClock = 5;
-    TTEntry* bucket = sTT + TTBucketIndex(kBucketBase);
+    TTEntry* bucket = Bucket(kBucketBase);
     for (int i = 0; i < 4; ++i) {
-      bucket[i].key = KeyInBucket(i);
-      bucket[i].age = static_cast<uint8_t>(c.ages[i]);
-      bucket[i].depth = static_cast<int8_t>(c.depths[i]);
-      bucket[i].bound = BoundExact;
+      WriteTTSlot(bucket[i], TTSlot{KeyInBucket(i), kE2E4, static_cast<uint8_t>(c.ages[i]), 0, BoundExact,
+                                    static_cast<int8_t>(c.depths[i])});
     }
     uint64_t newKey = KeyInBucket(9);
     SaveInHashTable(newKey, kE2E4, 12, 3, 0, BoundExact);
-    EXPECT_EQ(bucket[c.victim].key, newKey) << c.what;
-    EXPECT_EQ(bucket[c.victim].age, 5) << c.what;
+    EXPECT_EQ(SlotOf(kBucketBase, c.victim).key, newKey) << c.what;
+    EXPECT_EQ(SlotOf(kBucketBase, c.victim).age, 5) << c.what;
     for (int i = 0; i < 4; ++i) {
       if (i != c.victim) {
-        EXPECT_EQ(bucket[i].key, KeyInBucket(i)) << c.what;
+        EXPECT_EQ(SlotOf(kBucketBase, i).key, KeyInBucket(i)) << c.what;
       }
     }
   }
@@ -210,11 +237,10 @@ TEST_F(TranspositionTable, ReplacementTakesTheStalestThenTheShallowest) {
 
 TEST_F(TranspositionTable, NeverUsedSlotIsTheFirstVictim) {
   sTTClock = 1;
-  TTEntry* bucket = sTT + TTBucketIndex(kBucketBase);
   for (int i = 0; i < 3; ++i) SaveInHashTable(KeyInBucket(i), kE2E4, 0, 0, 0, BoundExact);
-  EXPECT_EQ(bucket[3].key, 0u);
+  EXPECT_EQ(SlotOf(kBucketBase, 3).key, 0u);
   SaveInHashTable(KeyInBucket(7), kE2E4, 0, 0, 0, BoundExact);
-  EXPECT_EQ(bucket[3].key, KeyInBucket(7));
+  EXPECT_EQ(SlotOf(kBucketBase, 3).key, KeyInBucket(7));
 }
 
 TEST_F(TranspositionTable, BoundZeroStoreOnAnExistingEntryChangesOnlyMoveAndAge) {
@@ -222,10 +248,10 @@ TEST_F(TranspositionTable, BoundZeroStoreOnAnExistingEntryChangesOnlyMoveAndAge)
   SaveInHashTable(key, kE2E4, 9990, 7, 4, BoundExact);
   sTTClock = 3;
   SaveInHashTable(key, kG1F3, 0, 0, 0, BoundNone);
-  const TTEntry* slot = Find(key);
-  ASSERT_NE(slot, nullptr);
-  EXPECT_EQ(slot->move[0], kG1F3.from);
-  EXPECT_EQ(slot->move[1], kG1F3.to);
+  const std::optional<TTSlot> slot = Find(key);
+  ASSERT_TRUE(slot);
+  EXPECT_EQ(slot->move.from, kG1F3.from);
+  EXPECT_EQ(slot->move.to, kG1F3.to);
   EXPECT_EQ(slot->age, 3);
   EXPECT_EQ(slot->score, 9994);
   EXPECT_EQ(slot->bound, BoundExact);
@@ -246,10 +272,10 @@ TEST_F(TranspositionTable, PVInjectionLeavesMoveOnlyEntriesAlongTheLine) {
   pv.moves[2] = MoveByName("g1f3");
   InjectPVMovesIntoHashTable(root, pv);
   for (int i = 0; i < 3; ++i) {
-    const TTEntry* slot = Find(line.history[i].hashKey);
-    ASSERT_NE(slot, nullptr) << "ply " << i;
-    EXPECT_EQ(slot->move[0], pv.moves[i].from) << "ply " << i;
-    EXPECT_EQ(slot->move[1], pv.moves[i].to) << "ply " << i;
+    const std::optional<TTSlot> slot = Find(line.history[i].hashKey);
+    ASSERT_TRUE(slot) << "ply " << i;
+    EXPECT_EQ(slot->move.from, pv.moves[i].from) << "ply " << i;
+    EXPECT_EQ(slot->move.to, pv.moves[i].to) << "ply " << i;
     EXPECT_EQ(slot->age, 1);
     if (i == 1) {
       EXPECT_EQ(slot->score, 42);
@@ -262,7 +288,7 @@ TEST_F(TranspositionTable, PVInjectionLeavesMoveOnlyEntriesAlongTheLine) {
     }
   }
   // Nothing for the position after the last pv move.
-  EXPECT_EQ(Find(line.history[3].hashKey), nullptr);
+  EXPECT_FALSE(Find(line.history[3].hashKey));
   // The root record itself is untouched.
   EXPECT_EQ(line.history[0].hashKey, root.hashKey);
 }
@@ -273,7 +299,7 @@ TEST_F(TranspositionTable, EmptyPVInjectsNothing) {
   PrincipalVariation pv{};
   pv.count = 0;
   InjectPVMovesIntoHashTable(line.Now(), pv);
-  EXPECT_EQ(Find(line.Now().hashKey), nullptr);
+  EXPECT_FALSE(Find(line.Now().hashKey));
 }
 
 }  // namespace

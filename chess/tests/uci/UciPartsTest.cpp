@@ -15,6 +15,7 @@
 #include "GamePosition.h"
 #include "ProtocolOutput.h"
 #include "Search.h"
+#include "SearchThread.h"
 #include "Startup.h"
 #include "TimePlan.h"
 #include "TranspositionTable.h"
@@ -398,7 +399,8 @@ void AgeOneSearch() {
   ++sTTClock;  // PrepareRootMoves
 }
 
-int SeenAge(const TTEntry& entry) { return static_cast<uint8_t>(sTTClock - entry.age); }
+// Plants an entry for `key` written in the current search.
+void PlantEntry(TTEntry& entry, uint64_t key, uint8_t age) { WriteTTSlot(entry, TTSlot{key, kNoMove, age, 0, 0, 0}); }
 
 TEST(EngineOptions, KeptEntriesNeverLookFreshAgain) {
   ASSERT_TRUE(ResizeTranspositionTable(1));
@@ -406,14 +408,14 @@ TEST(EngineOptions, KeptEntriesNeverLookFreshAgain) {
   const uint64_t entries = sTTIndexMask + 4;
   const uint64_t stride = entries / 200 + 1;
   AgeOneSearch();
-  for (uint64_t i = 0; i < entries; i += stride) {
-    sTT[i].key = 1000 + i;
-    sTT[i].age = sTTClock;
-  }
+  for (uint64_t i = 0; i < entries; i += stride) PlantEntry(sTT[i], 1000 + i, sTTClock);
   for (int search = 1; search <= 1000; ++search) {
     AgeOneSearch();
     for (uint64_t i = 0; i < entries; i += stride) {
-      const int seen = SeenAge(sTT[i]);
+      const TTSlot slot = ReadTTSlot(sTT[i]);
+      // The sweep rewrites both words: the entry still passes its key check.
+      ASSERT_EQ(slot.key, 1000 + i) << "entry " << i << " after " << search;
+      const int seen = static_cast<uint8_t>(sTTClock - slot.age);
       if (search <= kAgeCeiling) {
         ASSERT_EQ(seen, search) << "entry " << i;  // young entries age exactly
       } else {
@@ -445,12 +447,8 @@ TEST(EngineOptions, HashfullCountsTheCurrentSearchsEntries) {
   ASSERT_TRUE(ResizeTranspositionTable(1));
   EXPECT_EQ(HashfullPermille(), 0);
   AgeOneSearch();
-  for (int i = 0; i < 250; ++i) {
-    sTT[i].key = 77 + i;
-    sTT[i].age = sTTClock;
-  }
-  sTT[300].key = 5;
-  sTT[300].age = static_cast<uint8_t>(sTTClock - 1);  // from the search before
+  for (int i = 0; i < 250; ++i) PlantEntry(sTT[i], 77 + i, sTTClock);
+  PlantEntry(sTT[300], 5, static_cast<uint8_t>(sTTClock - 1));  // from the search before
   EXPECT_EQ(HashfullPermille(), 250);
   AgeOneSearch();
   EXPECT_EQ(HashfullPermille(), 0);
@@ -476,7 +474,7 @@ int SearchScore(const GameBoard& board) {
   ClearTranspositionTable();
   ++sTTClock;
   PrincipalVariation pv;
-  return Search(true, board, 2, true, -kInfinityScore, kInfinityScore, 0, pv);
+  return Search(gMainSearchThread, true, board, 2, true, -kInfinityScore, kInfinityScore, 0, pv);
 }
 
 TEST(GamePosition, KeepsTheChainTheSearchNeedsInAGameOfAnyLength) {

@@ -260,6 +260,7 @@ TEST_F(UciSession, IdentifiesItselfWithItsOptions) {
       "option name OwnBook type check default true",
       "option name MultiPV type spin default 1 min 1 max 32",
       "option name Move Overhead type spin default 80 min 0 max 5000",
+      "option name Threads type spin default 1 min 1 max 128",
       "uciok",
   };
   EXPECT_EQ(lines, expected);
@@ -525,13 +526,28 @@ TEST_F(UciSession, EndOfInputEndsASearchAndTheProgram) {
 }
 
 TEST_F(UciSession, GoNodesStopsNearTheBudget) {
-  Send("setoption name OwnBook value false\nposition startpos\n");
-  std::vector<std::string> lines = Go("go nodes 20000");
-  std::vector<SearchLine> info = IterationLines(lines);
-  ASSERT_FALSE(info.empty());
-  // The budget is checked between iterations and every few thousand nodes within one.
-  EXPECT_LT(info.back().nodes, 20000 + 40000);
-  EXPECT_FALSE(BestMove(lines).empty());
+  // On four threads the budget is for all of them together.
+  for (const char* threads : {"1", "4"}) {
+    Send(std::string("setoption name OwnBook value false\nsetoption name Threads value ") + threads +
+         "\nposition startpos\n");
+    std::vector<std::string> lines = Go("go nodes 20000");
+    std::vector<SearchLine> info = IterationLines(lines);
+    ASSERT_FALSE(info.empty()) << threads;
+    // The budget is checked between iterations and every few thousand nodes within one.
+    EXPECT_LT(info.back().nodes, 20000 + 40000) << threads;
+    EXPECT_FALSE(BestMove(lines).empty()) << threads;
+  }
+}
+
+TEST_F(UciSession, StopEndsASearchOnEightThreads) {
+  Send("setoption name OwnBook value false\nsetoption name Threads value 8\nposition startpos\ngo infinite\n");
+  usleep(kSettleMs * 1000);
+  Send("stop\n");
+  EXPECT_FALSE(BestMove(Until("bestmove ")).empty());
+  EXPECT_TRUE(Sync().empty());
+  // Fewer threads again, and a search on them: the pool was idle.
+  Send("setoption name Threads value 2\nposition startpos moves e2e4\n");
+  EXPECT_FALSE(BestMove(Go("go depth 6")).empty());
 }
 
 TEST_F(UciSession, OwnBookAnswersOpeningsUnderAClock) {
@@ -857,12 +873,15 @@ TEST_F(UciSession, AfterUcinewgameADepthSearchCountsTheBenchsNodes) {
   const std::string fen = "4b3/p3kp2/6p1/3pP2p/2pP1P2/4K1P1/P3N2P/8 w - - 0 1";
   const long long bench = BenchNodes(fen, 12);
   ASSERT_GT(bench, 0);
-  // A game with searches of this very position behind it, and MultiPV changed and back.
+  // A game with searches of this very position behind it, MultiPV changed and
+  // back, and searches on four threads before the engine goes back to one.
   Send("setoption name OwnBook value false\nsetoption name MultiPV value 2\nposition fen " + fen + "\n");
   Go("go depth 10");
-  Send("setoption name MultiPV value 1\nposition startpos moves e2e4\n");
+  Send("setoption name MultiPV value 1\nsetoption name Threads value 4\nposition startpos moves e2e4\n");
   Go("go depth 5");
-  Send("ucinewgame\nposition fen " + fen + "\n");
+  Send("position fen " + fen + "\n");
+  Go("go depth 8");
+  Send("setoption name Threads value 1\nucinewgame\nposition fen " + fen + "\n");
   std::vector<SearchLine> info = IterationLines(Go("go depth 12"));
   ASSERT_FALSE(info.empty());
   EXPECT_EQ(info.back().depth, 12);

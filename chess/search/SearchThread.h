@@ -1,0 +1,42 @@
+// The state one search owns, in one record per thread: its counters with the
+// polling rhythm, its killers, its pawn table, what it shows a front end and
+// its answer. The console's single search and the engine's main thread are
+// thread 0, gMainSearchThread; the engine's helper threads have records of
+// their own (HelperThreads.h) and run the same code. Searches on several
+// threads share only the transposition table and the stop flag.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "NextMoves.h"
+#include "PawnStructure.h"
+#include "Search.h"
+
+struct SearchThread {
+  int index;  // 0: the main thread, the only one that reads the clock and the keys
+  // Interior nodes; never reset, so the polling rhythm runs on across moves:
+  // the clock at every multiple of 128, the keys at every multiple of 65,536.
+  uint64_t nodes;
+  // Every entry of Search and QuiescenceSearch: the bench's count and the
+  // engine's reported nodes. Only its own thread writes it; others may read it.
+  std::atomic<uint64_t> visits;
+  KillerMoves killers;
+  const PawnTable* pawns;
+  SearchProgress progress;
+  PrincipalVariation rootPV;  // the console's answer (thread 0); a helper's own line
+  int lastIterationDepth;     // of the last iteration that produced a result; 0 when none did
+};
+
+extern SearchThread gMainSearchThread;
+
+inline bool IsMainSearchThread(const SearchThread& thread) { return thread.index == 0; }
+
+// One more entry of Search or QuiescenceSearch, at `ply` (for the selective
+// depth, a maximum only, so it changes nothing the search does).
+inline void CountVisit(SearchThread& thread, int ply) {
+  thread.visits.store(thread.visits.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  if (ply > thread.progress.selDepth) thread.progress.selDepth = ply;
+}
+
+inline uint64_t VisitsOf(const SearchThread& thread) { return thread.visits.load(std::memory_order_relaxed); }
