@@ -24,6 +24,7 @@ struct Helper {
 struct HelperJob {
   const GameBoard* root;
   int count;
+  uint64_t visitLimit;
   Move moves[kMaxMoves];
   int64_t scores[kMaxMoves];
 };
@@ -60,6 +61,7 @@ void RunHelperSearch(Helper& helper, const HelperJob& job) {
   ClearKillerMoves(thread.killers);
   thread.lastIterationDepth = 0;
   thread.progress.selDepth = 0;
+  thread.visitLimit = job.visitLimit;
   DeepenRootMoves(thread, root, job.count, moves, scores, kHelperMaxDepth, 1, kNoLimitMs, kNoLimitMs,
                   kNoLimitMs, thread.rootPV);
 }
@@ -135,13 +137,15 @@ bool SetHelperThreadCount(int count) {
 
 int HelperThreadCount() { return static_cast<int>(sPool.helpers.size()); }
 
-void StartHelperSearches(const GameBoard& root, const Move* moves, const int64_t* scores, int count) {
+void StartHelperSearches(const GameBoard& root, const Move* moves, const int64_t* scores, int count,
+                         uint64_t visitLimit) {
   if (sPool.helpers.empty()) return;
   {
     std::lock_guard<std::mutex> hold(sPool.lock);
     HelperJob& job = sPool.job;
     job.root = &root;
     job.count = count;
+    job.visitLimit = visitLimit;
     for (int i = 0; i < count; ++i) {
       job.moves[i] = moves[i];
       job.scores[i] = scores[i];
@@ -168,6 +172,8 @@ uint64_t HelperVisits() {
   for (const Helper* helper : sPool.helpers) total += VisitsOf(helper->search);
   return total;
 }
+
+uint64_t AllSearchVisits() { return VisitsOf(gMainSearchThread) + HelperVisits(); }
 
 const SearchThread& HelperSearchThread(int index) {
   return sPool.helpers[static_cast<size_t>(index - 1)]->search;

@@ -41,7 +41,11 @@ int HelperThreadCount();
 // flag ends it (or two mate scores in a row settle its line). Returns at
 // once; `root` and its chain must stay as they are until StopHelperSearches
 // returns.
-void StartHelperSearches(const GameBoard& root, const Move* moves, const int64_t* scores, int count);
+// With a `visitLimit` (0: none) each helper also raises the stop flag once
+// AllSearchVisits() reaches it, so that a node budget holds while the main
+// thread waits for a core.
+void StartHelperSearches(const GameBoard& root, const Move* moves, const int64_t* scores, int count,
+                         uint64_t visitLimit);
 // Raises the stop flag and returns once every helper has left its search.
 void StopHelperSearches();
 // Helpers inside a search right now (0 after StopHelperSearches).
@@ -49,5 +53,7 @@ int RunningHelperSearches();
 
 // Visits of all the helpers' searches since they were made.
 uint64_t HelperVisits();
+// The main thread's visits and every helper's together.
+uint64_t AllSearchVisits();
 // Helper `index` (1 to HelperThreadCount()) as its last search left it.
 const SearchThread& HelperSearchThread(int index);

@@ -1,6 +1,7 @@
 #include "Search.h"
 
 #include "Evaluate.h"
+#include "HelperThreads.h"
 #include "MakeMove.h"
 #include "MoveGen.h"
 #include "NextMoves.h"
@@ -27,9 +28,14 @@ void ScheduleKeyPoll(int nodes) {
 
 namespace {
 
-// The main thread's look at the keyboard and the clock; true when the node must return at once.
+// The main thread's look at the keyboard and the clock, a helper's at its node
+// budget; true when the node must return at once.
 bool PollDeadline(const SearchThread& thread) {
-  if (!IsMainSearchThread(thread)) return false;
+  if (!IsMainSearchThread(thread)) {
+    if (thread.visitLimit == 0 || AllSearchVisits() < thread.visitLimit) return false;
+    AbortSearch();
+    return true;
+  }
   if ((thread.nodes & 65535) == 0 && sKeyPollHook != nullptr) {
     if (sKeyPollHook() == kEscapeKey) AbortSearch();
   }

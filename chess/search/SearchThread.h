@@ -26,6 +26,10 @@ struct SearchThread {
   SearchProgress progress;
   PrincipalVariation rootPV;  // the console's answer (thread 0); a helper's own line
   int lastIterationDepth;     // of the last iteration that produced a result; 0 when none did
+  // A helper's share of a node budget: it raises the stop flag once the visits
+  // of every thread together reach this (0: no budget). The main thread's stays
+  // 0: its front end watches the budget through the key hook.
+  uint64_t visitLimit;
 };
 
 extern SearchThread gMainSearchThread;

@@ -29,16 +29,13 @@ struct SearchRunState {
   IterationTrend trend;
   MonotonicTime clockStart;  // the plan's limits run from here: the go line, or the ponderhit
   MonotonicTime deadline;    // the hard limit; none while pondering
-  uint64_t startVisits;      // AllVisits() when the search began
+  uint64_t startVisits;      // AllSearchVisits() when the search began
   bool pondering;            // a ponder search that has had no ponderhit yet
 };
 
 SearchRunState sRun{};
 
 SearchThread& sMain = gMainSearchThread;
-
-// The visits of every thread's searches: the nodes the engine reports and budgets.
-uint64_t AllVisits() { return VisitsOf(sMain) + HelperVisits(); }
 
 bool SearchShouldEnd() {
   if (StopRequested() || QuitRequested()) return true;
@@ -185,7 +182,8 @@ void SearchRootMoves(const GameBoard& board, int legalCount, const std::vector<M
   // A forced move needs no deep search (but one move asked for with searchmoves does).
   if (legalCount == 1 && maxDepth > 5) maxDepth = 5;
   const int hardMs = sRun.pondering ? kUnlimitedMs : sRun.plan.hardMs;
-  StartHelperSearches(board, moves, scores, count);
+  const uint64_t visitLimit = sRun.plan.maxNodes != 0 ? sRun.startVisits + sRun.plan.maxNodes : 0;
+  StartHelperSearches(board, moves, scores, count, visitLimit);
   DeepenRootMoves(sMain, board, count, moves, scores, maxDepth, gUciMultiPV, kUnlimitedMs, hardMs, hardMs,
                   pv);
   StopHelperSearches();
@@ -258,7 +256,7 @@ void SetReportHooks(bool on) {
 
 }  // namespace
 
-uint64_t SearchVisits() { return AllVisits() - sRun.startVisits; }
+uint64_t SearchVisits() { return AllSearchVisits() - sRun.startVisits; }
 
 void InstallSearchInputHook() { SetSearchKeyPollHook(SearchPollHook); }
 
@@ -282,7 +280,7 @@ void RunGoCommand(const std::vector<std::string_view>& words, MonotonicTime arri
   sRun.clockStart = arrived;
   sRun.pondering = plan.ponder;
   sRun.deadline = MonotonicAddMilliseconds(arrived, plan.hardMs);
-  sRun.startVisits = AllVisits();
+  sRun.startVisits = AllSearchVisits();
   StartIterationTrend(sRun.trend, plan.softMs, plan.hardMs);
   BeginServingSearchInput(plan.ponder);
   TakePonderhit();  // one already queued behind the go

@@ -16,6 +16,8 @@
 #include "GamePosition.h"
 #include "HelperThreads.h"
 #include "Legal.h"
+#include "MoveGen.h"
+#include "RootSearch.h"
 #include "SearchThread.h"
 
 namespace {
@@ -155,6 +157,31 @@ TEST_F(UciThreads, GoNodesBudgetsTheVisitsOfEveryThread) {
   EXPECT_LT(spent, kBudget + kBudget / 3);
   EXPECT_LE(std::stoull(Field(outcome.lastInfo, "nodes")), spent);
   ExpectEveryHelperSearchedAndEnded();
+}
+
+TEST(HelperBudget, HelpersStopAtTheNodeBudgetWhileTheMainThreadWaits) {
+  // The main thread may wait long for a core (four threads on two): the
+  // helpers must hold the budget themselves rather than run on until it looks.
+  RunSession("position startpos");
+  ASSERT_TRUE(SetHelperThreadCount(2));
+  const GameBoard& root = UciCurrentPosition();
+  Move moves[kMaxMoves];
+  int64_t scores[kMaxMoves];
+  const int count = PrepareRootMoves(gMainSearchThread, root, moves, scores);
+  ASSERT_GT(count, 1);
+  constexpr uint64_t kBudget = 200000;
+  const uint64_t start = AllSearchVisits();
+  StartHelperSearches(root, moves, scores, count, start + kBudget);
+  // Waits for the helpers to end by themselves (generously: a loaded machine is slow).
+  for (int waited = 0; RunningHelperSearches() > 0 && waited < 20000; ++waited) usleep(1000);
+  const bool endedByThemselves = RunningHelperSearches() == 0;
+  StopHelperSearches();
+  EXPECT_TRUE(endedByThemselves);
+  const uint64_t spent = AllSearchVisits() - start;
+  EXPECT_GE(spent, kBudget);
+  // Each helper passes the budget by no more than the nodes before its next look.
+  EXPECT_LT(spent, kBudget + 20000);
+  EXPECT_TRUE(SetHelperThreadCount(0));
 }
 
 TEST(UciThreadsOption, TakesOneToOneHundredTwentyEightAndRefusesTheRest) {
