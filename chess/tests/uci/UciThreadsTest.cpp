@@ -164,6 +164,9 @@ TEST(HelperBudget, HelpersStopAtTheNodeBudgetWhileTheMainThreadWaits) {
   // helpers must hold the budget themselves rather than run on until it looks.
   RunSession("position startpos");
   ASSERT_TRUE(SetHelperThreadCount(2));
+  // The engine's input hook still holds the last go's node budget, which the
+  // main thread's ordering below would find spent: this search has no front end.
+  SetSearchKeyPollHook(nullptr);
   const GameBoard& root = UciCurrentPosition();
   Move moves[kMaxMoves];
   int64_t scores[kMaxMoves];
