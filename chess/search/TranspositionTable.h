@@ -80,6 +80,10 @@ inline Move TTDataMove(uint64_t data) {
   return Move{static_cast<uint8_t>(data), static_cast<uint8_t>(data >> 8), static_cast<uint8_t>(data >> 16), 0};
 }
 inline uint8_t TTDataAge(uint64_t data) { return static_cast<uint8_t>(data >> kTTAgeShift); }
+// The same data with another age: the refresh of a found entry and the sweep of stale ones.
+inline uint64_t TTDataWithAge(uint64_t data, uint8_t age) {
+  return (data & ~kTTAgeMask) | uint64_t{age} << kTTAgeShift;
+}
 inline int TTDataScore(uint64_t data) { return static_cast<int16_t>(data >> 32); }
 inline int TTDataBound(uint64_t data) { return static_cast<uint8_t>(data >> 48); }
 inline int TTDataDepth(uint64_t data) { return static_cast<int8_t>(data >> 56); }
@@ -128,7 +132,7 @@ inline bool LookupInHashTable(uint64_t key, int depth, int alpha, int beta, int 
     if (TTLoadKey(entry, data) != key) continue;
     int bound = TTDataBound(data);
     int score = TTScoreFromEntry(TTDataScore(data), bound, ply);
-    if (TTDataAge(data) != sTTClock) TTWrite(entry, key, (data & ~kTTAgeMask) | uint64_t{sTTClock} << kTTAgeShift);
+    if (TTDataAge(data) != sTTClock) TTWrite(entry, key, TTDataWithAge(data, sTTClock));
     probe.found = true;
     probe.score = score;
     probe.move = TTDataMove(data);

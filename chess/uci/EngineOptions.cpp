@@ -175,7 +175,7 @@ void AgeTableBeforeSearch() {
     const uint64_t data = TTLoadData(entry);
     if (static_cast<uint8_t>(sTTClock - TTDataAge(data)) > kAgeCeiling) {
       // Both words, so that the entry still passes its key check.
-      TTWrite(entry, TTLoadKey(entry, data), (data & ~kTTAgeMask) | uint64_t{oldest} << kTTAgeShift);
+      TTWrite(entry, TTLoadKey(entry, data), TTDataWithAge(data, oldest));
     }
   }
 }
