@@ -386,7 +386,7 @@ def check_line(text, search, arrived):
 # ---------------------------------------------------------------- engines
 
 
-class EngineSpec:
+class Entrant:
     """One side of the match as the command line gives it."""
 
     def __init__(self, path, role, options, strict, ponder):
@@ -403,9 +403,9 @@ class EngineSpec:
 class Engine:
     """One running engine: its lines as they arrived, with their times."""
 
-    def __init__(self, spec, process, log, game_start):
-        self.spec = spec
-        self.name = spec.label
+    def __init__(self, entrant, process, log, game_start):
+        self.entrant = entrant
+        self.name = entrant.label
         self.log = log
         self.game_start = game_start
         self.process = process
@@ -483,7 +483,7 @@ def wait_for(engine, prefix, deadline, others=()):
 def check_lines(engine, lines, search):
     """Our engine's lines of one stretch (a search, a handshake); raises on the first fault.
     A line that came before the search's go belongs to no search."""
-    if not engine.spec.strict:
+    if not engine.entrant.strict:
         return
     for arrived, text in lines:
         fault = check_line(text, search if search and arrived >= search.started else None, arrived)
@@ -500,14 +500,14 @@ def expect(engine, command, answer, timeout):
     return lines
 
 
-def start_engine(spec, log, game_start):
+def start_engine(entrant, log, game_start):
     """Launches the engine, reads its options and sets ours; the engine is ready afterwards."""
     try:
-        process = subprocess.Popen([spec.path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+        process = subprocess.Popen([entrant.path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                    stderr=subprocess.DEVNULL, bufsize=0)
     except OSError as error:
-        raise ConfigError("cannot start %s: %s" % (spec.path, error))
-    engine = Engine(spec, process, log, game_start)
+        raise ConfigError("cannot start %s: %s" % (entrant.path, error))
+    engine = Engine(entrant, process, log, game_start)
     try:
         for arrived, text in expect(engine, "uci", "uciok", 10):
             match = OPTION.fullmatch(text)
@@ -516,14 +516,14 @@ def start_engine(spec, log, game_start):
                 engine.defaults[match.group(1).lower()] = match.group(4)
             elif text.startswith("id name "):
                 engine.id_name = text[8:].strip()
-        wanted = list(spec.options)
+        wanted = list(entrant.options)
         # The engine's Ponder option follows the GUI's pondering unless the command line sets it.
         if "ponder" in engine.options and all(name.lower() != "ponder" for name, _ in wanted):
-            wanted.append(("Ponder", "true" if spec.ponder else "false"))
+            wanted.append(("Ponder", "true" if entrant.ponder else "false"))
         for name, value in wanted:
             if name.lower() not in engine.options:
                 raise ConfigError("%s has no option %r (it offers: %s)" % (
-                    spec.path, name, ", ".join(sorted(engine.options.values()))))
+                    entrant.path, name, ", ".join(sorted(engine.options.values()))))
             send(engine, "setoption name %s value %s" % (engine.options[name.lower()], value))
         expect(engine, "isready", "readyok", 30)
     except (ConfigError, EngineFault):
@@ -610,7 +610,7 @@ TERMINATIONS = {"time": "time forfeit", "illegal": "rules infraction", "protocol
 
 def end_by_fault(record, fault):
     """The engine at fault loses (unless the game was over already); the fault is counted."""
-    role = fault.engine.spec.role
+    role = fault.engine.entrant.role
     side = record.sides[role]
     side.faults[fault.kind] += 1
     side.fault_texts.append("game %d: %s" % (record.number, fault))
@@ -621,11 +621,11 @@ def end_by_fault(record, fault):
 def finish_search(engine, line, lines, search, record):
     """Checks a search's lines and its bestmove; returns (move, ponder move)."""
     check_lines(engine, lines, search)
-    side = record.sides[engine.spec.role]
+    side = record.sides[engine.entrant.role]
     for text in search.notes:
         side.notes[text] = side.notes.get(text, 0) + 1
     engine.search = None
-    if engine.spec.strict:
+    if engine.entrant.strict:
         move, ponder, fault = check_bestmove(line, search)
         if fault:
             kind = "illegal" if move and move != "0000" and move not in search.children else "protocol"
@@ -646,9 +646,9 @@ def stop_pondering(engine, record):
     arrived, line, lines = wait_for(engine, "bestmove", stopped + 5.0)
     if line is None:
         raise EngineFault(engine, "no move", "%s: no bestmove within 5 s of stop while pondering" % engine.name)
-    if engine.spec.strict and arrived < stopped:
+    if engine.entrant.strict and arrived < stopped:
         raise EngineFault(engine, "protocol", "%s: bestmove while pondering, before stop" % engine.name)
-    side = record.sides[engine.spec.role]
+    side = record.sides[engine.entrant.role]
     side.longest_stop_ms = max(side.longest_stop_ms, (arrived - stopped) * 1000.0)
     finish_search(engine, line, lines, search, record)
 
@@ -716,24 +716,24 @@ def run_game(record, config, white, black, opening):
                 stop_pondering(mover, record)
         if started is None:
             send(mover, position_command(opening, record.moves))
-            search = Search(position, mover.spec.multipv, 0.0)
+            search = Search(position, mover.entrant.multipv, 0.0)
             mover.search = search
             started = search.started = send(mover, go_command(control, clocks, position.white))
         if predicted in children:
             send(other, position_command(opening, record.moves + [predicted]))
-            other.search = Search(children[predicted], other.spec.multipv, 0.0, predicted)
+            other.search = Search(children[predicted], other.entrant.multipv, 0.0, predicted)
             other.search.started = send(other, go_command(control, clocks, not position.white, ponder=True))
         predicted = None
         clock = clocks[position.white]
         # Wait a little past the flag so that a late answer is seen as late, not as silence.
         deadline = started + (clock.left_ms + GRACE_MS) / 1000.0
         arrived, line, lines = wait_for(mover, "bestmove", deadline, (other,))
-        side = record.sides[mover.spec.role]
+        side = record.sides[mover.entrant.role]
         if line is None:
             what = "ended its output" if mover.ended else "sent no bestmove within %.0f ms" % (
                 clock.left_ms + GRACE_MS)
             raise EngineFault(mover, "no move", "%s %s" % (mover.name, what))
-        if arrived < started and mover.spec.strict:
+        if arrived < started and mover.entrant.strict:
             raise EngineFault(mover, "protocol", "%s: bestmove while pondering, before ponderhit" % mover.name)
         used = max(0.0, (arrived - started) * 1000.0)
         side.longest_ms = max(side.longest_ms, used)
@@ -749,7 +749,7 @@ def run_game(record, config, white, black, opening):
         record.sans.append(rules.san(position, move, children))
         record.moves.append(move)
         position = children[move]
-        if mover.spec.ponder and ponder:
+        if mover.entrant.ponder and ponder:
             predicted = ponder
 
 
@@ -912,24 +912,24 @@ def parse_arguments(argv):
     return parser.parse_args(argv)
 
 
-def probe(spec, default_label):
+def probe(entrant, default_label):
     """Starts the engine once, before any game, to check the options and learn its name, its
     threads and MultiPV (as set, or its defaults)."""
-    engine = start_engine(spec, None, time.monotonic())
+    engine = start_engine(entrant, None, time.monotonic())
     close_engine(engine)
-    if spec.ponder and "ponder" not in engine.options:
-        print("warning: %s offers no Ponder option; go ponder is sent all the same" % spec.path)
+    if entrant.ponder and "ponder" not in engine.options:
+        print("warning: %s offers no Ponder option; go ponder is sent all the same" % entrant.path)
     values = dict(engine.defaults)
-    values.update((name.lower(), value) for name, value in spec.options)
+    values.update((name.lower(), value) for name, value in entrant.options)
     try:
-        spec.threads = max(1, int(values.get("threads") or "1"))
-        spec.multipv = max(1, int(values.get("multipv") or "1"))
+        entrant.threads = max(1, int(values.get("threads") or "1"))
+        entrant.multipv = max(1, int(values.get("multipv") or "1"))
     except ValueError:
-        raise ConfigError("%s: Threads and MultiPV take a number" % spec.path)
-    if "threads" in engine.defaults and all(name.lower() != "threads" for name, _ in spec.options) \
-            and spec.threads > 1:
+        raise ConfigError("%s: Threads and MultiPV take a number" % entrant.path)
+    if "threads" in engine.defaults and all(name.lower() != "threads" for name, _ in entrant.options) \
+            and entrant.threads > 1:
         print("warning: %s uses %d threads by default (--%s-option Threads=1 makes it one)"
-              % (spec.path, spec.threads, spec.role))
+              % (entrant.path, entrant.threads, entrant.role))
     return engine.id_name or default_label
 
 
@@ -947,8 +947,8 @@ def main(argv=None):
     try:
         config = MatchConfig()
         config.control = parse_time_control(args.tc)
-        config.ours = EngineSpec(args.ours, "ours", option_pairs(args.ours_option), True, args.ours_ponder)
-        config.opponent = EngineSpec(args.opponent or args.ours, "opponent", option_pairs(args.opponent_option),
+        config.ours = Entrant(args.ours, "ours", option_pairs(args.ours_option), True, args.ours_ponder)
+        config.opponent = Entrant(args.opponent or args.ours, "opponent", option_pairs(args.opponent_option),
                                      args.strict_opponent, args.opponent_ponder)
         config.openings = read_openings(args.openings) if args.openings else [
             Opening(None, line.split()) for line in OPENINGS]
@@ -967,7 +967,7 @@ def main(argv=None):
         return 2
     except EngineFault as fault:
         print("error: %s" % fault)
-        return 1 if fault.engine.spec.role == "ours" else 2
+        return 1 if fault.engine.entrant.role == "ours" else 2
 
     cores = os.cpu_count() or 2
     concurrency, per_game, cap = concurrency_allowed(config.ours, config.opponent, args.concurrency, cores)

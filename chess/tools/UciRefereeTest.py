@@ -220,8 +220,8 @@ class Clocks(unittest.TestCase):
         self.assertAlmostEqual(referee.charge_clock(control, clock, 41.0), 1.0)
 
     def test_concurrency_cap(self):
-        def spec(threads, ponder):
-            one = referee.EngineSpec("x", "ours", [], True, ponder)
+        def entrant(threads, ponder):
+            one = referee.Entrant("x", "ours", [], True, ponder)
             one.threads = threads
             return one
         cases = [((1, False, 1, False, 8, 16), (8, 1, 8)), ((1, False, 1, False, 20, 16), (8, 1, 8)),
@@ -230,7 +230,7 @@ class Clocks(unittest.TestCase):
                  ((1, False, 1, False, 1, 1), (1, 1, 1)), ((4, True, 4, True, 3, 16), (1, 8, 8))]
         for (t1, p1, t2, p2, wanted, cores), expected in cases:
             with self.subTest(case=(t1, p1, t2, p2, wanted, cores)):
-                self.assertEqual(referee.concurrency_allowed(spec(t1, p1), spec(t2, p2), wanted, cores), expected)
+                self.assertEqual(referee.concurrency_allowed(entrant(t1, p1), entrant(t2, p2), wanted, cores), expected)
 
 
 def new_search(fen=rules.START_FEN, multipv=1):
