@@ -61,7 +61,10 @@ void KeyboardBeginRawMode() {
   raw.c_lflag &= ~(ICANON | ECHO);
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 0;
-  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) sRawActive = 1;
+  // Marked first: a signal that comes just after the switch must still find
+  // the settings to put back (restoring them when the switch failed is harmless).
+  sRawActive = 1;
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) sRawActive = 0;
 }
 
 void KeyboardEndRawMode() {
