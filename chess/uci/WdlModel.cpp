@@ -1,0 +1,33 @@
+#include "WdlModel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Search.h"
+
+// Fitted by chess/tools/FitWdl.py (README: the WDL model).
+const WdlModel gClassicWdl = {{58.0503, -28.1413, 149.0845, -17.0701}, {142.7299, 10.7199, -29.3518, 10.9331}};
+
+namespace {
+
+double Cubic(const double* c, double x) { return c[0] + x * (c[1] + x * (c[2] + x * c[3])); }
+
+}  // namespace
+
+WinDrawLoss WdlFromScore(const WdlModel& model, int score, int fullMoveNumber) {
+  if (score > kMateBound) return {1000, 0, 0};
+  if (score < -kMateBound) return {0, 0, 1000};
+  // The fit saw moves 8 to 120 only; beyond them the odds stay where they were.
+  const double x = std::clamp(fullMoveNumber, 8, 120) / 64.0;
+  const double a = Cubic(model.a, x);
+  const double b = Cubic(model.b, x);
+  const double win = 1.0 / (1.0 + std::exp((a - score) / b));
+  const double loss = 1.0 / (1.0 + std::exp((a + score) / b));
+  WinDrawLoss result;
+  result.win = static_cast<int>(std::lround(1000.0 * win));
+  result.loss = static_cast<int>(std::lround(1000.0 * loss));
+  // Rounded apart the three could add to 999 or 1001: the draw takes the rest.
+  result.draw = std::max(0, 1000 - result.win - result.loss);
+  if (result.win + result.loss > 1000) result.loss = 1000 - result.win;
+  return result;
+}

@@ -1,0 +1,22 @@
+// The chance of a win, a draw and a loss behind a score, for the wdl field of
+// the info lines: a model fitted to the engine's own self-play games
+// (chess/tools/FitWdl.py), from the score and the move number, because the
+// same lead wins less often late in a game, when fewer men are left to win with.
+#pragma once
+
+struct WdlModel {
+  double a[4];  // the score at which a win is as likely as not, a cubic in the move number
+  double b[4];  // how quickly the odds turn with the score, a cubic in the move number
+};
+
+// The classic evaluation's model.
+extern const WdlModel gClassicWdl;
+
+struct WinDrawLoss {
+  int win;   // per mille, side to move's view; the three add up to 1000
+  int draw;
+  int loss;
+};
+
+// A proved mate gives 1000 to the winner; every other score goes through the model.
+WinDrawLoss WdlFromScore(const WdlModel& model, int score, int fullMoveNumber);
