@@ -232,4 +232,28 @@ TEST_F(TypedAheadTest, EveryDrainTakesAllTheInjectedKeysAtOnce) {
   EXPECT_EQ(ConsoleReadLine(line), LineStatus::EndOfInput);
 }
 
+TEST_F(TypedAheadTest, AnEscThatEndsAReadIsAPressWhateverTheNextReadBrings) {
+  ConsoleRedirectForTest("");
+  struct Drain {
+    const char* read;
+    int result;
+  };
+  const Drain drains[] = {
+      {"\033OP\033[[A\033[15~", -1},  // keys that send Esc are no press
+      {"x\033", kEscapeByte},          // an Esc alone at the end of one read
+      {"[A", -1},                      // and the next read does not make it a key
+      {"\033", kEscapeByte},
+      {"OQ", -1},
+      {"\033", kEscapeByte},
+      {"O-O\n", -1},
+  };
+  for (const Drain& d : drains) {
+    KeyboardInjectKeysForTest(d.read);
+    EXPECT_EQ(KeyboardDrainKeys(), d.result) << d.read;
+  }
+  std::string line;
+  ASSERT_EQ(ConsoleReadLine(line), LineStatus::Ok);
+  EXPECT_EQ(line, "xO-O") << "no Esc, nor the keys' sequences, in the line";
+}
+
 }  // namespace
