@@ -70,6 +70,26 @@ TEST(TerminalTyping, WordEraseAndControlBytesTypedAheadAreAppliedAsAtThePrompt) 
   CloseTerminal(t);
 }
 
+TEST(TerminalTyping, WithoutTheTerminalsExtendedEditingThereIsNoWordErase) {
+  Terminal t;
+  Start(t);
+  // As after `stty -iexten` at the prompt: the line editing then has no word erase.
+  termios plain = t.before;
+  plain.c_lflag &= ~IEXTEN;
+  ASSERT_EQ(tcsetattr(t.slave, TCSANOW, &plain), 0);
+  Type(t, "L13\na3\n");
+  ASSERT_TRUE(WaitFor(t, "    1. a3", 0, 30));
+  ASSERT_TRUE(WaitForRawMode(t, 30));
+  size_t thinking = t.output.size();
+  Type(t, "xyz\027nf3\n");
+  ASSERT_TRUE(WaitFor(t, std::string(kPrompt) + "xyznf3\r\nInvalid", thinking, 30)) << t.output.substr(thinking);
+  Type(t, "q\n");
+  int status = WaitForExit(t, 30);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(SameSettings(plain, CurrentSettings(t)));
+  CloseTerminal(t);
+}
+
 TEST(TerminalTyping, KeysTypedDuringABookMoveAndItsPauseAreKept) {
   Terminal t;
   Start(t);
