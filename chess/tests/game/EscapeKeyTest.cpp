@@ -86,8 +86,7 @@ TEST(EscapeKey, FunctionAndEditingKeysNeitherStopTheSearchNorReachALine) {
   // F1-F4, F5 and F12 as xterm sends them, F1 and F5 of the Linux console, Ctrl-Left,
   // Home in application mode; a move typed between them.
   Type(t, "\033OPn\033OQ\033ORf\033OS\033[15~\033[24~3\033[[A\033[[E\033[1;5D\033OH\n");
-  sleep(2);
-  EXPECT_EQ(t.output.find("    1...  ", afterHuman), std::string::npos) << "still thinking";
+  EXPECT_FALSE(WaitFor(t, "    1...  ", afterHuman, 2)) << "still thinking";
   SecondsUntilPlayed(t, afterHuman);
   ASSERT_TRUE(WaitFor(t, std::string(kPrompt) + "nf3\r\n", afterHuman, 10)) << t.output.substr(afterHuman);
   ASSERT_TRUE(WaitFor(t, "    2. Nf3", afterHuman, 30));
