@@ -118,6 +118,16 @@ TEST(JobControl, EverySignalThatEndsItRestoresTheTerminalFirstAndEndsItAsTheSign
   }
 }
 
+TEST(JobControl, AFaultRestoresTheTerminalAndMeetsTheHandlerThatWasThereFirst) {
+  Terminal t;
+  ASSERT_TRUE(StartOnTerminal(t, "./tests/faulting_program"));
+  int status = WaitForExit(t, 30);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 77) << status << " " << t.output;
+  EXPECT_EQ(t.output, "fault " + std::to_string(SEGV_ACCERR) + " line\r\n");
+  EXPECT_TRUE(SameSettings(t.before, CurrentSettings(t)));
+  CloseTerminal(t);
+}
+
 TEST(JobControl, ASignalIgnoredFromTheStartStaysIgnored) {
   Terminal t;
   ASSERT_TRUE(StartOnTerminal(t, "./quenlark", 0, SIGUSR1));
