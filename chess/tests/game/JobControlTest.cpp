@@ -102,8 +102,10 @@ TEST(JobControl, StoppedAndContinuedAtThePromptItsLineModeIsBack) {
 }
 
 TEST(JobControl, EverySignalThatEndsItRestoresTheTerminalFirstAndEndsItAsTheSignalWould) {
-  const int endings[] = {SIGQUIT, SIGABRT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM,
-                         SIGXCPU, SIGVTALRM, SIGSEGV, SIGRTMIN + 3};
+  // Sent from outside; the faults a sanitizer's runtime handles itself (SIGSEGV, SIGBUS,
+  // SIGFPE) are left to the test of a fault below.
+  const int endings[] = {SIGQUIT, SIGABRT, SIGPIPE, SIGUSR1,  SIGUSR2, SIGALRM,
+                         SIGXCPU, SIGXFSZ, SIGSYS,  SIGVTALRM, SIGTRAP, SIGRTMIN + 3};
   for (int signo : endings) {
     Terminal t;
     ASSERT_TRUE(StartOnTerminal(t, "./quenlark"));
