@@ -75,6 +75,18 @@ void OnEndingSignal(int signo, siginfo_t* info, void*) {
   raise(signo);
 }
 
+// Sets the terminal to the mode the program is in: raw while the computer has its turn,
+// else the saved line mode.
+void PutBackMode() {
+  if (!sSettingsKnown) return;
+  const struct termios& wanted = sRawActive ? sRawSettings : sSavedSettings;
+  struct termios now;
+  // Set only what changed: from the background, setting the terminal stops the program.
+  if (tcgetattr(STDIN_FILENO, &now) != 0 || !SameSettings(now, wanted)) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &wanted);
+  }
+}
+
 void OnStop(int) {
   int savedErrno = errno;
   // The shell gets the terminal in the settings it had before the program changed them.
@@ -90,20 +102,16 @@ void OnStop(int) {
   raise(SIGTSTP);  // stops here until continued
   sigprocmask(SIG_BLOCK, &only, nullptr);
   sigaction(SIGTSTP, &ours, nullptr);
+  // Continued, or never stopped: a process group without a shell to stop for (the
+  // program leads its own session) drops the stop.
+  PutBackMode();
   errno = savedErrno;
 }
 
 // Also after a stop that was no SIGTSTP (SIGSTOP, for one).
 void OnContinue(int) {
   int savedErrno = errno;
-  if (sSettingsKnown) {
-    const struct termios& wanted = sRawActive ? sRawSettings : sSavedSettings;
-    struct termios now;
-    // Set only what changed: from the background, setting the terminal stops the program.
-    if (tcgetattr(STDIN_FILENO, &now) != 0 || !SameSettings(now, wanted)) {
-      tcsetattr(STDIN_FILENO, TCSANOW, &wanted);
-    }
-  }
+  PutBackMode();
   errno = savedErrno;
 }
 

@@ -101,6 +101,24 @@ TEST(JobControl, StoppedAndContinuedAtThePromptItsLineModeIsBack) {
   CloseTerminal(t);
 }
 
+TEST(JobControl, WithNoShellToStopForCtrlZLeavesItThinkingInRawMode) {
+  // The program leads its own session here, as when a terminal runs it directly:
+  // the stop of Ctrl-Z is dropped, and the program goes on as it was.
+  Terminal t;
+  ASSERT_TRUE(StartOnTerminal(t, "./quenlark"));
+  ASSERT_TRUE(WaitFor(t, kPrompt, 0, 30));
+  Type(t, "L20\na3\n");
+  ASSERT_TRUE(WaitFor(t, "    1. a3", 0, 30));
+  size_t afterHuman = t.output.size();
+  ASSERT_TRUE(WaitForRawMode(t, 30));
+  Type(t, "\x1a");
+  usleep(300000);
+  ASSERT_TRUE(WaitForRawMode(t, 1)) << "still raw";
+  PressEscape(t, "    1...  ", afterHuman);
+  QuitAndCheckTheSettings(t);
+  CloseTerminal(t);
+}
+
 TEST(JobControl, EverySignalThatEndsItRestoresTheTerminalFirstAndEndsItAsTheSignalWould) {
   // Sent from outside; the faults a sanitizer's runtime handles itself (SIGSEGV, SIGBUS,
   // SIGFPE) are left to the test of a fault below.
