@@ -51,7 +51,7 @@ bool SameSettings(const struct termios& a, const struct termios& b) {
          std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
-// Async-signal-safe: only tcgetattr and tcsetattr.
+// Async-signal-safe (tcsetattr only), as is everything the handlers below call.
 void RestoreTerminal() {
   if (sRawActive) {
     tcsetattr(STDIN_FILENO, TCSANOW, &sSavedSettings);
