@@ -218,6 +218,7 @@ std::vector<SearchLine> SearchLines(const std::vector<std::string>& lines,
   for (const std::string& line : lines) {
     if (line.rfind("info depth ", 0) != 0) continue;
     if (line == "info depth 0 score mate 0" || line == "info depth 0 score cp 0") continue;
+    if (line.rfind("info depth 0 nodes 0 time ", 0) == 0) continue;  // a book move
     CurrentMove current;
     if (ParseCurrentMove(line, current)) {
       if (moves != nullptr) moves->push_back(current);
@@ -261,6 +262,7 @@ TEST_F(UciSession, IdentifiesItselfWithItsOptions) {
       "option name MultiPV type spin default 1 min 1 max 32",
       "option name Move Overhead type spin default 80 min 0 max 5000",
       "option name Threads type spin default 1 min 1 max 128",
+      "option name UCI_AnalyseMode type check default false",
       "uciok",
   };
   EXPECT_EQ(lines, expected);
@@ -348,14 +350,14 @@ TEST_F(UciSession, RefusesBadPositionsAndKeepsTheOldOne) {
 
 TEST_F(UciSession, ExplainsUnknownAndMalformedCommands) {
   const char* const bad[] = {"hello",
-                             "go depth",
-                             "go depth x",
-                             "go depth 0",
-                             "go wtime 100 sideways",
-                             "go mate 0",
-                             "go searchmoves e2e4 quickly",
-                             "go ponder movetime",
+                             "go perft",
+                             "go perft 0",
+                             "go perft 21",
+                             "go perft x",
+                             "go perft 2 depth 3",
                              "setoption name Colour value red",
+                             "setoption name UCI_AnalyseMode value maybe",
+                             "setoption name UCI_LimitStrength value true",
                              "setoption Hash 16",
                              "setoption name MultiPV value 0",
                              "setoption name MultiPV value 33",
@@ -496,20 +498,145 @@ TEST_F(UciSession, StopSentWithGoIsSeenAtOnce) {
   (void)start;
 }
 
-TEST_F(UciSession, OtherLinesWaitForTheBestmove) {
+TEST_F(UciSession, IsreadyIsAnsweredAtOnceAndOtherLinesWaitForTheBestmove) {
   Send("position startpos\ngo infinite\n");
   usleep(kSettleMs * 1000);
-  // A position and an isready behind it: both wait, in order, until after the bestmove.
+  // A position and an isready behind it: the isready is answered during the
+  // search, the position waits for the bestmove.
   Send("position startpos moves g1f3\nisready\n");
-  std::vector<std::string> lines;
-  EXPECT_FALSE(ReadEngineUntil(engine, "readyok", 2 * kSettleMs, lines));
-  for (const std::string& l : lines) EXPECT_NE(l.rfind("bestmove", 0), 0u);
+  std::vector<std::string> lines = Until("readyok");
+  for (const std::string& l : lines) EXPECT_NE(l.rfind("bestmove", 0), 0u) << l;
   Send("stop\n");
-  lines = Until("readyok");
-  size_t best = 0;
-  while (best < lines.size() && lines[best].rfind("bestmove ", 0) != 0) ++best;
-  ASSERT_LT(best, lines.size()) << "readyok before bestmove";
+  EXPECT_EQ(BestMove(Until("bestmove ")).size(), 4u);
   EXPECT_EQ(Describe().fen, "rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R b KQkq - 1 1");
+}
+
+// A stop belongs to the search that runs only when it comes before the next
+// go: the second search waits for its own stop.
+TEST_F(UciSession, AStopBehindAQueuedGoWaitsForThatGo) {
+  Send("setoption name OwnBook value false\nposition startpos\ngo infinite\n");
+  usleep(kSettleMs * 1000);
+  Send("stop\nposition startpos moves e2e4\ngo infinite\nstop\n");
+  EXPECT_EQ(BestMove(Until("bestmove ")).size(), 4u);
+  const std::string second = BestMove(Until("bestmove "));
+  EXPECT_TRUE(Contains(Describe().legal, second)) << second;  // a move of Black after e2e4
+  EXPECT_TRUE(Sync().empty());
+}
+
+// The same with ponder searches: a ponderhit behind the next go is that
+// search's, whether the first search ended by a stop or by its own ponderhit.
+TEST_F(UciSession, APonderhitBehindAQueuedGoWaitsForThatGo) {
+  for (const char* first : {"stop", "ponderhit"}) {
+    Send("setoption name OwnBook value false\nsetoption name Ponder value true\nposition startpos moves e2e4\n"
+         "go ponder wtime 2000 btime 2000\n");
+    usleep(kSettleMs * 1000);
+    Send(std::string(first) +
+         "\nposition startpos moves e2e4 e7e5 g1f3\ngo ponder wtime 2000 btime 2000\nponderhit\n");
+    EXPECT_EQ(BestMove(Until("bestmove ")).size(), 4u) << first;
+    const std::string second = BestMove(Until("bestmove "));
+    EXPECT_TRUE(Contains(Describe().legal, second)) << first << ": " << second;
+    EXPECT_TRUE(Sync().empty()) << first;
+  }
+}
+
+TEST_F(UciSession, FiftyQueuedSearchesOnEightThreadsGetFiftyBestmoves) {
+  Send("setoption name OwnBook value false\nsetoption name Threads value 8\n");
+  EXPECT_TRUE(Sync().empty());
+  std::string session;
+  for (int i = 0; i < 50; ++i) session += "position startpos moves e2e4\ngo infinite\nstop\n";
+  // The isready behind them is answered as soon as it is read, during the first search.
+  Send(session + "isready\n");
+  std::vector<std::string> lines;
+  for (int i = 0; i < 50; ++i) {
+    std::vector<std::string> search = Until("bestmove ");
+    ASSERT_EQ(BestMove(search).size(), 4u) << i;
+    lines.insert(lines.end(), search.begin(), search.end());
+  }
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "readyok"), 1);
+  EXPECT_TRUE(Sync().empty());
+}
+
+// A quit, or the end of the input, wherever it stands: the search ends with
+// its bestmove, the lines queued before it are dropped, the program ends.
+TEST_F(UciSession, QuitOrTheEndOfInputAnywhereEndsTheSearchAndTheProgram) {
+  const struct {
+    const char* queued;
+    bool closeInput;
+  } cases[] = {
+      {"ucinewgame\nquit\n", false},
+      {"setoption name Hash value 16\nd\nquit\n", false},
+      {"position startpos moves e2e4\ngo depth 3\nd\nquit\n", false},
+      {"position startpos moves e2e4\nd\n", true},
+  };
+  for (const auto& c : cases) {
+    EngineProcess session;
+    ASSERT_TRUE(StartEngine(session, kEngine));
+    SendToEngine(session, "setoption name OwnBook value false\nposition startpos\ngo infinite\n");
+    usleep(kSettleMs * 1000);
+    SendToEngine(session, c.queued);
+    if (c.closeInput) {
+      close(session.toEngine);
+      session.toEngine = -1;
+    }
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadEngineUntil(session, "bestmove ", kAnswerMs, lines)) << c.queued;
+    EXPECT_EQ(BestMove(lines).size(), 4u) << c.queued;
+    // Nothing after the bestmove: neither the d nor the second go ran.
+    std::string line;
+    EXPECT_FALSE(ReadEngineLine(session, kAnswerMs, line)) << c.queued << ": " << line;
+    EXPECT_EQ(WaitForEngineExit(session, kAnswerMs), 0) << c.queued;
+  }
+  // End of input with the queue holding a go: that search ends at once too.
+  EngineProcess session;
+  ASSERT_TRUE(StartEngine(session, kEngine));
+  SendToEngine(session, "setoption name OwnBook value false\nposition startpos\ngo infinite\n");
+  close(session.toEngine);
+  session.toEngine = -1;
+  std::vector<std::string> lines;
+  ASSERT_TRUE(ReadEngineUntil(session, "bestmove ", kAnswerMs, lines));
+  EXPECT_EQ(WaitForEngineExit(session, kAnswerMs), 0);
+}
+
+// Every go answers: words that cannot be read are named and left out, the
+// rest is searched, and with nothing left the fallback second applies (the
+// plan shows it), never a wait for a stop.
+TEST_F(UciSession, AGoWithWordsLeftOutIsStillAnswered) {
+  const struct {
+    const char* go;
+    std::vector<std::string> said;  // the info strings before the search
+  } cases[] = {
+      {"go mate 0",
+       {"info string go: mate must be at least 1; left out", "info string no limit this side can use; searching 1 s",
+        "info string plan soft 600 hard 1000 depth 64 nodes 0"}},
+      {"go depth 0",
+       {"info string go: depth must be at least 1; left out", "info string no limit this side can use; searching 1 s",
+        "info string plan soft 600 hard 1000 depth 64 nodes 0"}},
+      {"go mate -3",
+       {"info string go: mate must be at least 1; left out", "info string no limit this side can use; searching 1 s",
+        "info string plan soft 600 hard 1000 depth 64 nodes 0"}},
+      {"go btime 1000 foo",
+       {"info string go: unknown word foo; left out", "info string no limit this side can use; searching 1 s",
+        "info string plan soft 600 hard 1000 depth 64 nodes 0"}},
+      {"go depth x nodes 3000",
+       {"info string go: depth needs a number; left out", "info string go: unknown word x; left out",
+        "info string plan soft 1073741824 hard 1073741824 depth 64 nodes 3000"}},
+      {"go wtime 99999999999999999999 btime 99999999999999999999 depth 2",
+       {"info string plan soft 1073741824 hard 1073741824 depth 2 nodes 0"}},
+  };
+  // One legal move (the king takes the queen): each search ends at depth 5.
+  std::string session = "setoption name OwnBook value false\ndebug on\nposition fen 7k/8/8/8/8/8/6q1/7K w - - 0 1\n";
+  for (const auto& c : cases) session += std::string(c.go) + "\n";
+  Send(session);
+  for (const auto& c : cases) {
+    std::vector<std::string> lines = Until("bestmove ");
+    std::vector<std::string> said;
+    for (const std::string& line : lines) {
+      if (line.rfind("info string ", 0) == 0) said.push_back(line);
+    }
+    EXPECT_EQ(said, c.said) << c.go;
+    EXPECT_EQ(BestMove(lines), "h1g2") << c.go;
+  }
+  EXPECT_TRUE(Sync().empty());
 }
 
 TEST_F(UciSession, QuitEndsASearch) {
@@ -550,15 +677,42 @@ TEST_F(UciSession, StopEndsASearchOnEightThreads) {
   EXPECT_FALSE(BestMove(Go("go depth 6")).empty());
 }
 
+// A book move: its info string, a depth-0 line with the move and the reply
+// as pv, and the bestmove naming the same reply to ponder on.
+void ExpectBookAnswer(const std::vector<std::string>& lines, std::string& best, std::string& ponder) {
+  ASSERT_EQ(lines.size(), 3u);
+  best = BestMove(lines, &ponder);
+  ASSERT_EQ(best.size(), 4u);
+  ASSERT_FALSE(ponder.empty()) << lines.back();
+  EXPECT_EQ(lines[0], "info string book move " + best);
+  const std::vector<std::string> words = Words(lines[1]);
+  ASSERT_EQ(words.size(), 10u) << lines[1];
+  EXPECT_EQ(lines[1], "info depth 0 nodes 0 time " + words[6] + " pv " + best + " " + ponder);
+  EXPECT_TRUE(IsCount(words[6])) << lines[1];
+}
+
 TEST_F(UciSession, OwnBookAnswersOpeningsUnderAClock) {
   const std::set<std::string> firstMoves = {"g1f3", "c2c4", "d2d4", "e2e4"};
+  const std::set<std::string> replies = {"d7d5", "g8f6", "e7e5", "c7c5", "e7e6", "c7c6", "d7d6", "g7g6", "b7b6",
+                                         "f7f5"};
   Send("position startpos\n");
   std::vector<std::string> lines = Go("go wtime 60000 btime 60000");
-  EXPECT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0].rfind("info string book move ", 0), 0u);
-  EXPECT_EQ(firstMoves.count(BestMove(lines)), 1u);
-  EXPECT_EQ(Words(lines.back()).size(), 2u);  // a book move has no reply to ponder on
+  std::string best, ponder;
+  ExpectBookAnswer(lines, best, ponder);
+  EXPECT_EQ(firstMoves.count(best), 1u) << best;
+  EXPECT_EQ(replies.count(ponder), 1u) << ponder;  // the book's own reply
+  // The last move of a book line: the position after it is not in the book,
+  // and a short search finds the reply.
+  const std::string line = "g1f3 d7d5 c2c4 d5d4 e2e3 b8c6 e3d4 c6d4 f3d4 d8d4";
+  Send("position startpos moves " + line + "\n");
+  ExpectBookAnswer(Go("go wtime 60000 btime 60000"), best, ponder);
+  EXPECT_EQ(best, "b1c3");
+  Send("position startpos moves " + line + " b1c3\n");
+  EXPECT_TRUE(Contains(Describe().legal, ponder)) << ponder;
+  // That position is not in the book: it is searched.
+  EXPECT_FALSE(IterationLines(Go("go wtime 60000 btime 60000 movestogo 40")).empty());
   // Analysis searches, and so does everything once OwnBook is off.
+  Send("position startpos\n");
   EXPECT_FALSE(IterationLines(Go("go depth 3")).empty());
   Send("setoption name ownbook value false\n");
   EXPECT_FALSE(IterationLines(Go("go movetime 200")).empty());
