@@ -1,8 +1,11 @@
 // Protocol sessions through the real executable, as a GUI holds them.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <sstream>
 #include <string>
@@ -1061,3 +1064,151 @@ TEST_F(UciSession, MoveOverheadComesOffTheTimeOfEveryMove) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every line a program prints to its standard output.
+std::vector<std::string> ProgramLines(const std::string& command) {
+  std::vector<std::string> lines;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return lines;
+  char buffer[4096];
+  std::string output;
+  while (fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+  pclose(pipe);
+  std::istringstream in(output);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+// "nodes N time S nps R" with its figures taken out: "nodes N".
+std::string WithoutTheTime(const std::string& line) {
+  const size_t at = line.find(" time ");
+  return line.rfind("nodes ", 0) == 0 && at != std::string::npos ? line.substr(0, at) : line;
+}
+
+}  // namespace
+
+// "go perft N": the lines of quenlark-perft for the same position, and the
+// known totals; no bestmove (it is no search).
+TEST_F(UciSession, GoPerftCountsAsQuenlarkPerftDoes) {
+  const struct {
+    const char* fen;
+    int depth;
+    const char* total;
+  } cases[] = {
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 3, "nodes 8902"},
+      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 3, "nodes 97862"},
+      {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 4, "nodes 43238"},
+      {"n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1", 3, "nodes 9483"},
+  };
+  std::string session;
+  for (const auto& c : cases) session += "position fen " + std::string(c.fen) + "\ngo perft " + std::to_string(c.depth) + "\n";
+  Send(session);
+  for (const auto& c : cases) {
+    std::vector<std::string> lines = Until("nodes ");
+    const std::vector<std::string> reference = ProgramLines(std::string(QUENLARK_PERFT_EXECUTABLE) + " " +
+                                                            std::to_string(c.depth) + " '" + c.fen + "'");
+    ASSERT_EQ(lines.size(), reference.size()) << c.fen;
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(WithoutTheTime(lines[i]), WithoutTheTime(reference[i])) << c.fen;
+    EXPECT_EQ(WithoutTheTime(lines.back()), c.total) << c.fen;
+    const std::vector<std::string> words = Words(lines.back());
+    ASSERT_EQ(words.size(), 6u) << lines.back();
+    EXPECT_EQ(words[2], "time");
+    EXPECT_EQ(words[4], "nps");
+    long long sum = 0;
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+      const std::vector<std::string> move = Words(lines[i]);
+      ASSERT_EQ(move.size(), 2u) << lines[i];
+      EXPECT_TRUE(IsLAN(move[0].substr(0, move[0].size() - 1)) && move[0].back() == ':') << lines[i];
+      sum += std::stoll(move[1]);
+    }
+    EXPECT_EQ("nodes " + std::to_string(sum), c.total) << c.fen;
+  }
+  EXPECT_TRUE(Sync().empty());  // nothing more: no bestmove
+}
+
+// "eval": the terms add up to the totals, which are the bench's evaluation
+// of the position, from White's view and from the side to move's.
+TEST_F(UciSession, EvalPrintsTheTermsAndTheTotalsOfTheEvaluation) {
+  for (const char* fen : {"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+                          "2q1rr1k/3bbnnp/p2p1pp1/2pPp3/PpP1P1P1/1P2BNNP/2BQ1PRK/7R b - - 0 1",
+                          "8/8/4k3/8/8/8/8/R3K3 b - - 0 1", "8/8/4k3/8/8/2N5/8/4K3 w - - 0 1"}) {
+    Send("position fen " + std::string(fen) + "\neval\n");
+    std::vector<std::string> lines = Until("eval side to move ");
+    ASSERT_GE(lines.size(), 7u);
+    EXPECT_EQ(lines[0], "term                  White   Black");
+    const std::vector<std::string> bench = ProgramLines(std::string(QUENLARK_BENCH_EXECUTABLE) + " eval " + fen);
+    ASSERT_EQ(bench.size(), 1u);
+    const std::string sideToMove = Words(lines.back()).back();
+    EXPECT_EQ("eval " + sideToMove, bench[0]) << fen;
+    const bool whiteToMove = Words(fen)[1] == "w";
+    const std::string white = lines[lines.size() - 2];
+    ASSERT_EQ(white.rfind("eval white ", 0), 0u) << white;
+    EXPECT_EQ(std::stoi(Words(white).back()), whiteToMove ? std::stoi(sideToMove) : -std::stoi(sideToMove)) << fen;
+    // The material terms and the positional difference (or the rule that replaced it) make the total.
+    long long sum = 0;
+    bool ruled = false;
+    for (size_t i = 1; i + 2 < lines.size(); ++i) {
+      const std::vector<std::string> words = Words(lines[i]);
+      const std::string name = lines[i].substr(0, 21);
+      if (name.rfind("pawns ", 0) == 0 || name.rfind("pieces ", 0) == 0 || name.rfind("piece-square ", 0) == 0 ||
+          name.rfind("bishop pair ", 0) == 0) {
+        EXPECT_EQ(lines[i].size(), 35u) << lines[i];
+        sum += std::stoll(words[words.size() - 2]) - std::stoll(words.back());
+      } else if (lines[i].rfind("positional difference ", 0) == 0 || lines[i].rfind("mop-up of the bare king ", 0) == 0) {
+        sum += std::stoll(words.back());
+      } else if (lines[i] == "no pawns and too little material to mate: the score is 0") {
+        ruled = true;
+      }
+    }
+    EXPECT_EQ(ruled ? 0 : sum, std::stoll(Words(white).back())) << fen;
+  }
+}
+
+// "quenlark-uci bench" is quenlark-bench: the same lines, the same nodes.
+TEST(UciBench, TheEngineBenchIsTheBenchsOwn) {
+#ifdef QUENLARK_SANITIZED
+  const std::string depth = " 8";  // the full suite is for the bench signature test
+#else
+  const std::string depth = "";
+#endif
+  const std::vector<std::string> engine = ProgramLines(std::string(kEngine) + " bench" + depth);
+  const std::vector<std::string> bench = ProgramLines(std::string(QUENLARK_BENCH_EXECUTABLE) + depth);
+  ASSERT_EQ(engine.size(), 21u);
+  ASSERT_EQ(bench.size(), 21u);
+  for (size_t i = 0; i < engine.size(); ++i) EXPECT_EQ(WithoutTheTime(engine[i]), WithoutTheTime(bench[i]));
+  if (depth.empty()) {
+    EXPECT_EQ(WithoutTheTime(engine.back()), "nodes 41017594");
+  }
+  const std::vector<std::string> words = Words(engine.back());
+  ASSERT_EQ(words.size(), 6u);
+  EXPECT_EQ(words[2], "time");
+  EXPECT_EQ(words[4], "nps");
+  // Anything else on the command line is refused with the usage.
+  for (const char* bad : {" bench 0", " bench x", " benchmark", " bench 3 4"}) {
+    EXPECT_TRUE(ProgramLines(std::string(kEngine) + bad + " 2>/dev/null").empty()) << bad;
+    EXPECT_EQ(WEXITSTATUS(std::system((std::string(kEngine) + bad + " 2>/dev/null </dev/null").c_str())), 2) << bad;
+  }
+}
+
+// The protocol's own options are taken without a word where they change nothing.
+TEST_F(UciSession, TakesTheProtocolsOwnOptionsSilently) {
+  Send("setoption name UCI_AnalyseMode value true\n"
+       "setoption name UCI_Opponent value GM 2800 human Some Player\n"
+       "setoption name UCI_EngineAbout value anything at all\n"
+       "setoption name UCI_ShowCurrLine value false\n"
+       "setoption name UCI_ShowRefutations value true\n"
+       "setoption name UCI_LimitStrength value false\n"
+       "setoption name UCI_Elo value 1500\n"
+       "setoption name uci_analysemode value false\n");
+  EXPECT_TRUE(Sync().empty());
+  Send("setoption name UCI_LimitStrength value true\n");
+  EXPECT_EQ(Sync(), std::vector<std::string>{"info string UCI_LimitStrength: the engine always plays at its full strength"});
+  Send("setoption name UCI_AnalyseMode value maybe\n");
+  EXPECT_EQ(Sync(), std::vector<std::string>{"info string UCI_AnalyseMode must be true or false, not maybe; it stays false"});
+  // Searching goes on as before.
+  Send("setoption name OwnBook value false\nposition startpos\n");
+  EXPECT_FALSE(IterationLines(Go("go depth 3")).empty());
+}
