@@ -581,12 +581,16 @@ TEST_F(UciSession, QuitOrTheEndOfInputAnywhereEndsTheSearchAndTheProgram) {
       close(session.toEngine);
       session.toEngine = -1;
     }
+    // Never an assertion before the exit: an engine left running would outlive the test.
     std::vector<std::string> lines;
-    ASSERT_TRUE(ReadEngineUntil(session, "bestmove ", kAnswerMs, lines)) << c.queued;
+    EXPECT_TRUE(ReadEngineUntil(session, "bestmove ", kAnswerMs, lines)) << c.queued;
     EXPECT_EQ(BestMove(lines).size(), 4u) << c.queued;
-    // Nothing after the bestmove: neither the d nor the second go ran.
+    // Nothing after the bestmove (neither the d nor the second go ran), and
+    // the output ends while the engine's input is still open: it has ended.
     std::string line;
+    const long long start = NowMs();
     EXPECT_FALSE(ReadEngineLine(session, kAnswerMs, line)) << c.queued << ": " << line;
+    EXPECT_LT(NowMs() - start, kAnswerMs / 2) << c.queued << ": the engine still runs";
     EXPECT_EQ(WaitForEngineExit(session, kAnswerMs), 0) << c.queued;
   }
   // End of input with the queue holding a go: that search ends at once too.
@@ -596,7 +600,7 @@ TEST_F(UciSession, QuitOrTheEndOfInputAnywhereEndsTheSearchAndTheProgram) {
   close(session.toEngine);
   session.toEngine = -1;
   std::vector<std::string> lines;
-  ASSERT_TRUE(ReadEngineUntil(session, "bestmove ", kAnswerMs, lines));
+  EXPECT_TRUE(ReadEngineUntil(session, "bestmove ", kAnswerMs, lines));
   EXPECT_EQ(WaitForEngineExit(session, kAnswerMs), 0);
 }
 
