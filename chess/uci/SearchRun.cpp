@@ -253,7 +253,7 @@ void SetReportHooks(bool on) {
   SetRootBoundHook(on ? OnRootBound : nullptr);
 }
 
-// The book's most played reply in the position after `move`, when that position is in the book.
+// The book's most played reply in `after` (the position after a book move), when it is in the book.
 Move BookReply(const GameBoard& after) {
   const BookPosition* entry = FindBookPosition(after.hashKey);
   if (entry == nullptr) return kNoMove;
