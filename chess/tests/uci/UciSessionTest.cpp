@@ -621,7 +621,7 @@ TEST_F(UciSession, AGoWithWordsLeftOutIsStillAnswered) {
       {"go mate -3",
        {"info string go: mate must be at least 1; left out", "info string no limit this side can use; searching 1 s",
         "info string plan soft 600 hard 1000 depth 64 nodes 0"}},
-      {"go btime 1000 foo",
+      {"go wtime 1000 foo",
        {"info string go: unknown word foo; left out", "info string no limit this side can use; searching 1 s",
         "info string plan soft 600 hard 1000 depth 64 nodes 0"}},
       {"go depth x nodes 3000",
@@ -630,8 +630,9 @@ TEST_F(UciSession, AGoWithWordsLeftOutIsStillAnswered) {
       {"go wtime 99999999999999999999 btime 99999999999999999999 depth 2",
        {"info string plan soft 1073741824 hard 1073741824 depth 2 nodes 0"}},
   };
-  // One legal move (the king takes the queen): each search ends at depth 5.
-  std::string session = "setoption name OwnBook value false\ndebug on\nposition fen 7k/8/8/8/8/8/6q1/7K w - - 0 1\n";
+  // Black to move (so White's clock is no limit for it) with one legal move,
+  // the king taking the queen: each search ends at depth 5.
+  std::string session = "setoption name OwnBook value false\ndebug on\nposition fen 7K/8/8/8/8/8/6Q1/7k b - - 0 1\n";
   for (const auto& c : cases) session += std::string(c.go) + "\n";
   Send(session);
   for (const auto& c : cases) {
