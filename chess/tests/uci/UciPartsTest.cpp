@@ -13,6 +13,7 @@
 #include "EngineOptions.h"
 #include "Fen.h"
 #include "GamePosition.h"
+#include "PositionReports.h"
 #include "ProtocolOutput.h"
 #include "Search.h"
 #include "SearchThread.h"
@@ -619,6 +620,42 @@ TEST(GamePosition, DescribesTheBoardItsKeyAndTheCheckers) {
     }
     EXPECT_EQ(lines[14], std::string("check ") + (std::string(c.checkers) == "checkers" ? "0" : "1")) << c.fen;
   }
+  ResetUciPosition();
+}
+
+// "eval": the term table's exact lines, White's column then Black's, each
+// side's own figures, and the totals from White's view and the mover's.
+TEST(PositionReports, EvaluationReportLinesAreFixed) {
+  std::string fault;
+  std::string line = "fen 4k3/8/8/8/8/8/4P3/4K3 b - - 0 1";
+  ASSERT_TRUE(SetUciPosition(SplitWords(line), fault)) << fault;
+  const std::vector<std::string> expected = {
+      "term                  White   Black",
+      "pawns                   100       0",
+      "pieces                    0       0",
+      "piece-square              0       0",
+      "bishop pair               0       0",
+      "castling                -20     -20",
+      "pawn structure            6       0",
+      "pawn support              0       0",
+      "blocked centre            0       0",
+      "rooks                     0       0",
+      "early queen               0       0",
+      "king shelter             10     -15",
+      "king square endgame       4       4",
+      "positional                0     -31",
+      "positional difference 31",
+      "eval white 131",
+      "eval side to move -131",
+  };
+  EXPECT_EQ(EvaluationReport(UciCurrentPosition()), expected);
+  line = "fen 8/8/4k3/8/8/8/8/R3K3 b - - 0 1";
+  ASSERT_TRUE(SetUciPosition(SplitWords(line), fault)) << fault;
+  const std::vector<std::string> report = EvaluationReport(UciCurrentPosition());
+  ASSERT_EQ(report.size(), 8u);
+  EXPECT_EQ(report[5], "mop-up of the bare king -24");
+  EXPECT_EQ(report[6], "eval white 476");
+  EXPECT_EQ(report[7], "eval side to move -476");
   ResetUciPosition();
 }
 
