@@ -53,6 +53,7 @@ void SendUciIdentification() {
   UciSendLine(SpinLine("MultiPV", 1, 1, kMaxMultiPV));
   UciSendLine(SpinLine("Move Overhead", kDefaultMoveOverheadMs, 0, kMaxMoveOverheadMs));
   UciSendLine(SpinLine("Threads", 1, 1, kMaxThreads));
+  UciSendLine("option name UCI_AnalyseMode type check default false");
   UciSendLine("uciok");
 }
 
@@ -129,6 +130,26 @@ void SetUciOption(const std::vector<std::string_view>& words) {
     ClearTranspositionTable();
     return;
   }
+  // The protocol's own options that change nothing here: taken without a word
+  // (a check option's value is still checked).
+  static const char* const kQuietChecks[] = {"UCI_AnalyseMode", "UCI_ShowCurrLine", "UCI_ShowRefutations"};
+  for (const char* option : kQuietChecks) {
+    if (!SameWordIgnoringCase(name, option)) continue;
+    bool ignored = false;
+    SetCheckOption(option, value, ignored);
+    return;
+  }
+  static const char* const kQuietTexts[] = {"UCI_Opponent", "UCI_EngineAbout", "UCI_SetPositionValue"};
+  for (const char* option : kQuietTexts) {
+    if (SameWordIgnoringCase(name, option)) return;
+  }
+  if (SameWordIgnoringCase(name, "UCI_LimitStrength")) {
+    bool limit = false;
+    SetCheckOption("UCI_LimitStrength", value, limit);
+    if (limit) UciSendInfoString("UCI_LimitStrength: the engine always plays at its full strength");
+    return;
+  }
+  if (SameWordIgnoringCase(name, "UCI_Elo")) return;  // it would matter only with UCI_LimitStrength
   static const char* const kValued[] = {"Hash", "Ponder", "OwnBook", "MultiPV", "Move Overhead", "Threads"};
   const char* known = nullptr;
   for (const char* option : kValued) {

@@ -13,6 +13,11 @@
 //   Move Overhead spin 0-5000 ms, default kDefaultMoveOverheadMs (TimePlan.h)
 //   Threads       spin 1-128, default 1: searches of the same position on that
 //                 many threads, sharing the table (HelperThreads.h)
+//   UCI_AnalyseMode check, default false: announced, and changes nothing
+// The protocol's other options are accepted without a reply where they
+// change nothing: UCI_ShowCurrLine and UCI_ShowRefutations (check values),
+// UCI_Opponent, UCI_EngineAbout, UCI_SetPositionValue and UCI_Elo (any value)
+// and UCI_LimitStrength false (true is answered: the engine has no weaker play).
 // A value that is refused is reported as an info string and changes nothing.
 #pragma once
 

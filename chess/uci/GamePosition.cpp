@@ -1,5 +1,8 @@
 #include "GamePosition.h"
 
+#include <cstdio>
+
+#include "AttackTables.h"
 #include "CommandInput.h"
 #include "Fen.h"
 #include "Legal.h"
@@ -114,9 +117,55 @@ bool SetUciPosition(const std::vector<std::string_view>& words, std::string& fau
   return true;
 }
 
+namespace {
+
+// The men of the side not to move that give check.
+Bitboard Checkers(const GameBoard& board) {
+  const BoardSide& you = board.side[1];
+  const int king = board.side[0].kingSquare;
+  return (you.knights & gKnightAttacks[king]) | (you.pawns & gPawnAttacks[board.side[0].colour][king]) |
+         ((you.rooks | you.queens) & RookAttacks(king, board.occupied)) |
+         ((you.bishops | you.queens) & BishopAttacks(king, board.occupied));
+}
+
+// The letter of the man on `square`: upper case White, lower case Black, '.' for none.
+char ManLetter(const GameBoard& board, int square) {
+  static const char kLetters[] = ".pnbrqk";
+  const int type = board.squares[square];
+  if (type == Empty) return '.';
+  const bool white = board.side[(board.side[0].pieces & gBitOn[square]) ? 0 : 1].colour == White;
+  const char letter = kLetters[type];
+  return white ? static_cast<char>(letter - 'a' + 'A') : letter;
+}
+
+}  // namespace
+
 std::vector<std::string> DescribePosition(const GameBoard& board) {
   std::vector<std::string> lines;
+  const std::string files = "   a b c d e f g h";
+  lines.push_back(files);
+  for (int rank = 7; rank >= 0; --rank) {
+    std::string row(1, static_cast<char>('1' + rank));
+    row += ' ';
+    for (int file = 0; file < 8; ++file) {
+      row += ' ';
+      row += ManLetter(board, rank * 8 + file);
+    }
+    row += "  ";
+    row += static_cast<char>('1' + rank);
+    lines.push_back(row);
+  }
+  lines.push_back(files);
   lines.push_back("fen " + FENFromBoard(board));
+  char key[32];
+  std::snprintf(key, sizeof key, "key %016llx", static_cast<unsigned long long>(board.hashKey));
+  lines.push_back(key);
+  std::string checkers = "checkers";
+  for (Bitboard men = Checkers(board); men != 0;) {
+    checkers += ' ';
+    checkers += gSquareName[PopLowestSquare(men)];
+  }
+  lines.push_back(checkers);
   std::string legal = "legal";
   Move moves[kMaxMoves];
   int count = LegalMoves(board, moves);
