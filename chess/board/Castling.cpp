@@ -6,6 +6,8 @@ CastlingLayout gCastling;
 
 namespace {
 
+bool sKingTakesRookAlways = false;
+
 // The squares from `a` to `b` on one rank, both included.
 Bitboard RankSpan(int a, int b) {
   if (a > b) {
@@ -29,7 +31,7 @@ void SetStandardCastlingLayout() {
 }
 
 void SetCastlingLayout(const uint8_t rookSquare[2][2], const uint8_t kingSquare[2], bool shredder) {
-  gCastling.anyFile = false;
+  gCastling.offCorners = false;
   gCastling.shredder = shredder;
   for (int colour = Black; colour <= White; ++colour) {
     const int king = kingSquare[colour];
@@ -40,7 +42,7 @@ void SetCastlingLayout(const uint8_t rookSquare[2][2], const uint8_t kingSquare[
         gCastling.mustBeEmpty[colour][side] = 0;
         gCastling.kingPath[colour][side] = 0;
       } else {
-        if (rook != CornerSquare(colour, side) || FileOf(king) != 4) gCastling.anyFile = true;
+        if (rook != CornerSquare(colour, side) || FileOf(king) != 4) gCastling.offCorners = true;
         const int kingTo = CastledKingSquare(colour, side);
         const int rookTo = CastledRookSquare(colour, side);
         const Bitboard men = (Bitboard{1} << king) | (Bitboard{1} << rook);
@@ -51,4 +53,10 @@ void SetCastlingLayout(const uint8_t rookSquare[2][2], const uint8_t kingSquare[
       gCastling.rightCode[colour][side] = gCastleRookFileHashCode[colour][FileOf(rook)];
     }
   }
+  gCastling.anyFile = gCastling.offCorners || sKingTakesRookAlways;
+}
+
+void WriteCastlingKingTakesRook(bool always) {
+  sKingTakesRookAlways = always;
+  gCastling.anyFile = gCastling.offCorners || always;
 }

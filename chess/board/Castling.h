@@ -22,6 +22,7 @@ struct CastlingLayout {
   Bitboard kingPath[2][2];     // the king's start, every square it passes and its target
   uint64_t rightCode[2][2];    // the key code of each right, by the rook's file
   bool anyFile;                // castling written king-takes-rook
+  bool offCorners;             // a castling king or rook stands where chess has none
   bool shredder;               // the FEN field names rook files (HAha) rather than KQkq
 };
 
@@ -40,6 +41,10 @@ void SetStandardCastlingLayout();
 // side) with the kings on `kingSquare`. Chess's layout when every named rook
 // stands in its corner and its king on the e-file.
 void SetCastlingLayout(const uint8_t rookSquare[2][2], const uint8_t kingSquare[2], bool shredder);
+
+// Castling written king-takes-rook also in chess's layout (`always`), or
+// only when the layout needs it. The positions and their keys stay as they are.
+void WriteCastlingKingTakesRook(bool always);
 
 // The key codes of the castling rights in `rights` of `colour`.
 inline uint64_t CastlingRightCodes(int colour, int rights) {
