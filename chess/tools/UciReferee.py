@@ -32,6 +32,7 @@ import datetime
 import math
 import os
 import platform
+import random
 import re
 import selectors
 import subprocess
@@ -678,7 +679,7 @@ def adjudicate(position, children, occurrences, plies, max_plies):
 def run_game(record, config, white, black, opening):
     control = config.control
     engines = {True: white, False: black}
-    start = rules.read_fen(opening.fen) if opening.fen else rules.read_fen(rules.START_FEN)
+    start = rules.read_fen(opening.fen or rules.START_FEN, config.chess960)
     position = start
     seen = {}
     for move in opening.moves:
@@ -776,10 +777,12 @@ def play_game(config, number, opening_index, ours_white):
     names = {"ours": config.ours.label, "opponent": config.opponent.label}
     record.names = {"white": names["ours" if ours_white else "opponent"],
                     "black": names["opponent" if ours_white else "ours"]}
-    start = rules.read_fen(opening.fen or rules.START_FEN)
+    start = rules.read_fen(opening.fen or rules.START_FEN, config.chess960)
     tags = [("Event", config.event), ("Site", config.site), ("Date", record.started), ("Round", number),
             ("White", record.names["white"]), ("Black", record.names["black"]), ("Result", record.result),
             ("TimeControl", time_control_tag(config.control)), ("Termination", record.termination)]
+    if config.chess960:
+        tags.append(("Variant", "Chess960"))
     if opening.fen:
         tags += [("SetUp", "1"), ("FEN", opening.fen)]
     record.pgn = rules.pgn_text(tags, start, record.sans, record.result, record.reason)
@@ -849,8 +852,9 @@ def load_text():
     return "%.2f %.2f %.2f" % (one, five, fifteen), one
 
 
-def read_openings(path):
-    """One opening a line: UCI moves from the start, or a FEN / EPD (its operations are dropped)."""
+def read_openings(path, chess960=False):
+    """One opening a line: UCI moves from the start, or a FEN / EPD (its operations are dropped).
+    In Chess960 every opening is a FEN, its castling field X-FEN or Shredder-FEN."""
     openings = []
     with open(path) as stream:
         for number, line in enumerate(stream, 1):
@@ -863,8 +867,10 @@ def read_openings(path):
                     fields = words[:6] if len(words) >= 6 and words[4].isdigit() and words[5].isdigit() else \
                         words[:4] + ["0", "1"]
                     fen = " ".join(fields)
-                    rules.read_fen(fen)
+                    rules.read_fen(fen, chess960)
                     openings.append(Opening(fen, []))
+                elif chess960:
+                    raise ValueError("a Chess960 opening is a FEN")
                 else:
                     rules.play_moves(rules.read_fen(rules.START_FEN), words)
                     openings.append(Opening(None, words))
@@ -873,6 +879,12 @@ def read_openings(path):
     if not openings:
         raise ConfigError("%s holds no openings" % path)
     return openings
+
+
+def chess960_openings(count, seed):
+    """`count` start positions drawn from the 960 by a generator seeded with `seed`."""
+    draw = random.Random(seed)
+    return [Opening(rules.chess960_start_fen(draw.randrange(960)), []) for _ in range(count)]
 
 
 def option_pairs(texts):
@@ -904,6 +916,10 @@ def parse_arguments(argv):
     parser.add_argument("--tc", default="10+0.1", help="base+inc or moves/base, in seconds (default 10+0.1)")
     parser.add_argument("--concurrency", type=int, default=1, help="games at once (capped at half the cores)")
     parser.add_argument("--openings", help="file of openings: UCI moves or FEN/EPD, one a line")
+    parser.add_argument("--chess960", action="store_true",
+                        help="play Chess960 (UCI_Chess960 set on both engines): random starts, one a pair of "
+                             "games, or the FENs of --openings")
+    parser.add_argument("--seed", type=int, default=1, help="seed of the random Chess960 starts (default 1)")
     parser.add_argument("--pgn", help="append every game to this PGN file")
     parser.add_argument("--event", default="quenlark-uci match")
     parser.add_argument("--report-every", type=int, default=0, metavar="N", help="print the result every N games")
@@ -950,8 +966,17 @@ def main(argv=None):
         config.ours = Entrant(args.ours, "ours", option_pairs(args.ours_option), True, args.ours_ponder)
         config.opponent = Entrant(args.opponent or args.ours, "opponent", option_pairs(args.opponent_option),
                                      args.strict_opponent, args.opponent_ponder)
-        config.openings = read_openings(args.openings) if args.openings else [
-            Opening(None, line.split()) for line in OPENINGS]
+        config.chess960 = args.chess960
+        if args.chess960:
+            for entrant in (config.ours, config.opponent):
+                if all(name.lower() != "uci_chess960" for name, _ in entrant.options):
+                    entrant.options.append(("UCI_Chess960", "true"))
+        if args.openings:
+            config.openings = read_openings(args.openings, args.chess960)
+        elif args.chess960:
+            config.openings = chess960_openings((args.games + 1) // 2, args.seed)
+        else:
+            config.openings = [Opening(None, line.split()) for line in OPENINGS]
         config.max_plies, config.event, config.log = args.max_plies, args.event, bool(args.log)
         config.site = platform.node() or "?"
         if args.games < 1 or args.concurrency < 1:
