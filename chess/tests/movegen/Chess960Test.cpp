@@ -134,6 +134,7 @@ TEST(Chess960Moves, CastlingPutsKingAndRookOnTheirSquares) {
       {"target square attacked", "5kr1/8/8/8/8/8/8/5KR1 w Gg - 0 1", "f1g1", nullptr},
       {"rook's target taken by another man", "4k3/8/8/8/8/8/8/4KBR1 w G - 0 1", "e1g1", nullptr},
       {"king in check", "4k3/8/8/8/8/8/8/r3K1R1 w G - 0 1", "e1g1", nullptr},
+      {"king in check from a square off its way", "4k3/8/8/8/8/3n4/8/4K1R1 w G - 0 1", "e1g1", nullptr},
       {"no right", "4k3/8/8/8/8/8/8/4K1R1 w - - 0 1", "e1g1", nullptr},
   };
   for (const auto& c : cases) {
@@ -145,9 +146,15 @@ TEST(Chess960Moves, CastlingPutsKingAndRookOnTheirSquares) {
     for (int i = 0; i < count; ++i) listed = listed || SameMove(legal[i], move);
     EXPECT_EQ(listed, c.after != nullptr) << c.what << ": " << MoveNames(legal, count);
     EXPECT_EQ(IsValidLegalMove(board, move), c.after != nullptr ? 1 : 0) << c.what;
-    if (c.after == nullptr) continue;
-    EXPECT_TRUE(HashMoveFits(board, move)) << c.what;
     GameBoard child;
+    if (c.after == nullptr) {
+      // A hash move reaches MakeMove without the generator, in check too: it must refuse.
+      if (HashMoveFits(board, move)) {
+        EXPECT_FALSE(MakeChild(board, move, child)) << c.what;
+      }
+      continue;
+    }
+    EXPECT_TRUE(HashMoveFits(board, move)) << c.what;
     ASSERT_TRUE(MakeChild(board, move, child)) << c.what;
     EXPECT_EQ(FENFromBoard(child), c.after) << c.what;
     // The key of the made position is the key of the same position set up.

@@ -950,6 +950,13 @@ TEST_F(UciSession, WritesAndReadsCastlingAsUciChess960Says) {
     for (const std::string& move : c.listed) EXPECT_TRUE(Contains(report.legal, move)) << c.command << " " << move;
     for (const std::string& move : c.unlisted) EXPECT_FALSE(Contains(report.legal, move)) << c.command << " " << move;
   }
+  // A refused Chess960 position leaves the old position castling as before.
+  Send("setoption name UCI_Chess960 value false\n" + corners + "\n" + any + " moves c1c3\n");
+  EXPECT_EQ(Sync().size(), 1u);
+  Report kept = Describe();
+  EXPECT_EQ(kept.fen, "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+  EXPECT_TRUE(Contains(kept.legal, "e1g1") && Contains(kept.legal, "e1c1"));
+  EXPECT_EQ(kept.legal.size(), 26u);
 }
 
 TEST_F(UciSession, BestmoveCastlesKingTakesRookAndUcinewgameKeepsTheOption) {
