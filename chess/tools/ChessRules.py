@@ -1,6 +1,5 @@
 """The rules of chess as the UCI referee needs them: positions read from and
-written to FEN, the legal moves in UCI notation, SAN, the draws by rule and
-PGN text. Standard library only; a position is a plain record and every rule
+written to FEN, the legal moves in UCI notation, SAN and the draws by rule. Standard library only; a position is a plain record and every rule
 a free function over it.
 
 Chess960 positions (read_fen with chess960=True) castle by the rooks' files:
@@ -499,31 +498,3 @@ def san(position, move, children=None):
     if in_check(child):
         text += "+" if legal_children(child) else "#"
     return text
-
-
-def pgn_text(tags, start, sans, result, comment=None):
-    """One game in PGN: the tag pairs in the order given, the movetext wrapped below 80 columns."""
-    lines = ['[%s "%s"]' % (name, str(value).replace("\\", "\\\\").replace('"', '\\"')) for name, value in tags]
-    tokens = []
-    number, white = start.fullmove, start.white
-    for index, text in enumerate(sans):
-        if white:
-            tokens.append("%d." % number)
-        elif index == 0:
-            tokens.append("%d..." % number)
-        tokens.append(text)
-        if not white:
-            number += 1
-        white = not white
-    if comment:
-        tokens.append("{%s}" % comment.replace("}", ")"))
-    tokens.append(result)
-    movetext, row = [], ""
-    for token in tokens:
-        if row and len(row) + 1 + len(token) > 79:
-            movetext.append(row)
-            row = token
-        else:
-            row = row + " " + token if row else token
-    movetext.append(row)
-    return "\n".join(lines) + "\n\n" + "\n".join(movetext) + "\n\n"

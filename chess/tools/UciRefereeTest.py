@@ -16,6 +16,7 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import ChessRules as rules  # noqa: E402
+import RefereePgn as pgn  # noqa: E402
 import UciReferee as referee  # noqa: E402
 
 MATED = "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3"  # fool's mate
@@ -131,14 +132,14 @@ class Notation(unittest.TestCase):
 
     def test_pgn_text(self):
         start = rules.read_fen(rules.START_FEN)
-        text = rules.pgn_text([("Event", 'a "quoted" event'), ("Result", "0-1")], start,
+        text = pgn.pgn_text([("Event", 'a "quoted" event'), ("Result", "0-1")], start,
                               ["f3", "e5", "g4", "Qh4#"], "0-1", "checkmate")
         self.assertEqual(text, '[Event "a \\"quoted\\" event"]\n[Result "0-1"]\n\n'
                                '1. f3 e5 2. g4 Qh4# {checkmate} 0-1\n\n')
         black = rules.read_fen("4k3/8/8/8/8/8/8/R3K3 b - - 0 12")
-        self.assertEqual(rules.pgn_text([], black, ["Kd7", "Ra7+"], "*").split("\n\n")[1], "12... Kd7 13. Ra7+ *")
+        self.assertEqual(pgn.pgn_text([], black, ["Kd7", "Ra7+"], "*").split("\n\n")[1], "12... Kd7 13. Ra7+ *")
         long_game = ["Nf3", "Nf6", "Ng1", "Ng8"] * 30
-        movetext = rules.pgn_text([], start, long_game, "1/2-1/2").split("\n\n")[1]
+        movetext = pgn.pgn_text([], start, long_game, "1/2-1/2").split("\n\n")[1]
         self.assertTrue(all(len(line) < 80 for line in movetext.split("\n")))
         self.assertEqual(movetext.split(), [token for number in range(60) for token in
                                             ["%d." % (number + 1)] + long_game[2 * number:2 * number + 2]]
