@@ -174,7 +174,8 @@ inline uint8_t MakeMoveSub(GameBoard& board, const Move& move) {
 // rook go to their castled squares, also when one of them stays or they swap.
 // Every square the king stands on, passes or reaches must be safe with both
 // castling men off the board (a rook leaving b1 may open c1 to a rook on a1).
-inline uint8_t MakeCastlingAnyFile(GameBoard& board, int rookFrom) {
+// Out of line: it is rare, and inlined it would swell every move-making loop.
+[[gnu::noinline]] inline uint8_t MakeCastlingAnyFile(GameBoard& board, int rookFrom) {
   BoardSide& me = board.side[0];
   const int c = me.colour;
   const int kingFrom = me.kingSquare;
