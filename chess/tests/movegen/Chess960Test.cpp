@@ -22,7 +22,7 @@ struct PerftCase {
 };
 
 #ifdef QUENLARK_SANITIZED
-constexpr uint64_t kMaxTestedCount = 1000000;
+constexpr uint64_t kMaxTestedCount = 5000000;
 #else
 constexpr uint64_t kMaxTestedCount = 10000000;
 #endif
