@@ -27,8 +27,8 @@ constexpr uint64_t kMaxTestedCount = 5000000;
 constexpr uint64_t kMaxTestedCount = 10000000;
 #endif
 
-// Counts of Stockfish 16 (UCI_Chess960 true, go perft). The deepest ones
-// exceed the cap and are checked with quenlark-perft.
+// Counts of Debian's Stockfish 15.1 (UCI_Chess960 true, go perft). The deepest ones
+// exceed the cap of the suite; quenlark-perft gives the same counts for them.
 const PerftCase kChess960Cases[] = {
     // Start positions 0, 959, 100, 333, 707, 15, 482, 851.
     {"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w KQkq - 0 1", 5, 4975808},
