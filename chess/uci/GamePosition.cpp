@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "AttackTables.h"
+#include "Castling.h"
 #include "CommandInput.h"
 #include "Fen.h"
 #include "Legal.h"
@@ -22,6 +23,19 @@ int SlotOf(int64_t ply) { return static_cast<int>(ply % kHistoryRingSize); }
 // address, so the rings are never copied.
 GameHistory sHistories[2];
 int sActive = 0;
+
+// The king taking its own rook is castling in every layout; where castling
+// is written as the king's two-square step, it becomes that step.
+Move CastlingAsWritten(const GameBoard& board, Move move) {
+  const BoardSide& me = board.side[0];
+  if (gCastling.anyFile || move.from != me.kingSquare || move.promotion != 0 || !(me.rooks & gBitOn[move.to])) {
+    return move;
+  }
+  const int side = move.to > move.from ? kKingSide : kQueenSide;
+  if (move.to != gCastling.rookSquare[me.colour][side]) return move;
+  move.to = static_cast<uint8_t>(CastledKingSquare(me.colour, side));
+  return move;
+}
 
 }  // namespace
 
@@ -60,6 +74,7 @@ const GameBoard& UciCurrentPosition() { return CurrentPosition(sHistories[sActiv
 bool FindLegalMove(const GameBoard& board, std::string_view word, Move& move) {
   Move wanted;
   if (!ParseLANShape(word, wanted)) return false;
+  wanted = CastlingAsWritten(board, wanted);
   Move legal[kMaxMoves];
   int count = LegalMoves(board, legal);
   for (int i = 0; i < count; ++i) {
@@ -92,7 +107,10 @@ bool SetUciPosition(const std::vector<std::string_view>& words, std::string& fau
   }
   GameBoard start;
   FenError error;
-  if (!ReadFEN(fen.c_str(), start, error)) {
+  std::vector<std::string> dropped;
+  // The set-up replaces the castling layout; a refused position keeps the old one.
+  const CastlingLayout previous = gCastling;
+  if (!ReadFEN(fen.c_str(), start, error, &dropped)) {
     fault = "position: bad FEN (" + error.message + ")";
     return false;
   }
@@ -101,6 +119,7 @@ bool SetUciPosition(const std::vector<std::string_view>& words, std::string& fau
   if (i < words.size()) {
     if (words[i] != "moves") {
       fault = "position: expected moves, not " + std::string(words[i]);
+      gCastling = previous;
       return false;
     }
     for (++i; i < words.size(); ++i) {
@@ -108,12 +127,14 @@ bool SetUciPosition(const std::vector<std::string_view>& words, std::string& fau
       if (!FindLegalMove(CurrentPosition(spare), words[i], move)) {
         fault =
             "position: illegal move " + std::string(words[i]) + " in " + FENFromBoard(CurrentPosition(spare));
+        gCastling = previous;
         return false;
       }
       PlayIntoHistory(spare, move);
     }
   }
   sActive = 1 - sActive;
+  for (const std::string& note : dropped) UciSendInfoString(note);
   return true;
 }
 

@@ -266,6 +266,7 @@ TEST_F(UciSession, IdentifiesItselfWithItsOptions) {
       "option name Move Overhead type spin default 80 min 0 max 5000",
       "option name Threads type spin default 1 min 1 max 128",
       "option name UCI_AnalyseMode type check default false",
+      "option name UCI_Chess960 type check default false",
       "uciok",
   };
   EXPECT_EQ(lines, expected);
@@ -1066,6 +1067,88 @@ TEST_F(UciSession, MoveOverheadComesOffTheTimeOfEveryMove) {
   EXPECT_EQ(PlanLine("go movetime 300"), "info string plan soft 50 hard 50");
   EXPECT_EQ(PlanLine("go wtime 2000 btime 2000 winc 40 binc 40 movestogo 1 depth 3"),
             "info string plan soft 1312 hard 1312");
+}
+
+// Castling is written king-takes-rook with UCI_Chess960 on, and outside
+// chess's layout with it off; the king-takes-rook form is read either way.
+TEST_F(UciSession, WritesAndReadsCastlingAsUciChess960Says) {
+  const std::string corners = "position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1";
+  const std::string any = "position fen 1rkr4/pppppppp/8/8/8/8/PPPPPPPP/1RKR4 w DBdb - 0 1";
+  struct Case {
+    bool chess960;
+    std::string command;
+    std::vector<std::string> listed, unlisted;  // castling moves in the legal list, and forms that are not there
+    const char* fen;                            // after the command; nullptr: refused
+  };
+  const Case cases[] = {
+      {false, corners, {"e1g1", "e1c1"}, {"e1h1", "e1a1"}, "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"},
+      {false, corners + " moves e1g1 e8c8", {}, {}, "2kr3r/8/8/8/8/8/8/R4RK1 w - - 0 2"},
+      {false, corners + " moves e1h1 e8a8", {}, {}, "2kr3r/8/8/8/8/8/8/R4RK1 w - - 0 2"},
+      {false, any, {"c1d1"}, {"c1b1", "c1g1"}, "1rkr4/pppppppp/8/8/8/8/PPPPPPPP/1RKR4 w DBdb - 0 1"},
+      {false, any + " moves c1d1", {}, {}, "1rkr4/pppppppp/8/8/8/8/PPPPPPPP/1R3RK1 b db - 0 1"},
+      {true, corners, {"e1h1", "e1a1"}, {"e1g1", "e1c1"}, "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"},
+      {true, corners + " moves e1h1 e8a8", {}, {}, "2kr3r/8/8/8/8/8/8/R4RK1 w - - 0 2"},
+      {true, corners + " moves e1g1", {}, {}, nullptr},
+      {true, any + " moves c1d1 c8d8", {}, {}, "1r3rk1/pppppppp/8/8/8/8/PPPPPPPP/1R3RK1 w - - 0 2"},
+      {true, "position fen 5kr1/pppppppp/8/8/8/8/PPPPPPPP/5KR1 w Gg - 0 1 moves f1g1", {}, {},
+       "5kr1/pppppppp/8/8/8/8/PPPPPPPP/5RK1 b g - 0 1"},
+      {true, "position fen rk6/p7/8/8/8/8/P7/RK6 w Qq - 0 1", {"b1a1", "b1c1"}, {}, "rk6/p7/8/8/8/8/P7/RK6 w Qq - 0 1"},
+      {true, "position fen rk6/p7/8/8/8/8/P7/RK6 w Qq - 0 1 moves b1a1", {}, {}, "rk6/p7/8/8/8/8/P7/2KR4 b q - 0 1"},
+      {true, "position fen qbbnrnkr/pppppppp/8/8/8/8/PPPPPPPP/QBBNRNKR w KQkq - 0 1 moves f1g3 f8g6 g1h1", {}, {},
+       "qbbnr1kr/pppppppp/6n1/8/8/6N1/PPPPPPPP/QBBNRRK1 b kq - 0 2"},
+  };
+  for (const Case& c : cases) {
+    Send(std::string("setoption name UCI_Chess960 value ") + (c.chess960 ? "true" : "false") + "\n" + any + "\n");
+    Send(c.command + "\n");
+    std::vector<std::string> said = Sync();
+    if (c.fen == nullptr) {
+      ASSERT_EQ(said.size(), 1u) << c.command;
+      EXPECT_EQ(said[0].rfind("info string position: illegal move", 0), 0u) << said[0];
+      continue;
+    }
+    EXPECT_TRUE(said.empty()) << c.command << ": " << (said.empty() ? "" : said[0]);
+    Report report = Describe();
+    EXPECT_EQ(report.fen, c.fen) << c.command;
+    for (const std::string& move : c.listed) EXPECT_TRUE(Contains(report.legal, move)) << c.command << " " << move;
+    for (const std::string& move : c.unlisted) EXPECT_FALSE(Contains(report.legal, move)) << c.command << " " << move;
+  }
+  // A refused Chess960 position leaves the old position castling as before.
+  Send("setoption name UCI_Chess960 value false\n" + corners + "\n" + any + " moves c1c3\n");
+  EXPECT_EQ(Sync().size(), 1u);
+  Report kept = Describe();
+  EXPECT_EQ(kept.fen, "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+  EXPECT_TRUE(Contains(kept.legal, "e1g1") && Contains(kept.legal, "e1c1"));
+  EXPECT_EQ(kept.legal.size(), 26u);
+}
+
+TEST_F(UciSession, BestmoveCastlesKingTakesRookAndUcinewgameKeepsTheOption) {
+  Send("setoption name UCI_Chess960 value true\nucinewgame\n"
+       "position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6\ngo depth 1 searchmoves e1h1\n");
+  std::vector<std::string> lines = Until("bestmove");
+  EXPECT_EQ(Words(lines.back())[1], "e1h1");
+  Send("position fen 1rk5/p6p/8/8/8/8/P6P/1RK5 b Bb - 0 1\ngo depth 2 searchmoves c8b8\n");
+  lines = Until("bestmove");
+  EXPECT_EQ(Words(lines.back())[1], "c8b8");
+  Send("setoption name UCI_Chess960 value false\nposition startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6\n"
+       "go depth 1 searchmoves e1g1\n");
+  lines = Until("bestmove");
+  EXPECT_EQ(Words(lines.back())[1], "e1g1");
+}
+
+TEST_F(UciSession, NamesTheCastlingRightsItDrops) {
+  Send("position fen r3k2r/8/8/8/8/8/3K4/R6R w KQkqx - 0 1\n");
+  const std::vector<std::string> expected = {
+      "info string castling right K dropped: the white king is not on its first rank",
+      "info string castling right Q dropped: the white king is not on its first rank",
+      "info string castling field: x is not a castling letter; dropped",
+  };
+  EXPECT_EQ(Sync(), expected);
+  EXPECT_EQ(Describe().fen, "r3k2r/8/8/8/8/8/3K4/R6R w kq - 0 1");
+  // A refused position says only why it was refused.
+  Send("position fen 4k3/8/8/8/8/8/8/4K3 w KQ - 0 1 moves e1e3\n");
+  std::vector<std::string> said = Sync();
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(said[0].rfind("info string position: illegal move e1e3", 0), 0u) << said[0];
 }
 
 }  // namespace
