@@ -1,9 +1,11 @@
 #include "ChessReference.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "AttackTables.h"
+#include "Castling.h"
 #include "Fen.h"
 #include "FuzzCheck.h"
 #include "HashCodes.h"
@@ -92,6 +94,17 @@ bool LeavesKingSafe(const PlainBoard& plain, Move move) {
   if (man.type == Pawn && move.to == plain.epSquare) {
     const int captured = plain.moverColour == White ? move.to - 8 : move.to + 8;
     next.men[captured] = Man{Empty, -1};
+  }
+  if (man.type == King && plain.men[move.to].owner == 0) {
+    // Castling written king-takes-rook: both men to their castled squares.
+    const bool kingSide = move.to > move.from;
+    const int base = plain.moverColour == White ? 0 : 56;
+    const Man rook = next.men[move.to];
+    next.men[move.to] = Man{Empty, -1};
+    next.men[base + (kingSide ? 5 : 3)] = rook;
+    next.men[base + (kingSide ? 6 : 2)] = man;
+    const int king = KingOf(next, 0);
+    return king >= 0 && !Attacked(next, king, 1, 1 - plain.moverColour);
   }
   if (man.type == King && std::abs(move.to - move.from) == 2) {
     const bool kingSide = move.to > move.from;
@@ -182,6 +195,25 @@ int PseudoMoves(const PlainBoard& plain, const GameBoard& board, Move* list) {
   const int rights = board.side[0].castling;
   const int enemy = 1 - colour;
   auto empty = [&](int s) { return plain.men[s].owner < 0; };
+  if (gCastling.anyFile) {
+    // From any start, written king-takes-rook: every square king and rook cross or reach empty but
+    // for the two, and no square from the king's start to its target attacked with both men gone.
+    const int king = KingOf(plain, 0);
+    const int base = colour == White ? 0 : 56;
+    for (int side = 0; side < 2; ++side) {
+      if (!(rights & (side == 0 ? CastleKingSide : CastleQueenSide))) continue;
+      const int rook = gCastling.rookSquare[colour][side];
+      const int kingTo = base + (side == 0 ? 6 : 2), rookTo = base + (side == 0 ? 5 : 3);
+      PlainBoard bare = plain;
+      bare.men[king] = bare.men[rook] = Man{Empty, -1};
+      bool free = true;
+      for (int s = std::min(king, kingTo); s <= std::max(king, kingTo); ++s) free = free && bare.men[s].owner < 0;
+      for (int s = std::min(rook, rookTo); s <= std::max(rook, rookTo); ++s) free = free && bare.men[s].owner < 0;
+      for (int s = std::min(king, kingTo); s <= std::max(king, kingTo); ++s) free = free && !Attacked(bare, s, 1, enemy);
+      if (free) Add(list, count, king, rook, 0);
+    }
+    return count;
+  }
   if (plain.men[home].owner == 0 && plain.men[home].type == King && !Attacked(plain, home, 1, enemy)) {
     if ((rights & CastleKingSide) && empty(home + 1) && empty(home + 2) && !Attacked(plain, home + 1, 1, enemy)) {
       Add(list, count, home, home + 2, 0);
@@ -301,21 +333,32 @@ void CheckBoardRecord(const GameBoard& board, const GameBoard& setUp, bool madeB
     // Rights only with king and rook at home; after moves only rights the set-up had.
     const int colour = side.colour;
     FUZZ_REQUIRE((side.castling & ~(CastleKingSide | CastleQueenSide | HasCastled)) == 0, at);
-    const int home = colour == White ? E1 : E8;
-    if (side.castling & CastleKingSide) {
-      FUZZ_REQUIRE(side.kingSquare == home && (side.rooks & gBitOn[home + 3]), at + ": king-side right without men at home");
-    }
-    if (side.castling & CastleQueenSide) {
-      FUZZ_REQUIRE(side.kingSquare == home && (side.rooks & gBitOn[home - 4]), at + ": queen-side right without men at home");
+    // The rook of each right on its file of the first rank, on the right's side of the king.
+    const int firstRank = colour == White ? 0 : 7;
+    for (int which = 0; which < 2; ++which) {
+      if (!(side.castling & (which == 0 ? CastleKingSide : CastleQueenSide))) continue;
+      const int rook = gCastling.rookSquare[colour][which];
+      FUZZ_REQUIRE(RankOf(side.kingSquare) == firstRank && RankOf(rook) == firstRank && (side.rooks & gBitOn[rook]) &&
+                       (which == 0 ? rook > side.kingSquare : rook < side.kingSquare),
+                   at + ": a castling right without its men at home");
+      if (!gCastling.anyFile) {
+        FUZZ_REQUIRE(side.kingSquare == (colour == White ? E1 : E8) && FileOf(rook) == (which == 0 ? 7 : 0),
+                     at + ": a right off chess's squares without the any-file layout");
+      }
     }
     const BoardSide& origin = SideOfColour(setUp, colour);
     if (madeByMove) {
       FUZZ_REQUIRE((side.castling & ~origin.castling & (CastleKingSide | CastleQueenSide)) == 0,
                    at + ": a castling right came back");
     }
-    // The key holds the code of every right that is gone, however it went.
-    if (!(side.castling & CastleKingSide)) key ^= gCastleKSideHashCode[colour];
-    if (!(side.castling & CastleQueenSide)) key ^= gCastleQSideHashCode[colour];
+    // The key holds the four corner rights' codes and the code of every right held, by its
+    // rook's file (in chess: the code of every right that is gone), however it went.
+    key ^= gCastleKSideHashCode[colour] ^ gCastleQSideHashCode[colour];
+    for (int which = 0; which < 2; ++which) {
+      if (side.castling & (which == 0 ? CastleKingSide : CastleQueenSide)) {
+        key ^= gCastleRookFileHashCode[colour][FileOf(gCastling.rookSquare[colour][which])];
+      }
+    }
   }
   FUZZ_REQUIRE(board.occupied == all, at + ": occupied is not the union of both sides");
   for (int s = 0; s < 64; ++s) {

@@ -1,4 +1,5 @@
-// FEN text to the checking reader. A refused text must come back with a fault
+// FEN text to the checking reader (castling fields of any start, X-FEN and
+// Shredder-FEN, included). A refused text must come back with a fault
 // and a one-line message; an accepted position must satisfy every record
 // invariant, survive writing and reading back, have exactly the legal moves of
 // the plain reference model (also one ply further down, where every child
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "Castling.h"
 #include "ChessReference.h"
 #include "Evaluate.h"
 #include "Exchange.h"
@@ -72,8 +74,11 @@ uint64_t CheckChildren(const GameBoard& board, int legalCount) {
       const std::string fen = FENFromBoard(child);
       GameBoard setUp;
       FenError error;
+      // The set-up takes the child's castling layout; the parent's other moves need the game's.
+      const CastlingLayout layout = gCastling;
       FUZZ_REQUIRE(ReadFEN(fen.c_str(), setUp, error), at + ": its FEN " + fen + " is refused: " + error.message);
       FUZZ_REQUIRE(setUp.hashKey == child.hashKey, at + ": set up from " + fen + " it keys otherwise");
+      gCastling = layout;
     }
 
     Move next[kMaxMoves], reference[kMaxMoves];

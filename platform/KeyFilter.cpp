@@ -2,9 +2,9 @@
 
 namespace {
 
-enum : uint8_t { kPlain = 0, kAfterEscape, kAfterEscapeO, kInSequence };
+enum : uint8_t { kPlain = 0, kAfterEscape, kAfterEscapeO, kAfterBracket, kInSequence, kAfterTwoBrackets };
 
-bool IsArrowFinal(unsigned char c) { return c >= 'A' && c <= 'D'; }
+bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsSequenceFinal(unsigned char c) { return c >= 0x40 && c <= 0x7E; }
 // Parameter and intermediate bytes of a sequence.
 bool IsSequenceBody(unsigned char c) { return c >= 0x20 && c <= 0x3F; }
@@ -24,7 +24,7 @@ int FilterTypedByte(EscapeFilter& filter, unsigned char c, unsigned char out[2])
   switch (filter.state) {
     case kAfterEscape:
       if (c == '[') {
-        filter.state = kInSequence;
+        filter.state = kAfterBracket;
         return 0;
       }
       if (c == 'O') {
@@ -35,14 +35,28 @@ int FilterTypedByte(EscapeFilter& filter, unsigned char c, unsigned char out[2])
       return FilterPlainByte(filter, c, out);
     case kAfterEscapeO:
       filter.state = kPlain;
-      if (IsArrowFinal(c)) return 0;
+      if (IsLetter(c)) return 0;
       out[0] = 'O';
       return 1 + FilterPlainByte(filter, c, out + 1);
+    case kAfterBracket:
+      // The Linux console's function keys: a second [ and then one letter.
+      if (c == '[') {
+        filter.state = kAfterTwoBrackets;
+        return 0;
+      }
+      [[fallthrough]];
     case kInSequence:
-      if (IsSequenceBody(c)) return 0;
+      if (IsSequenceBody(c)) {
+        filter.state = kInSequence;
+        return 0;
+      }
       filter.state = kPlain;
       if (IsSequenceFinal(c)) return 0;
       // A control byte cuts the sequence short and counts as typed (a line break ends the line).
+      return FilterPlainByte(filter, c, out);
+    case kAfterTwoBrackets:
+      filter.state = kPlain;
+      if (IsLetter(c)) return 0;
       return FilterPlainByte(filter, c, out);
     default:
       return FilterPlainByte(filter, c, out);
@@ -61,8 +75,8 @@ bool HasLoneEscape(const unsigned char* bytes, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     if (bytes[i] != kEscapeByte) continue;
     bool sequence = i + 1 < count && bytes[i + 1] == '[';
-    bool arrow = i + 2 < count && bytes[i + 1] == 'O' && IsArrowFinal(bytes[i + 2]);
-    if (!sequence && !arrow) return true;
+    bool ss3 = i + 2 < count && bytes[i + 1] == 'O' && IsLetter(bytes[i + 2]);
+    if (!sequence && !ss3) return true;
   }
   return false;
 }

@@ -11,10 +11,41 @@ int sLineStart = 0;  // start of the unfinished line: edits reach no further bac
 bool sOverflow = false;
 bool sEnded = false;
 int sEraseKey = 127;
+int sWordEraseKey = 23;
 int sKillKey = 21;
 int sEndKey = 4;
 
 bool IsUtf8Continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+// As the terminal's word erase counts them: ASCII letters, digits and _.
+bool IsWordCharacter(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+// Takes back the last character of the unfinished line (a multi-byte one whole);
+// returns its first byte, or -1 when the line is empty.
+int EraseCharacter() {
+  while (sCount > sLineStart && IsUtf8Continuation(sBytes[sCount - 1])) --sCount;
+  if (sCount == sLineStart) return -1;
+  return sBytes[--sCount];
+}
+
+// Blanks and signs typed after the last word go first, then the word itself, back to
+// the blank or sign before it (e8=Q loses the Q, as at the prompt).
+void EraseWord() {
+  bool inWord = false;
+  while (sCount > sLineStart) {
+    int end = sCount;
+    int c = EraseCharacter();
+    if (c < 0) return;
+    if (IsWordCharacter(static_cast<unsigned char>(c))) {
+      inWord = true;
+    } else if (inWord) {
+      sCount = end;
+      return;
+    }
+  }
+}
 
 // Reuses the room of what was handed out before keeping more.
 void Compact() {
@@ -27,8 +58,9 @@ void Compact() {
 
 }  // namespace
 
-void TypeAheadSetEditKeys(int erase, int kill, int endOfInput) {
+void TypeAheadSetEditKeys(int erase, int wordErase, int kill, int endOfInput) {
   sEraseKey = erase;
+  sWordEraseKey = wordErase;
   sKillKey = kill;
   sEndKey = endOfInput;
 }
@@ -38,9 +70,11 @@ void TypeAheadKeep(unsigned char c) {
   if (sEnded || sOverflow) return;
   Compact();
   if (c == sEraseKey) {
-    // A multi-byte character goes as a whole.
-    while (sCount > sLineStart && IsUtf8Continuation(sBytes[sCount - 1])) --sCount;
-    if (sCount > sLineStart) --sCount;
+    EraseCharacter();
+    return;
+  }
+  if (c == sWordEraseKey) {
+    EraseWord();
     return;
   }
   if (c == sKillKey) {
@@ -57,6 +91,7 @@ void TypeAheadKeep(unsigned char c) {
     }
     return;
   }
+  if (IsControl(c) && c != '\n') return;
   if (sCount == kTypeAheadBytes) {
     sOverflow = true;
     return;

@@ -29,12 +29,37 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENLARK_TSAN=ON \
 cmake --build build-tsan -j"$jobs" --target uci_threads_tests quenlark-uci
 export TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1"
 build-tsan/tests/uci_threads_tests
-printf '%s\n' "setoption name OwnBook value false" "setoption name Threads value 4" \
+# At a GUI's pace: each go waits for its bestmove, for a quit or the end of
+# the input would end the search at once.
+uci_session() {
+  local engine=$1 log=$2 command line pid to from
+  shift 2
+  : >"$log"
+  coproc UCI { "$engine"; }
+  # Copies of the pipes and the id: bash drops its own once the engine ends.
+  pid=$UCI_PID
+  exec {to}>&"${UCI[1]}" {from}<&"${UCI[0]}"
+  for command in "$@"; do
+    echo "$command" >&"$to"
+    if [[ $command == go* ]]; then
+      while IFS= read -r line <&"$from"; do
+        echo "$line" >>"$log"
+        [[ $line == bestmove* ]] && break
+      done
+    fi
+  done
+  echo quit >&"$to"
+  exec {to}>&-
+  cat <&"$from" >>"$log"
+  exec {from}<&-
+  wait "$pid"
+}
+uci_session build-tsan/quenlark-uci build-tsan/engine-session.log \
+  "setoption name OwnBook value false" "setoption name Threads value 4" \
   "position startpos moves e2e4 e7e5 g1f3" "go depth 9" \
   "position fen r1bq2rk/pp3pbp/2p1p1pQ/7P/3P4/2PB1N2/PP3PPR/2KR4 w - - 0 1" "go movetime 500" \
   "ucinewgame" "position fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1" "go nodes 300000" \
-  "setoption name Threads value 2" "position startpos" "go depth 8" "quit" |
-  build-tsan/quenlark-uci >build-tsan/engine-session.log
+  "setoption name Threads value 2" "position startpos" "go depth 8"
 grep -c '^bestmove ' build-tsan/engine-session.log | grep -qx 4
 echo "ThreadSanitizer: the threaded searches ran without a report."
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "AttackTables.h"
+#include "Castling.h"
 #include "Fatal.h"
 #include "HashCodes.h"
 
@@ -166,16 +167,103 @@ bool CheckMen(const GameBoard& board, const int kings[2], FenError& error) {
   return true;
 }
 
-// Rights whose king and rook are not at home cannot be used: drop them.
-void DropImpossibleCastling(GameBoard& board) {
+std::string RightName(int colour, const char* kingSideOrQueenSide) {
+  return std::string("no ") + (colour == White ? "white" : "black") + " rook on the " + kingSideOrQueenSide +
+         " side of the king";
+}
+
+// Reads the castling field: KQkq (the outermost rook on that side of the
+// king) and the rook's file letter (HAha; X-FEN's letter where KQkq would name
+// another rook), in any order. What cannot be castling is dropped, each with
+// a note when `notes` is given: a right whose king is off its first rank or
+// whose rook is not there, a second right on one side of a king, anything
+// else. The rights go into the records, the rooks' squares into gCastling.
+void ReadCastlingField(const std::string& field, GameBoard& board, std::vector<std::string>* notes) {
+  uint8_t rookSquare[2][2] = {{NoSquare, NoSquare}, {NoSquare, NoSquare}};
+  uint8_t kingSquare[2] = {E8, E1};
+  bool fileLetters = false, sideLetters = false;
   for (BoardSide& side : board.side) {
-    int home = side.colour == White ? E1 : E8;
-    int kingRook = side.colour == White ? H1 : H8;
-    int queenRook = side.colour == White ? A1 : A8;
-    if (side.kingSquare != home) side.castling = 0;
-    if (!(side.rooks & gBitOn[kingRook])) side.castling &= ~CastleKingSide;
-    if (!(side.rooks & gBitOn[queenRook])) side.castling &= ~CastleQueenSide;
+    side.castling = 0;
+    kingSquare[side.colour] = side.kingSquare;
   }
+  auto drop = [&](std::string why) {
+    if (notes != nullptr) notes->push_back(std::move(why));
+  };
+  if (field == "-") {
+    SetCastlingLayout(rookSquare, kingSquare, false);
+    return;
+  }
+  for (char c : field) {
+    const bool white = c >= 'A' && c <= 'Z';
+    const char lower = white ? static_cast<char>(c - 'A' + 'a') : c;
+    const bool isSide = lower == 'k' || lower == 'q';
+    if (!isSide && (lower < 'a' || lower > 'h')) {
+      drop(std::string("castling field: ") + Shown(c) + " is not a castling letter; dropped");
+      continue;
+    }
+    const int colour = white ? White : Black;
+    BoardSide& side = board.side[0].colour == colour ? board.side[0] : board.side[1];
+    const std::string right = std::string("castling right ") + c + " dropped: ";
+    const int king = side.kingSquare;
+    const int backRank = white ? 0 : 7;
+    if (RankOf(king) != backRank) {
+      drop(right + "the " + (white ? "white" : "black") + " king is not on its first rank");
+      continue;
+    }
+    const Bitboard homeRooks = side.rooks & gBitsForRank[backRank];
+    int rook;
+    if (isSide) {
+      sideLetters = true;
+      const Bitboard beyond = lower == 'k' ? homeRooks & ~((Bitboard{2} << king) - 1) : homeRooks & ((Bitboard{1} << king) - 1);
+      if (beyond == 0) {
+        drop(right + RightName(colour, lower == 'k' ? "king's" : "queen's"));
+        continue;
+      }
+      rook = lower == 'k' ? HighestSquare(beyond) : LowestSquare(beyond);
+    } else {
+      fileLetters = true;
+      rook = backRank * 8 + (lower - 'a');
+      if (!(homeRooks & gBitOn[rook])) {
+        drop(right + "no " + (white ? "white" : "black") + " rook on " + gSquareName[rook]);
+        continue;
+      }
+    }
+    const int which = rook > king ? kKingSide : kQueenSide;
+    if (rookSquare[colour][which] == rook) continue;  // the same right twice
+    if (rookSquare[colour][which] != NoSquare) {
+      drop(right + (white ? "White" : "Black") + " already castles on the " +
+           (which == kKingSide ? "king's" : "queen's") + " side");
+      continue;
+    }
+    rookSquare[colour][which] = static_cast<uint8_t>(rook);
+    side.castling |= CastlingBit(which);
+  }
+  SetCastlingLayout(rookSquare, kingSquare, fileLetters && !sideLetters);
+}
+
+// The castling field as it was read: file letters (HAha) or KQkq with a
+// file letter where KQkq would name another rook.
+std::string CastlingFieldText(const GameBoard& board) {
+  std::string field;
+  for (int colour : {White, Black}) {
+    const BoardSide& side = board.side[0].colour == colour ? board.side[0] : board.side[1];
+    const int backRank = colour == White ? 0 : 7;
+    const Bitboard homeRooks = side.rooks & gBitsForRank[backRank];
+    for (int which = kKingSide; which <= kQueenSide; ++which) {
+      if (!(side.castling & CastlingBit(which))) continue;
+      const int rook = gCastling.rookSquare[colour][which];
+      const Bitboard outside = which == kKingSide ? homeRooks & ~((Bitboard{2} << rook) - 1)
+                                                  : homeRooks & ((Bitboard{1} << rook) - 1);
+      char letter;
+      if (gCastling.shredder || outside != 0) {
+        letter = static_cast<char>('a' + FileOf(rook));
+      } else {
+        letter = which == kKingSide ? 'k' : 'q';
+      }
+      field += colour == White ? static_cast<char>(letter - 'a' + 'A') : letter;
+    }
+  }
+  return field.empty() ? "-" : field;
 }
 
 // Keeps only a target a double step of the side that just moved can have left.
@@ -193,7 +281,7 @@ void DropImpossibleEnPassant(GameBoard& board) {
 
 }  // namespace
 
-bool ReadFEN(const char* text, GameBoard& board, FenError& error) {
+bool ReadFEN(const char* text, GameBoard& board, FenError& error, std::vector<std::string>* notes) {
   error = FenError();
   std::memset(&board, 0, sizeof board);
   board.side[0].colour = White;
@@ -218,13 +306,7 @@ bool ReadFEN(const char* text, GameBoard& board, FenError& error) {
     return Fail(error, FenFault::BadSideToMove, "SetupFromFEN: bad side-to-move: " + Shown(offending));
   }
 
-  // Any order; characters other than the four letters carry nothing.
-  for (char c : NextField(text)) {
-    if (c == 'K') board.side[0].castling |= CastleKingSide;
-    if (c == 'Q') board.side[0].castling |= CastleQueenSide;
-    if (c == 'k') board.side[1].castling |= CastleKingSide;
-    if (c == 'q') board.side[1].castling |= CastleQueenSide;
-  }
+  const std::string castlingField = NextField(text);
   if (sideField == "b") SwapSides(board);
 
   std::string epField = NextField(text);
@@ -253,13 +335,12 @@ bool ReadFEN(const char* text, GameBoard& board, FenError& error) {
   }
 
   if (!CheckMen(board, kings, error)) return false;
-  DropImpossibleCastling(board);
+  ReadCastlingField(castlingField, board, notes);
   DropImpossibleEnPassant(board);
-  // The rights already gone and a target a pawn can take enter the key as a
-  // move would have put them in, so the position keys the same as when reached by moves.
-  for (const BoardSide& side : board.side) {
-    board.hashKey ^= CastlingKeyCodes(side.colour, ~side.castling & (CastleKingSide | CastleQueenSide));
-  }
+  // The rights and a target a pawn can take enter the key as a move would
+  // have put them in, so the position keys the same as when reached by moves.
+  board.hashKey ^= AllCornerCastlingCodes();
+  for (const BoardSide& side : board.side) board.hashKey ^= CastlingRightCodes(side.colour, side.castling);
   board.hashKey ^= EnPassantKeyCode(board);
   return true;
 }
@@ -279,7 +360,6 @@ int16_t SetupFromFEN(const char* text, GameBoard& board) {
 
 std::string FENFromBoard(const GameBoard& board) {
   const BoardSide& white = board.side[0].colour == White ? board.side[0] : board.side[1];
-  const BoardSide& black = board.side[0].colour == White ? board.side[1] : board.side[0];
   std::string fen;
   for (int rank = 7; rank >= 0; --rank) {
     int empty = 0;
@@ -300,12 +380,7 @@ std::string FENFromBoard(const GameBoard& board) {
     if (rank > 0) fen += '/';
   }
   fen += board.side[0].colour == White ? " w " : " b ";
-  size_t castlingStart = fen.size();
-  if (white.castling & CastleKingSide) fen += 'K';
-  if (white.castling & CastleQueenSide) fen += 'Q';
-  if (black.castling & CastleKingSide) fen += 'k';
-  if (black.castling & CastleQueenSide) fen += 'q';
-  if (fen.size() == castlingStart) fen += '-';
+  fen += CastlingFieldText(board);
   fen += ' ';
   fen += board.epSquare < NoSquare ? gSquareName[board.epSquare] : "-";
   fen += ' ';

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Board.h"
 
@@ -36,16 +37,20 @@ struct FenError {
   char sideCharacter = 0;  // the offending character of a BadSideToMove
 };
 
-// Fills `board` (parent none) and returns true, or returns false with `error` set;
-// `board` is unspecified then.
-bool ReadFEN(const char* text, GameBoard& board, FenError& error);
+// Fills `board` (parent none), sets the game's castling layout (gCastling)
+// and returns true, or returns false with `error` set; `board` is unspecified
+// then and the layout unchanged. Castling rights that cannot be (no rook on
+// that file or side, the king off its first rank, a second right on one side
+// of the king) and letters that are none are dropped; `notes`, when given,
+// receives one line for each.
+bool ReadFEN(const char* text, GameBoard& board, FenError& error, std::vector<std::string>* notes = nullptr);
 
 // The game's set-up: returns the half-move clock; a fault is a fatal stop.
 int16_t SetupFromFEN(const char* text, GameBoard& board);
 // The game's reaction to a FEN fault: its message and stop line, exit status 1.
 [[noreturn]] void StopOnFenFault(const FenError& error);
 
-// Writes all six fields.
+// Writes all six fields, the castling rights in the notation they were read in.
 std::string FENFromBoard(const GameBoard& board);
 
 // The history chain for a position set up from FEN with half-move clock N:

@@ -2,12 +2,14 @@
 
 #include <cstdlib>
 
+#include "Castling.h"
 #include "Random.h"
 
 uint64_t gPieceHashCode[2][7][64];
 uint64_t gEnPassantFileHashCode[8];
 uint64_t gCastleKSideHashCode[2];
 uint64_t gCastleQSideHashCode[2];
+uint64_t gCastleRookFileHashCode[2][8];
 
 namespace {
 
@@ -36,5 +38,12 @@ void InitHashCodes() {
   gCastleQSideHashCode[Black] = DrawCode();
   gCastleKSideHashCode[White] = DrawCode();
   gCastleQSideHashCode[White] = DrawCode();
+  // Drawn after the others, so that every earlier code stays as it was.
+  for (int colour = Black; colour <= White; ++colour) {
+    gCastleRookFileHashCode[colour][0] = gCastleQSideHashCode[colour];
+    for (int file = 1; file < 7; ++file) gCastleRookFileHashCode[colour][file] = DrawCode();
+    gCastleRookFileHashCode[colour][7] = gCastleKSideHashCode[colour];
+  }
+  SetStandardCastlingLayout();
   ReseedRandomFromEntropy();
 }

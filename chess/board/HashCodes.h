@@ -1,5 +1,6 @@
-// Random codes of the position keys. hashKey: every man, the code of each
-// castling right that is gone, the en-passant file when a pawn of the side to
+// Random codes of the position keys. hashKey: every man, the codes of the
+// four corner rooks' rights XORed with the code of each right held (so, in
+// chess, the code of each right that is gone; a right's code is its rook's file's), the en-passant file when a pawn of the side to
 // move attacks the target, complemented when Black is to move. pawnHashKey:
 // the pawns alone.
 //
@@ -15,17 +16,17 @@ extern uint64_t gPieceHashCode[2][7][64];
 extern uint64_t gEnPassantFileHashCode[8];
 extern uint64_t gCastleKSideHashCode[2];
 extern uint64_t gCastleQSideHashCode[2];
+// By colour and the castling rook's file: file h is gCastleKSideHashCode, file a gCastleQSideHashCode.
+extern uint64_t gCastleRookFileHashCode[2][8];
 
 // Fills the tables from srand(515197), so every run keys positions alike, then
 // reseeds the generator from the system's entropy for the later random choices.
 void InitHashCodes();
 
-// The codes of the castling rights in `rights` (CastleKingSide, CastleQueenSide) of `colour`.
-inline uint64_t CastlingKeyCodes(int colour, int rights) {
-  uint64_t codes = 0;
-  if (rights & CastleKingSide) codes ^= gCastleKSideHashCode[colour];
-  if (rights & CastleQueenSide) codes ^= gCastleQSideHashCode[colour];
-  return codes;
+// The codes of the four corner rooks' rights together: the key's castling part with every right held in chess.
+inline uint64_t AllCornerCastlingCodes() {
+  return gCastleKSideHashCode[White] ^ gCastleQSideHashCode[White] ^ gCastleKSideHashCode[Black] ^
+         gCastleQSideHashCode[Black];
 }
 
 // The en-passant file's code when it is in the key: a target is set and a pawn

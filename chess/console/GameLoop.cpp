@@ -167,6 +167,8 @@ GameOutcome PlayTurns(int cur) {
 }  // namespace
 
 GameOutcome PlayGame(int cur) {
+  // From the first prompt on, a stop, a continue or an ending signal leaves the terminal right.
+  KeyboardGuardTerminal();
   // The search drains the keys at every key poll; a press of Esc makes it play at once.
   SetSearchKeyPollHook(KeyboardDrainKeys);
   GameOutcome outcome = PlayTurns(cur);

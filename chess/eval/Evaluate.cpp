@@ -148,3 +148,78 @@ int EvaluateMoppingUp(const GameBoard& board) {
   }
   return score;
 }
+
+namespace {
+
+void FillPositionalTerms(const GameBoard& board, const PawnTable& pawns, int endgame, PositionalTerms& t) {
+  const BoardSide& mine = board.side[0];
+  const BoardSide& theirs = board.side[1];
+  const int colour = mine.colour;
+  const int king = mine.kingSquare;
+  t = PositionalTerms{};
+  if (mine.castling & HasCastled) {
+    t.castling = 50;
+  } else if ((mine.castling & (CastleKingSide | CastleQueenSide)) == 0) {
+    t.castling = -20;
+  }
+  if (mine.pawns) {
+    Bitboard attacked = 0;
+    t.pawnStructure = PawnStructureScore(board, pawns, attacked);
+    t.pawnSupport = 2 * PopCount(mine.pieces & attacked);
+    t.blockedCentre = -BlockedCentrePawns(board, colour);
+  }
+  t.rooks = RookTerms(mine, theirs);
+  if ((mine.castling & (CastleKingSide | CastleQueenSide)) && board.squares[gQueenHomeSquare[colour]] != Queen) {
+    const int minorsAtHome =
+        PopCount(mine.knights & gKnightHomeSquares[colour]) + PopCount(mine.bishops & gBishopHomeSquares[colour]);
+    if (minorsAtHome > 2) t.earlyQueen = -20;
+  }
+  const Bitboard shelter = mine.pawns & gKingAttacks[king];
+  t.kingShelter = shelter ? 10 * PopCount(shelter) : -15;
+  t.kingSquare = endgame ? gKingEndgameSquareValue[king] : gKingSquareValue[colour][king];
+  t.total = t.castling + t.pawnStructure + t.pawnSupport + t.blockedCentre + t.rooks + t.earlyQueen +
+            t.kingShelter + t.kingSquare;
+}
+
+}  // namespace
+
+int EvaluateTerms(GameBoard& board, const PawnTable& pawns, EvaluationTerms& terms) {
+  terms = EvaluationTerms{};
+  int base = 0;
+  for (int i = 0; i < 2; ++i) {
+    const BoardSide& side = board.side[i];
+    terms.pawns[i] = 100 * PopCount(side.pawns);
+    terms.pieces[i] = side.material;
+    terms.pieceSquare[i] = side.pieceSquareScore;
+    terms.bishopPair[i] = PopCount(side.bishops) >= 2 ? kBishopPair : 0;
+    const int own = terms.pawns[i] + terms.pieces[i] + terms.pieceSquare[i] + terms.bishopPair[i];
+    base += i == 0 ? own : -own;
+  }
+  const int p0 = PopCount(board.side[0].pawns);
+  const int p1 = PopCount(board.side[1].pawns);
+  const int m0 = board.side[0].material;
+  const int m1 = board.side[1].material;
+  terms.endgame = m0 + m1 <= kEndgameMaterial;
+  if (p0 == 0 && p1 == 0 && IsDrawWithoutPawns(m0, m1)) {
+    terms.drawnWithoutPawns = true;
+    return terms.total = 0;
+  }
+  if (m0 >= kRookValue && m1 == 0 && p1 == 0) {
+    terms.moppingUp = true;
+    terms.mopUp = EvaluateMoppingUp(board);
+  } else if (p0 == 0 && m0 == 0 && m1 >= kRookValue) {
+    terms.moppingUp = true;
+    SwapSides(board);
+    terms.mopUp = -EvaluateMoppingUp(board);
+    SwapSides(board);
+  }
+  if (terms.moppingUp) return terms.total = base + terms.mopUp;
+  const int endgame = terms.endgame ? 1 : 0;
+  FillPositionalTerms(board, pawns, endgame, terms.positional[0]);
+  SwapSides(board);
+  FillPositionalTerms(board, pawns, endgame, terms.positional[1]);
+  SwapSides(board);
+  terms.positionalDifference =
+      std::clamp(terms.positional[0].total - terms.positional[1].total, -kPositionalLimit, kPositionalLimit);
+  return terms.total = base + terms.positionalDifference;
+}

@@ -6,6 +6,7 @@
 
 #include "AttackTables.h"
 #include "Board.h"
+#include "Castling.h"
 #include "HashCodes.h"
 
 // Defined here so that the search and perft can inline them into their loops.
@@ -117,13 +118,8 @@ inline uint8_t MakeMoveSub(GameBoard& board, const Move& move) {
       break;
     case Rook:
       me.rooks ^= mask;
-      if (c == White) {
-        if (from == H1) me.castling &= ~CastleKingSide;
-        else if (from == A1) me.castling &= ~CastleQueenSide;
-      } else {
-        if (from == H8) me.castling &= ~CastleKingSide;
-        else if (from == A8) me.castling &= ~CastleQueenSide;
-      }
+      if (from == gCastling.rookSquare[c][kKingSide]) me.castling &= ~CastleKingSide;
+      else if (from == gCastling.rookSquare[c][kQueenSide]) me.castling &= ~CastleQueenSide;
       break;
     case King:
       me.kingSquare = static_cast<uint8_t>(to);
@@ -147,13 +143,8 @@ inline uint8_t MakeMoveSub(GameBoard& board, const Move& move) {
     } else {
       you.material = static_cast<uint16_t>(you.material - gPieceValue[v]);
       if (v == Rook) {
-        if (d == White) {
-          if (u == H1) you.castling &= ~CastleKingSide;
-          else if (u == A1) you.castling &= ~CastleQueenSide;
-        } else {
-          if (u == H8) you.castling &= ~CastleKingSide;
-          else if (u == A8) you.castling &= ~CastleQueenSide;
-        }
+        if (u == gCastling.rookSquare[d][kKingSide]) you.castling &= ~CastleKingSide;
+        else if (u == gCastling.rookSquare[d][kQueenSide]) you.castling &= ~CastleQueenSide;
       }
     }
     you.pieces &= ~bit;
@@ -179,6 +170,48 @@ inline uint8_t MakeMoveSub(GameBoard& board, const Move& move) {
   return 1;
 }
 
+// Castling written as the king taking its own rook on `rookFrom`: king and
+// rook go to their castled squares, also when one of them stays or they swap.
+// Every square the king stands on, passes or reaches must be safe with both
+// castling men off the board (a rook leaving b1 may open c1 to a rook on a1).
+// Out of line: it is rare, and inlined it would swell every move-making loop.
+[[gnu::noinline]] inline uint8_t MakeCastlingAnyFile(GameBoard& board, int rookFrom) {
+  BoardSide& me = board.side[0];
+  const int c = me.colour;
+  const int kingFrom = me.kingSquare;
+  const int side = rookFrom > kingFrom ? kKingSide : kQueenSide;
+  const int kingTo = CastledKingSquare(c, side);
+  const int rookTo = CastledRookSquare(c, side);
+  const Bitboard occupied = board.occupied;
+  board.occupied = occupied & ~(gBitOn[kingFrom] | gBitOn[rookFrom]);
+  for (Bitboard path = gCastling.kingPath[c][side]; path;) {
+    if (IsSquareAttackedByOpponent(board, PopLowestSquare(path))) return 0;
+  }
+  board.occupied |= gBitOn[kingTo] | gBitOn[rookTo];
+  uint64_t key = board.hashKey;
+  if (board.epSquare != NoSquare) {
+    key ^= EnPassantKeyCode(board);
+    board.epSquare = NoSquare;
+  }
+  board.squares[kingFrom] = Empty;
+  board.squares[rookFrom] = Empty;
+  board.squares[kingTo] = King;
+  board.squares[rookTo] = Rook;
+  me.pieces = (me.pieces & ~(gBitOn[kingFrom] | gBitOn[rookFrom])) | gBitOn[kingTo] | gBitOn[rookTo];
+  me.rooks = (me.rooks & ~gBitOn[rookFrom]) | gBitOn[rookTo];
+  me.kingSquare = static_cast<uint8_t>(kingTo);
+  const int8_t* const kingValue = gPieceSquareValue[c][King];
+  const int8_t* const rookValue = gPieceSquareValue[c][Rook];
+  me.pieceSquareScore = static_cast<int16_t>(me.pieceSquareScore + kingValue[kingTo] - kingValue[kingFrom] +
+                                             rookValue[rookTo] - rookValue[rookFrom]);
+  key ^= gPieceHashCode[c][King][kingFrom] ^ gPieceHashCode[c][King][kingTo] ^ gPieceHashCode[c][Rook][rookFrom] ^
+         gPieceHashCode[c][Rook][rookTo];
+  board.hashKey = key;
+  me.castling = static_cast<uint8_t>((me.castling & ~(CastleKingSide | CastleQueenSide)) | HasCastled);
+  board.halfMoveClock = 0;  // as the two-square castling does
+  return 1;
+}
+
 // Plays `move` for side[0] and returns 1 when side[0]'s king is not attacked
 // afterwards, 0 otherwise (castling through or out of check included). The
 // sides are not swapped. A refused record is partly updated and must be dropped.
@@ -192,7 +225,9 @@ inline uint8_t MakeMove(GameBoard& board, const Move& move) {
   const int to = move.to;
 
   uint8_t result;
-  if (from == me.kingSquare && (from - to == 2 || to - from == 2)) {
+  if (from == me.kingSquare && (me.pieces & gBitOn[to])) {
+    result = MakeCastlingAnyFile(board, to);
+  } else if (from == me.kingSquare && (from - to == 2 || to - from == 2)) {
     if (IsSquareAttackedByOpponent(board, (from + to) >> 1)) return 0;
     // The rook moves first; its king test still sees the king on `from`, so castling out of check fails.
     const Move rookMove = to > from ? Move{static_cast<uint8_t>(to + 1), static_cast<uint8_t>(to - 1), 0, 0}
@@ -209,7 +244,7 @@ inline uint8_t MakeMove(GameBoard& board, const Move& move) {
   const uint8_t myLost = (myCastling ^ me.castling) & (CastleKingSide | CastleQueenSide);
   const uint8_t yourLost = (yourCastling ^ board.side[1].castling) & (CastleKingSide | CastleQueenSide);
   if (myLost | yourLost) {
-    board.hashKey ^= CastlingKeyCodes(me.colour, myLost) ^ CastlingKeyCodes(board.side[1].colour, yourLost);
+    board.hashKey ^= CastlingRightCodes(me.colour, myLost) ^ CastlingRightCodes(board.side[1].colour, yourLost);
   }
   return result;
 }

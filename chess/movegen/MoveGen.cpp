@@ -1,6 +1,7 @@
 #include "MoveGen.h"
 
 #include "AttackTables.h"
+#include "Castling.h"
 
 namespace {
 
@@ -99,7 +100,17 @@ int NonCaptureKingMoves(const GameBoard& board, Move* list) {
   const Bitboard occ = board.occupied;
   const int king = me.kingSquare;
   int n = AddQuiet(list, 0, king, gKingAttacks[king] & ~occ);
+  if (!(me.castling & (CastleKingSide | CastleQueenSide))) return n;
   // The rights imply king and rook on their starting squares; checks are MakeMove's business.
+  if (gCastling.anyFile) {
+    const int c = me.colour;
+    for (int side = kKingSide; side <= kQueenSide; ++side) {
+      if ((me.castling & CastlingBit(side)) && !(occ & gCastling.mustBeEmpty[c][side])) {
+        list[n++] = ComposeMove(king, gCastling.rookSquare[c][side], 0, 0);
+      }
+    }
+    return n;
+  }
   const Bitboard kingSideGap = me.colour == White ? 0x60ULL : 0x60ULL << 56;
   const Bitboard queenSideGap = me.colour == White ? 0x0EULL : 0x0EULL << 56;
   if ((me.castling & CastleKingSide) && !(occ & kingSideGap)) list[n++] = ComposeMove(king, king + 2, 0, 0);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "AttackTables.h"
+#include "Castling.h"
 
 namespace {
 
@@ -64,8 +65,19 @@ bool HashMoveFits(const GameBoard& board, Move move) {
   const BoardSide& me = board.side[0];
   const int from = move.from;
   const int to = move.to;
-  if (from >= NoSquare || to >= NoSquare || !(me.pieces & gBitOn[from]) || (me.pieces & gBitOn[to])) return false;
+  if (from >= NoSquare || to >= NoSquare || !(me.pieces & gBitOn[from])) return false;
   const int man = board.squares[from];
+  if (me.pieces & gBitOn[to]) {
+    // Only castling written king-takes-rook lands on an own man.
+    if (!gCastling.anyFile || from != me.kingSquare || move.promotion != 0) return false;
+    for (int side = kKingSide; side <= kQueenSide; ++side) {
+      if (to == gCastling.rookSquare[me.colour][side] && (me.castling & CastlingBit(side)) &&
+          (me.rooks & gBitOn[to]) && !(board.occupied & gCastling.mustBeEmpty[me.colour][side])) {
+        return true;
+      }
+    }
+    return false;
+  }
   const Bitboard target = gBitOn[to];
   const Bitboard occupied = board.occupied;
   if (man != Pawn) {
@@ -80,6 +92,7 @@ bool HashMoveFits(const GameBoard& board, Move move) {
     }
     if (gKingAttacks[from] & target) return true;
     // Castling as the generator offers it: the right, and the squares between empty.
+    if (gCastling.anyFile) return false;
     const int home = me.colour == White ? E1 : E8;
     if (from != home) return false;
     if (to == home + 2) return (me.castling & CastleKingSide) && !(occupied & (gBitOn[home + 1] | gBitOn[home + 2]));

@@ -67,7 +67,9 @@ std::string MoveToString(Move move, const GameBoard& board) {
   int to = move.to;
   int piece = board.squares[from];
   std::string san;
-  if (piece == King && (from - to == 2 || to - from == 2)) {
+  if (piece == King && (board.side[0].pieces & gBitOn[to])) {
+    san = to > from ? "O-O" : "O-O-O";  // castling written king-takes-rook
+  } else if (piece == King && (from - to == 2 || to - from == 2)) {
     san = to == from + 2 ? "O-O" : "O-O-O";
   } else {
     if (piece == Empty) {

@@ -74,22 +74,6 @@ std::string LongAlgebraic(Move move) {
   return text;
 }
 
-int RunSuite(int depth) {
-  uint64_t total = 0;
-  double start = MicrosecondClock();
-  for (int index = 0; index < kChessBenchPositions; ++index) {
-    ChessBenchResult result = RunChessBenchPosition(index, depth);
-    total += result.nodes;
-    PrintLine(ChessBenchLine(index, result));
-  }
-  double seconds = (MicrosecondClock() - start) * 1e-6;
-  char time[32];
-  std::snprintf(time, sizeof time, "%.3f", seconds);
-  uint64_t nps = seconds > 0 ? static_cast<uint64_t>(static_cast<double>(total) / seconds) : 0;
-  PrintLine("nodes " + std::to_string(total) + " time " + time + " nps " + std::to_string(nps));
-  return 0;
-}
-
 int RunGo(const std::string& fen, const char* mode, int value) {
   const GameBoard& board = SetUpPosition(fen);
   PrincipalVariation pv;
@@ -116,11 +100,15 @@ int main(int argc, char** argv) {
   InitEngineTables();
   InitTranspositionTable();
   SetSearchConsoleOutput(false);
-  if (argc == 1) return RunSuite(kChessBenchDepth);
+  if (argc == 1) {
+    RunChessBenchSuite(kChessBenchDepth);
+    return 0;
+  }
   if (argc == 2) {
     int depth;
     if (!ParseCount(argv[1], depth)) Usage();
-    return RunSuite(depth);
+    RunChessBenchSuite(depth);
+    return 0;
   }
   if (std::strcmp(argv[1], "eval") == 0) {
     GameBoard board = SetUpPosition(JoinArguments(2, argc, argv));

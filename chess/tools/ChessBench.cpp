@@ -1,6 +1,9 @@
 #include "ChessBench.h"
 
+#include <cstdio>
+
 #include "Clock.h"
+#include "Console.h"
 #include "RootSearch.h"
 #include "San.h"
 #include "SearchThread.h"
@@ -61,4 +64,26 @@ std::string ChessBenchLine(int index, const ChessBenchResult& result) {
       result.best.from != NoSquare ? MoveToString(result.best, *result.position) : std::string("none");
   return std::to_string(index + 1) + " " + best + " score " + std::to_string(result.score) + " nodes " +
          std::to_string(result.nodes);
+}
+
+void RunChessBenchSuite(int depth) {
+  InitTranspositionTable();
+  SetSearchConsoleOutput(false);
+  uint64_t total = 0;
+  double start = MicrosecondClock();
+  for (int index = 0; index < kChessBenchPositions; ++index) {
+    ChessBenchResult result = RunChessBenchPosition(index, depth);
+    total += result.nodes;
+    ConsolePrint(ChessBenchLine(index, result));
+    ConsoleNewline();
+    ConsoleFlush();
+  }
+  double seconds = (MicrosecondClock() - start) * 1e-6;
+  char line[96];
+  uint64_t nps = seconds > 0 ? static_cast<uint64_t>(static_cast<double>(total) / seconds) : 0;
+  std::snprintf(line, sizeof line, "nodes %llu time %.3f nps %llu", static_cast<unsigned long long>(total), seconds,
+                static_cast<unsigned long long>(nps));
+  ConsolePrint(line);
+  ConsoleNewline();
+  ConsoleFlush();
 }

@@ -44,3 +44,9 @@ ChessBenchResult RunChessBenchPosition(int index, int depth);
 
 // quenlark-bench's line for position `index`: "3 Nc3 score 25 nodes 123456".
 std::string ChessBenchLine(int index, const ChessBenchResult& result);
+
+// The whole suite to `depth` from a fresh table of the console's size (start
+// the engine's tables first): one ChessBenchLine per position, then "nodes N
+// time S nps R" (S in seconds, three decimals), each line flushed. Both
+// quenlark-bench and "quenlark-uci bench" print it.
+void RunChessBenchSuite(int depth);

@@ -1,7 +1,12 @@
 """The rules of chess as the UCI referee needs them: positions read from and
-written to FEN, the legal moves in UCI notation, SAN, the draws by rule and
-PGN text. Standard library only; a position is a plain record and every rule
+written to FEN, the legal moves in UCI notation, SAN and the draws by rule. Standard library only; a position is a plain record and every rule
 a free function over it.
+
+Chess960 positions (read_fen with chess960=True) castle by the rooks' files:
+the rights are the files of the castling rooks (HAha), a castling move is
+written as the king taking its own rook (e1h1, b1a1) and puts king and rook on
+g/f or c/d, and FEN is written in X-FEN (KQkq, a file letter where that would
+name another rook).
 
 Squares are numbered 0x88 style (rank * 16 + file, a1 = 0, h8 = 0x77), so a
 step off the board shows as a set 0x88 bit. Pieces are FEN letters, an empty
@@ -23,15 +28,18 @@ NO_SQUARE = -1
 class Position:
     """One position: the board and the FEN's other five fields."""
 
-    __slots__ = ("squares", "white", "castling", "ep", "halfmove", "fullmove")
+    __slots__ = ("squares", "white", "castling", "ep", "halfmove", "fullmove", "chess960")
 
-    def __init__(self, squares, white, castling, ep, halfmove, fullmove):
+    def __init__(self, squares, white, castling, ep, halfmove, fullmove, chess960=False):
         self.squares = squares  # 128 entries, 0x88 layout
         self.white = white  # white to move
-        self.castling = castling  # a subset of "KQkq", in that order
+        # A subset of "KQkq", in that order; in Chess960 the castling rooks' files, White's
+        # (upper case) first, each side's king's side first ("HBhb").
+        self.castling = castling
         self.ep = ep  # the square passed by a double pawn step, or NO_SQUARE
         self.halfmove = halfmove
         self.fullmove = fullmove
+        self.chess960 = chess960
 
 
 def square_name(square):
@@ -44,8 +52,72 @@ def square_of(name):
     return (int(name[1]) - 1) * 16 + FILES.index(name[0])
 
 
-def read_fen(text):
-    """The position of a FEN (or the first four fields of an EPD line); ValueError on a fault."""
+def chess960_start_fen(number):
+    """Start position `number` (0 to 959) of Chess960 in the usual numbering; 518 is chess's."""
+    if not 0 <= number < 960:
+        raise ValueError("no Chess960 start %r" % number)
+    row = [None] * 8
+    number, light = divmod(number, 4)
+    row[2 * light + 1] = "B"
+    number, dark = divmod(number, 4)
+    row[2 * dark] = "B"
+    number, queen = divmod(number, 6)
+    row[[i for i in range(8) if row[i] is None][queen]] = "Q"
+    pairs = [(0, 1), (0, 2), (0, 3), (0, 4), (1, 2), (1, 3), (1, 4), (2, 3), (2, 4), (3, 4)]
+    free = [i for i in range(8) if row[i] is None]
+    for index in pairs[number]:
+        row[free[index]] = "N"
+    for square, piece in zip([i for i in range(8) if row[i] is None], "RKR"):
+        row[square] = piece
+    white = "".join(row)
+    return "%s/pppppppp/8/8/8/8/PPPPPPPP/%s w KQkq - 0 1" % (white.lower(), white)
+
+
+def _castling_rook(squares, right, white, king):
+    """The square of the rook a Chess960 right names: KQkq the outermost rook on that side of
+    the king, a file letter that file's; NO_SQUARE when there is no such rook."""
+    rank = 0 if white else 0x70
+    rook = "R" if white else "r"
+    letter = right.lower()
+    if letter in "kq":
+        files = range(7, (king & 7), -1) if letter == "k" else range(0, king & 7)
+        for file in files:
+            if squares[rank + file] == rook:
+                return rank + file
+        return NO_SQUARE
+    square = rank + FILES.index(letter)
+    return square if squares[square] == rook else NO_SQUARE
+
+
+def _read_chess960_castling(squares, field):
+    """The rights of a Chess960 castling field as rook files in canonical order; ValueError when
+    one cannot be (no such rook, the king off its first rank, two on one side of the king)."""
+    rights = {}
+    for right in field:
+        white = right.isupper()
+        if right.lower() not in "kq" + FILES:
+            raise ValueError("bad castling field %r" % field)
+        king = squares.index("K" if white else "k")
+        if king >> 4 != (0 if white else 7):
+            raise ValueError("castling right %s with the king off its first rank" % right)
+        rook = _castling_rook(squares, right, white, king)
+        if rook == NO_SQUARE:
+            raise ValueError("castling right %s without its rook" % right)
+        side = (white, rook > king)
+        if side in rights and rights[side] != rook:
+            raise ValueError("two castling rights on one side of the king in %r" % field)
+        rights[side] = rook
+    text = ""
+    for side in ((True, True), (True, False), (False, True), (False, False)):
+        if side in rights:
+            letter = FILES[rights[side] & 7]
+            text += letter.upper() if side[0] else letter
+    return text
+
+
+def read_fen(text, chess960=False):
+    """The position of a FEN (or the first four fields of an EPD line); ValueError on a fault.
+    With chess960 the castling field may name the rooks' files (Shredder-FEN or X-FEN)."""
     fields = text.split()
     if len(fields) < 4:
         raise ValueError("a FEN needs at least four fields: %r" % text)
@@ -73,7 +145,9 @@ def read_fen(text):
     if fields[1] not in ("w", "b"):
         raise ValueError("the side to move must be w or b: %r" % fields[1])
     castling = "" if fields[2] == "-" else fields[2]
-    if castling and ("".join(c for c in "KQkq" if c in castling) != castling):
+    if chess960:
+        castling = _read_chess960_castling(squares, castling)
+    elif castling and ("".join(c for c in "KQkq" if c in castling) != castling):
         raise ValueError("bad castling field %r" % fields[2])
     ep = NO_SQUARE if fields[3] == "-" else square_of(fields[3])
     if ep != NO_SQUARE and (ep >> 4) != (5 if fields[1] == "w" else 2):
@@ -81,11 +155,11 @@ def read_fen(text):
     halfmove, fullmove = 0, 1
     if len(fields) >= 6 and fields[4].isdigit() and fields[5].isdigit():
         halfmove, fullmove = int(fields[4]), max(1, int(fields[5]))
-    position = Position(squares, fields[1] == "w", castling, ep, halfmove, fullmove)
+    position = Position(squares, fields[1] == "w", castling, ep, halfmove, fullmove, chess960)
     # Castling rights without the king and rook at home would let the generator move a ghost rook.
     homes = {"K": (0x04, "K", 0x07, "R"), "Q": (0x04, "K", 0x00, "R"),
              "k": (0x74, "k", 0x77, "r"), "q": (0x74, "k", 0x70, "r")}
-    for right in castling:
+    for right in "" if chess960 else castling:
         king_square, king, rook_square, rook = homes[right]
         if squares[king_square] != king or squares[rook_square] != rook:
             raise ValueError("castling right %s without king and rook at home" % right)
@@ -108,9 +182,50 @@ def write_fen(position):
                 empty = 0
             row += piece
         rows.append(row + (str(empty) if empty else ""))
-    return "%s %s %s %s %d %d" % ("/".join(rows), "w" if position.white else "b", position.castling or "-",
+    castling = _x_fen_castling(position) if position.chess960 else position.castling
+    return "%s %s %s %s %d %d" % ("/".join(rows), "w" if position.white else "b", castling or "-",
                                   square_name(position.ep) if position.ep != NO_SQUARE else "-",
                                   position.halfmove, position.fullmove)
+
+
+def _x_fen_castling(position):
+    """A Chess960 position's rights in X-FEN: KQkq for the outermost rook, else the file letter."""
+    text = ""
+    for right in position.castling:
+        white = right.isupper()
+        king = king_square_of(position, white)
+        rook = (0 if white else 0x70) + FILES.index(right.lower())
+        outer = _castling_rook(position.squares, "K" if rook > king else "Q", white, king)
+        letter = right if outer != rook else ("K" if rook > king else "Q")
+        text += letter if white else letter.lower()
+    return text
+
+
+def _chess960_castling_moves(position):
+    """The castling moves of the side to move, king-takes-rook: every square king and rook cross
+    or reach empty but for the two, no square of the king's way attacked with both off the board."""
+    s = position.squares
+    white = position.white
+    rank = 0 if white else 0x70
+    king = king_square_of(position, white)
+    moves = []
+    for right in position.castling:
+        if right.isupper() != white:
+            continue
+        rook = rank + FILES.index(right.lower())
+        king_side = rook > king
+        king_to, rook_to = rank + (6 if king_side else 2), rank + (5 if king_side else 3)
+        crossed = set(range(min(king, king_to), max(king, king_to) + 1))
+        crossed |= set(range(min(rook, rook_to), max(rook, rook_to) + 1))
+        if any(s[square] != "." for square in crossed - {king, rook}):
+            continue
+        empty = s[:]
+        empty[king] = empty[rook] = "."
+        bare = Position(empty, white, "", NO_SQUARE, 0, 1, True)
+        if any(is_attacked(bare, square, not white) for square in range(min(king, king_to), max(king, king_to) + 1)):
+            continue
+        moves.append((king, rook, ""))
+    return moves
 
 
 def king_square_of(position, white):
@@ -201,6 +316,8 @@ def _pseudo_moves(position):
                         break
                     moves.append((square, t, ""))
                     t += step
+    if position.chess960:
+        return moves + _chess960_castling_moves(position)
     # Castling: the rights imply king and rook at home (read_fen and make_move keep it so).
     rank = 0 if white else 0x70
     short, long = ("K", "Q") if white else ("k", "q")
@@ -217,6 +334,9 @@ def _pseudo_moves(position):
 def make_move(position, move):
     """The position after a move given as (from, to, promotion letter or "")."""
     origin, target, promotion = move
+    if position.chess960 and position.squares[origin].upper() == "K" and \
+            position.squares[target] == ("R" if position.white else "r"):
+        return _make_chess960_castling(position, origin, target)
     s = position.squares[:]
     piece = s[origin]
     captured = s[target]
@@ -240,11 +360,31 @@ def make_move(position, move):
     if captured != ".":
         halfmove = 0
     castling = position.castling
-    for square in (origin, target):
-        for right in CASTLING_SPOILERS.get(square, ""):
-            castling = castling.replace(right, "")
+    if position.chess960:
+        # The king's move takes both its rights, a rook's move or capture on its home square that rook's.
+        gone = {"K" if position.white else "k"} if kind == "K" else set()
+        castling = "".join(right for right in castling if not (
+            (right.isupper() and "K" in gone) or (right.islower() and "k" in gone) or
+            any(square == (0 if right.isupper() else 0x70) + FILES.index(right.lower()) for square in (origin, target))))
+    else:
+        for square in (origin, target):
+            for right in CASTLING_SPOILERS.get(square, ""):
+                castling = castling.replace(right, "")
     return Position(s, not position.white, castling, ep, halfmove,
-                    position.fullmove + (0 if position.white else 1))
+                    position.fullmove + (0 if position.white else 1), position.chess960)
+
+
+def _make_chess960_castling(position, king, rook):
+    s = position.squares[:]
+    rank = 0 if position.white else 0x70
+    king_side = rook > king
+    king_piece, rook_piece = s[king], s[rook]
+    s[king] = s[rook] = "."
+    s[rank + (6 if king_side else 2)] = king_piece
+    s[rank + (5 if king_side else 3)] = rook_piece
+    castling = "".join(right for right in position.castling if right.isupper() != position.white)
+    return Position(s, not position.white, castling, NO_SQUARE, position.halfmove + 1,
+                    position.fullmove + (0 if position.white else 1), True)
 
 
 def move_text(move):
@@ -334,7 +474,8 @@ def san(position, move, children=None):
         raise ValueError("%s is not legal in %s" % (move, write_fen(position)))
     origin, target = square_of(move[0:2]), square_of(move[2:4])
     kind = position.squares[origin].upper()
-    if kind == "K" and abs(target - origin) == 2:
+    if kind == "K" and (abs(target - origin) == 2 and not position.chess960 or
+                        position.squares[target] == ("R" if position.white else "r")):
         text = "O-O" if target > origin else "O-O-O"
     elif kind == "P":
         capture = (origin & 7) != (target & 7)
@@ -357,31 +498,3 @@ def san(position, move, children=None):
     if in_check(child):
         text += "+" if legal_children(child) else "#"
     return text
-
-
-def pgn_text(tags, start, sans, result, comment=None):
-    """One game in PGN: the tag pairs in the order given, the movetext wrapped below 80 columns."""
-    lines = ['[%s "%s"]' % (name, str(value).replace("\\", "\\\\").replace('"', '\\"')) for name, value in tags]
-    tokens = []
-    number, white = start.fullmove, start.white
-    for index, text in enumerate(sans):
-        if white:
-            tokens.append("%d." % number)
-        elif index == 0:
-            tokens.append("%d..." % number)
-        tokens.append(text)
-        if not white:
-            number += 1
-        white = not white
-    if comment:
-        tokens.append("{%s}" % comment.replace("}", ")"))
-    tokens.append(result)
-    movetext, row = [], ""
-    for token in tokens:
-        if row and len(row) + 1 + len(token) > 79:
-            movetext.append(row)
-            row = token
-        else:
-            row = row + " " + token if row else token
-    movetext.append(row)
-    return "\n".join(lines) + "\n\n" + "\n".join(movetext) + "\n\n"

@@ -10,6 +10,14 @@ if(QUENLARK_TESTS)
   add_test(NAME quenlark_perft_promotion_letters COMMAND quenlark-perft 1 8/4P3/8/8/8/8/k7/4K3 w - - 0 1)
   set_tests_properties(quenlark_perft_promotion_letters PROPERTIES PASS_REGULAR_EXPRESSION
     "^e7e8q: 1\ne7e8n: 1\ne7e8b: 1\ne7e8r: 1\n(.*: 1\n)+nodes 9 time ")
+  # Chess960: castling written king-takes-rook in the move lines, counts as Stockfish gives them;
+  # the FEN quoted (Shredder-FEN) and as six unquoted fields (X-FEN).
+  add_test(NAME quenlark_perft_chess960_lines COMMAND quenlark-perft 3 "1rkr4/pppppppp/8/8/8/8/PPPPPPPP/1RKR4 w DBdb - 0 1")
+  set_tests_properties(quenlark_perft_chess960_lines PROPERTIES PASS_REGULAR_EXPRESSION
+    "\nc1d1: 528\n(.*\n)*nodes 10720 time ")
+  add_test(NAME quenlark_perft_chess960_swap COMMAND quenlark-perft 4 5kr1/pppppppp/8/8/8/8/PPPPPPPP/5KR1 w KQkq - 0 1)
+  set_tests_properties(quenlark_perft_chess960_swap PROPERTIES PASS_REGULAR_EXPRESSION
+    "\nf1g1: 7882\n(.*\n)*nodes 128350 time ")
   foreach(bad "0;bad depth" "x;bad depth" "21;bad depth" "3;8/8/8/8/8/8/8/8 w - - 0 1;bad FEN")
     list(GET bad 0 depth)
     list(GET bad 1 message)

@@ -42,7 +42,7 @@ def say(line):
 
 
 def main(mode):
-    position, searches, pondering = None, 0, None
+    position, searches, pondering, chess960 = None, 0, None, False
     for line in sys.stdin:
         words = line.split()
         if not words:
@@ -56,13 +56,16 @@ def main(mode):
             if mode != "nooption":
                 say("option name Hash type spin default 1 min 1 max 16")
                 say("option name Ponder type check default false")
+                say("option name UCI_Chess960 type check default false")
             say("uciok")
+        elif words[:3] == ["setoption", "name", "UCI_Chess960"]:
+            chess960 = words[-1] == "true"
         elif words[0] == "isready":
             say("readyok")
         elif words[0] == "position":
             moves = words.index("moves") if "moves" in words else len(words)
             fen = rules.START_FEN if words[1] == "startpos" else " ".join(words[2:moves])
-            position = rules.play_moves(rules.read_fen(fen), words[moves + 1:])
+            position = rules.play_moves(rules.read_fen(fen, chess960), words[moves + 1:])
         elif words[0] == "go":
             searches += 1
             if mode == "slow" and searches == 1:

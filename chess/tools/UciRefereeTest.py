@@ -16,6 +16,7 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import ChessRules as rules  # noqa: E402
+import RefereePgn as pgn  # noqa: E402
 import UciReferee as referee  # noqa: E402
 
 MATED = "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3"  # fool's mate
@@ -131,14 +132,14 @@ class Notation(unittest.TestCase):
 
     def test_pgn_text(self):
         start = rules.read_fen(rules.START_FEN)
-        text = rules.pgn_text([("Event", 'a "quoted" event'), ("Result", "0-1")], start,
+        text = pgn.pgn_text([("Event", 'a "quoted" event'), ("Result", "0-1")], start,
                               ["f3", "e5", "g4", "Qh4#"], "0-1", "checkmate")
         self.assertEqual(text, '[Event "a \\"quoted\\" event"]\n[Result "0-1"]\n\n'
                                '1. f3 e5 2. g4 Qh4# {checkmate} 0-1\n\n')
         black = rules.read_fen("4k3/8/8/8/8/8/8/R3K3 b - - 0 12")
-        self.assertEqual(rules.pgn_text([], black, ["Kd7", "Ra7+"], "*").split("\n\n")[1], "12... Kd7 13. Ra7+ *")
+        self.assertEqual(pgn.pgn_text([], black, ["Kd7", "Ra7+"], "*").split("\n\n")[1], "12... Kd7 13. Ra7+ *")
         long_game = ["Nf3", "Nf6", "Ng1", "Ng8"] * 30
-        movetext = rules.pgn_text([], start, long_game, "1/2-1/2").split("\n\n")[1]
+        movetext = pgn.pgn_text([], start, long_game, "1/2-1/2").split("\n\n")[1]
         self.assertTrue(all(len(line) < 80 for line in movetext.split("\n")))
         self.assertEqual(movetext.split(), [token for number in range(60) for token in
                                             ["%d." % (number + 1)] + long_game[2 * number:2 * number + 2]]
@@ -171,6 +172,65 @@ class Notation(unittest.TestCase):
         for line in referee.OPENINGS:
             with self.subTest(line=line):
                 rules.play_moves(rules.read_fen(rules.START_FEN), line.split())
+
+
+class Chess960(unittest.TestCase):
+    def test_start_positions(self):
+        self.assertEqual(rules.chess960_start_fen(518), rules.START_FEN)
+        self.assertEqual(rules.chess960_start_fen(0), "bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w KQkq - 0 1")
+        self.assertEqual(rules.chess960_start_fen(959), "rkrnnqbb/pppppppp/8/8/8/8/PPPPPPPP/RKRNNQBB w KQkq - 0 1")
+        rows = {rules.chess960_start_fen(n).split("/")[-1].split()[0] for n in range(960)}
+        self.assertEqual(len(rows), 960)
+        for row in rows:
+            self.assertEqual(sorted(row), sorted("RNBQKBNR"))
+            self.assertLess(row.index("R"), row.index("K"))
+            self.assertLess(row.index("K"), row.rindex("R"))
+            self.assertNotEqual(row.index("B") % 2, row.rindex("B") % 2)
+        for bad in (-1, 960):
+            with self.assertRaises(ValueError):
+                rules.chess960_start_fen(bad)
+
+    def test_perft_counts(self):
+        # Stockfish's counts (UCI_Chess960): the king and rook swap, the king stays, the rook next
+        # to the king, castling blocked by the other rook, c1 seen through b1 once the rook leaves.
+        cases = [
+            ("5kr1/pppppppp/8/8/8/8/PPPPPPPP/5KR1 w Gg - 0 1", 3, 6808),
+            ("6kr/p6p/8/8/8/8/P6P/6KR w Hh - 0 1", 4, 7929),
+            ("rk6/8/8/8/8/8/8/RK6 w Aa - 0 1", 4, 19894),
+            ("1rkr4/pppppppp/8/8/8/8/PPPPPPPP/1RKR4 w DBdb - 0 1", 3, 10720),
+            ("5rkr/p6p/8/8/8/8/P6P/5RKR w HFhf - 0 1", 3, 4518),
+            ("r3k3/8/8/8/8/8/8/rR3K2 w B - 0 1", 3, 2341),
+            ("1r4kr/8/8/1b6/8/8/8/1R4KR b Hhb - 0 1", 3, 14783),
+            ("bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9", 3, 12189),
+        ]
+        for fen, depth, count in cases:
+            with self.subTest(fen=fen):
+                self.assertEqual(rules.perft(rules.read_fen(fen, True), depth), count)
+
+    def test_castling_moves_fen_and_san(self):
+        position = rules.read_fen("1rkr4/pppppppp/8/8/8/8/PPPPPPPP/1RKR4 w DBdb - 0 1", True)
+        self.assertIn("c1d1", rules.legal_moves(position))
+        self.assertNotIn("c1b1", rules.legal_moves(position))  # d1 holds the other rook
+        self.assertEqual(rules.write_fen(position), "1rkr4/pppppppp/8/8/8/8/PPPPPPPP/1RKR4 w KQkq - 0 1")
+        self.assertEqual(rules.san(position, "c1d1"), "O-O")
+        after = rules.play_moves(position, ["c1d1", "c8d8"])
+        self.assertEqual(rules.write_fen(after), "1r3rk1/pppppppp/8/8/8/8/PPPPPPPP/1R3RK1 w - - 2 2")
+        queen_side = rules.read_fen("rk6/p7/8/8/8/8/P7/RK6 w Qq - 0 1", True)
+        self.assertEqual(rules.san(queen_side, "b1a1"), "O-O-O")
+        self.assertEqual(rules.write_fen(rules.play_moves(queen_side, ["b1a1"])), "rk6/p7/8/8/8/8/P7/2KR4 b q - 1 1")
+        # A file letter where KQkq would name the outer rook; rights lost by rook and king moves.
+        inner = rules.read_fen("r3k2r/8/8/8/8/8/8/R1R1K2R w KC - 0 1", True)
+        self.assertEqual(rules.write_fen(inner), "r3k2r/8/8/8/8/8/8/R1R1K2R w KC - 0 1")
+        self.assertEqual(rules.write_fen(rules.play_moves(inner, ["c1c2"])).split()[2], "K")
+        # With the a1 rook gone from the first rank, the c1 rook is the outermost: Q again.
+        self.assertEqual(rules.write_fen(rules.play_moves(inner, ["a1a2"])).split()[2], "KQ")
+        self.assertEqual(rules.write_fen(rules.play_moves(inner, ["e1e2"])).split()[2], "-")
+        self.assertEqual(rules.write_fen(rules.play_moves(inner, ["h1h8"])).split()[2], "C")
+        for bad in ("4k3/8/8/8/8/8/8/4K2R w KQ - 0 1", "4k3/8/8/8/8/8/8/4K2R w B - 0 1",
+                    "4k3/8/8/8/8/8/4K3/R6R w KQ - 0 1", "4k3/8/8/8/8/8/8/K5RR w HG - 0 1",
+                    "r3k2r/8/8/8/8/8/8/R3K2R w Kx - 0 1"):
+            with self.subTest(fen=bad), self.assertRaises(ValueError):
+                rules.read_fen(bad, True)
 
 
 class Clocks(unittest.TestCase):
@@ -462,6 +522,24 @@ class WholeGames(unittest.TestCase):
         self.assertEqual(status, 0, output)
         self.assertEqual(pgn.count('[SetUp "1"]\n[FEN "%s"]\n\n2... ' % fen), 2)
         self.assertIn("> fake (ours): position fen %s moves " % fen, log)
+
+    def test_chess960_games_from_seeded_random_starts(self):
+        status, output, pgn, log = self.match("good", "good", "--games", "4", "--tc", "10", "--chess960",
+                                              "--seed", "7")
+        self.assertEqual(status, 0, output)
+        self.assertIn("4 games: ours ", output)
+        self.assertEqual(pgn.count('[Variant "Chess960"]\n[SetUp "1"]\n[FEN "'), 4)
+        fens = re.findall(r'\[FEN "([^"]+)"\]', pgn)
+        self.assertEqual(fens[0], fens[1])  # one start a pair of games, colours swapped
+        self.assertEqual(fens[2], fens[3])
+        self.assertNotEqual(fens[0], fens[2])
+        for fen in fens:
+            self.assertIn(fen, [rules.chess960_start_fen(n) for n in range(960)])
+        for role in ("ours", "opponent"):
+            self.assertIn("> fake (%s): setoption name UCI_Chess960 value true" % role, log)
+        self.assertIn("> fake (ours): position fen %s moves " % fens[0], log)
+        again = self.match("good", "good", "--games", "4", "--tc", "10", "--chess960", "--seed", "7")[2]
+        self.assertEqual(re.findall(r'\[FEN "([^"]+)"\]', again)[4:], fens)  # the file grew by the same four
 
     def test_our_faults_lose_the_game_and_fail_the_match(self):
         # Only the slow mode has a short clock: a stand-in loaded by other tests never comes near 10 s.

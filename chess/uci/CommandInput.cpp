@@ -19,6 +19,13 @@ bool sEnded = false;
 MonotonicTime sReadAt = 0;  // when the bytes being absorbed were read
 double sReadAtMicros = 0;
 
+// What the lines served during a search asked for.
+bool sPondering = false;
+bool sStop = false;
+bool sQuit = false;
+bool sPonderhit = false;
+MonotonicTime sPonderhitAt = 0;
+
 void EndLine() {
   InputLine line;
   line.tooLong = sDiscarding;
@@ -84,6 +91,9 @@ void UciInputUseDescriptor(int fd) {
   sPartial.clear();
   sDiscarding = false;
   sEnded = false;
+  sStop = false;
+  sQuit = false;
+  sPonderhit = false;
 }
 
 std::deque<InputLine>& UciInputQueue() { return sQueue; }
@@ -121,7 +131,10 @@ std::vector<std::string_view> SplitWords(std::string_view line) {
   return words;
 }
 
-bool ParseInteger(std::string_view word, int64_t& value) {
+namespace {
+
+// The digits of `word` with an optional sign; `overflow` when past int64.
+bool ReadInteger(std::string_view word, int64_t& value, bool& overflow) {
   size_t i = 0;
   bool negative = false;
   if (i < word.size() && (word[i] == '-' || word[i] == '+')) {
@@ -130,14 +143,34 @@ bool ParseInteger(std::string_view word, int64_t& value) {
   }
   if (i == word.size()) return false;
   uint64_t magnitude = 0;
+  overflow = false;
   for (; i < word.size(); ++i) {
     char c = word[i];
     if (c < '0' || c > '9') return false;
-    if (magnitude > (static_cast<uint64_t>(INT64_MAX) - static_cast<uint64_t>(c - '0')) / 10) return false;
-    magnitude = magnitude * 10 + static_cast<uint64_t>(c - '0');
+    if (magnitude > (static_cast<uint64_t>(INT64_MAX) - static_cast<uint64_t>(c - '0')) / 10) overflow = true;
+    if (!overflow) magnitude = magnitude * 10 + static_cast<uint64_t>(c - '0');
   }
-  value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+  if (overflow) {
+    value = negative ? INT64_MIN : INT64_MAX;
+  } else {
+    value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+  }
   return true;
+}
+
+}  // namespace
+
+bool ParseInteger(std::string_view word, int64_t& value) {
+  int64_t read = 0;
+  bool overflow = false;
+  if (!ReadInteger(word, read, overflow) || overflow) return false;
+  value = read;
+  return true;
+}
+
+bool ParseClampedInteger(std::string_view word, int64_t& value) {
+  bool overflow = false;
+  return ReadInteger(word, value, overflow);
 }
 
 bool SameWordIgnoringCase(std::string_view a, std::string_view b) {
@@ -177,8 +210,9 @@ bool IsNumberWord(std::string_view word) {
 
 }  // namespace
 
-bool ParseGo(const std::vector<std::string_view>& words, GoRequest& go, std::string& fault) {
+bool ParseGo(const std::vector<std::string_view>& words, GoRequest& go, std::vector<std::string>& faults) {
   go = GoRequest();
+  faults.clear();
   for (size_t i = 0; i < words.size(); ++i) {
     std::string_view word = words[i];
     if (word == "infinite") {
@@ -196,16 +230,16 @@ bool ParseGo(const std::vector<std::string_view>& words, GoRequest& go, std::str
       continue;
     }
     if (!IsNumberWord(word)) {
-      fault = "go: unknown word " + std::string(word);
-      return false;
+      faults.push_back("go: unknown word " + std::string(word));
+      continue;
     }
     int64_t value = 0;
-    if (i + 1 >= words.size() || !ParseInteger(words[i + 1], value)) {
-      fault = "go: " + std::string(word) + " needs a number";
-      return false;
+    // The word after a number word that is not a number is read on its own.
+    if (i + 1 >= words.size() || !ParseClampedInteger(words[i + 1], value)) {
+      faults.push_back("go: " + std::string(word) + " needs a number");
+      continue;
     }
     ++i;
-    go.anyLimit = true;
     if (word == "wtime") {
       go.time[White] = std::max<int64_t>(value, 0);
     } else if (word == "btime") {
@@ -219,8 +253,8 @@ bool ParseGo(const std::vector<std::string_view>& words, GoRequest& go, std::str
     } else if (word == "movetime") {
       go.moveTime = std::max<int64_t>(value, 0);
     } else if (value < 1) {
-      fault = "go: " + std::string(word) + " must be at least 1";
-      return false;
+      faults.push_back("go: " + std::string(word) + " must be at least 1");
+      continue;
     } else if (word == "depth") {
       go.depth = value;
     } else if (word == "nodes") {
@@ -228,49 +262,50 @@ bool ParseGo(const std::vector<std::string_view>& words, GoRequest& go, std::str
     } else {
       go.mate = value;
     }
+    go.anyLimit = true;
   }
-  return true;
+  if (!faults.empty()) go.anyLimit = true;
+  return faults.empty();
 }
 
 namespace {
 
-bool sPondering = false;
-bool sStop = false;
-bool sQuit = false;
-bool sPonderhit = false;
-MonotonicTime sPonderhitAt = 0;
-
-bool IsWord(const std::string& text, std::string_view word) {
+std::string_view FirstWord(const std::string& text) {
   std::vector<std::string_view> words = SplitWords(text);
-  return words.size() == 1 && words[0] == word;
+  return words.empty() ? std::string_view() : words[0];
 }
 
 void ServeQueuedLines() {
   std::deque<InputLine>& queue = UciInputQueue();
+  bool behindGo = false;  // a later search's go stands before the line
   size_t i = 0;
   while (i < queue.size()) {
     const InputLine& line = queue[i];
-    const bool inTurn = i == 0;
-    if (line.tooLong) {
-      ++i;
-      continue;
+    const std::string_view command = line.tooLong ? std::string_view() : FirstWord(line.text);
+    if (command == "quit") {
+      // Nothing queued before it will run: the program ends with this search.
+      sQuit = true;
+      queue.clear();
+      return;
     }
-    if (IsWord(line.text, "stop")) {
+    if (command == "isready") {
+      UciSendLine("readyok");
+    } else if (!behindGo && command == "stop") {
       sStop = true;
-    } else if (sPondering && !sPonderhit && IsWord(line.text, "ponderhit")) {
+    } else if (!behindGo && sPondering && !sPonderhit && command == "ponderhit") {
       sPonderhit = true;
       sPonderhitAt = line.arrived;
-    } else if (inTurn && IsWord(line.text, "quit")) {
-      sQuit = true;
-    } else if (inTurn && IsWord(line.text, "isready")) {
-      UciSendLine("readyok");
     } else {
+      behindGo = behindGo || command == "go";
       ++i;
       continue;
     }
     queue.erase(queue.begin() + static_cast<std::ptrdiff_t>(i));
   }
-  if (UciInputEnded() && queue.empty()) sQuit = true;
+  if (UciInputEnded()) {
+    sQuit = true;
+    queue.clear();
+  }
 }
 
 }  // namespace

@@ -27,7 +27,8 @@ struct InputLine {
 // tens of thousands of moves while keeping garbage input from eating memory.
 constexpr size_t kMaxInputLineBytes = 1 << 22;
 
-// Standard input (0) by default; tests read from a pipe of their own.
+// Standard input (0) by default; tests read from a pipe of their own. A new
+// input starts a new session: nothing queued, no quit seen.
 void UciInputUseDescriptor(int fd);
 // Lines received and not yet taken, oldest first.
 std::deque<InputLine>& UciInputQueue();
@@ -45,6 +46,8 @@ bool UciInputNextLine(InputLine& line);
 std::vector<std::string_view> SplitWords(std::string_view line);
 // A decimal integer with an optional sign, nothing else; false on overflow of int64.
 bool ParseInteger(std::string_view word, int64_t& value);
+// The same shape, a value past int64 clamped to INT64_MAX or INT64_MIN.
+bool ParseClampedInteger(std::string_view word, int64_t& value);
 // Case-insensitive equality of two ASCII texts.
 bool SameWordIgnoringCase(std::string_view a, std::string_view b);
 // Whether `word` is shaped like a move in long algebraic notation: four
@@ -63,20 +66,27 @@ struct GoRequest {
   int64_t mate = 0;               // mate in this many moves or fewer; 0 = not given
   bool infinite = false;
   bool ponder = false;
-  bool anyLimit = false;                 // some limit word was given
+  bool anyLimit = false;                 // some limit word was given, or a word was left out
   std::vector<std::string> searchMoves;  // as written; legality is the position's business
 };
 
-// The words after "go". False with `fault` set ("go: ...") when a word is
-// unknown or a number is missing, malformed or out of range; negative clock
-// times count as 0. "searchmoves" takes the move-shaped words after it.
-bool ParseGo(const std::vector<std::string_view>& words, GoRequest& go, std::string& fault);
+// The words after "go". A word that is unknown, a number word without a
+// number and a depth, nodes or mate below 1 are left out, each with its fault
+// in `faults` ("go: ..."); the rest is read. A number past int64 is clamped,
+// a negative clock time counts as 0. "searchmoves" takes the move-shaped
+// words after it. A word left out counts as a limit asked for, so that a go
+// whose limits were all left out is planned with the fallback limit rather
+// than waiting for a stop. True when nothing was left out.
+bool ParseGo(const std::vector<std::string_view>& words, GoRequest& go, std::vector<std::string>& faults);
 
-// While a search runs, its poll hook serves the queue: "stop" wherever it
-// stands, "ponderhit" wherever it stands while a ponder search has not had
-// one, "isready" and "quit" when no line waits in front of them (so replies
-// and commands stay in the order sent). Every other line waits for the
-// bestmove. The end of the input acts as a quit once nothing before it waits.
+// While a search runs, its poll hook serves the queue as each line is read:
+// "isready" is answered wherever it stands; "stop", and "ponderhit" while a
+// ponder search has not had one, belong to the running search only when no
+// "go" stands before them (later ones wait for the searches they follow);
+// "quit" anywhere ends the search, and the lines queued before it are
+// dropped: the program ends with the bestmove. The end of the input is a
+// quit after the last line. Every other line waits for the bestmove.
+// Commands are known by their first word, as the command loop knows them.
 //
 // Starts serving for a new search: no stop, no ponderhit, and whatever is
 // already queued looked at (a "stop" right behind the "go").

@@ -7,6 +7,7 @@
 #include "Console.h"
 #include "EngineOptions.h"
 #include "GamePosition.h"
+#include "PositionReports.h"
 #include "ProtocolOutput.h"
 #include "Random.h"
 #include "RootSearch.h"
@@ -19,8 +20,21 @@ namespace {
 std::vector<std::string> sStartUpNotes;
 bool sNotesSent = false;
 
-void SendPosition() {
-  for (const std::string& line : DescribePosition(UciCurrentPosition())) UciSendLine(line);
+void SendLines(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) UciSendLine(line);
+}
+
+// "go perft N": the counts, and no search (so no bestmove).
+void RunPerft(const std::vector<std::string_view>& words) {
+  int64_t depth = 0;
+  if (words.size() != 2 || !ParseInteger(words[1], depth) || depth < 1 || depth > kMaxPerftDepth) {
+    UciSendInfoString("go perft: expected a depth from 1 to " + std::to_string(kMaxPerftDepth));
+    return;
+  }
+#ifdef QUENLARK_FUZZING
+  if (depth > kFuzzPerftDepth) depth = kFuzzPerftDepth;
+#endif
+  SendLines(PerftReport(UciCurrentPosition(), static_cast<int>(depth)));
 }
 
 void SetPosition(const std::vector<std::string_view>& words) {
@@ -82,6 +96,8 @@ bool HandleUciCommand(const InputLine& input) {
     ResetUciPosition();
   } else if (command == "position") {
     SetPosition(rest);
+  } else if (command == "go" && !rest.empty() && rest[0] == "perft") {
+    RunPerft(rest);
   } else if (command == "go") {
     RunGoCommand(rest, input.arrived, input.arrivedMicros);
     if (QuitRequested()) return false;
@@ -92,7 +108,9 @@ bool HandleUciCommand(const InputLine& input) {
   } else if (command == "debug") {
     SetDebug(words);
   } else if (command == "d") {
-    SendPosition();
+    SendLines(DescribePosition(UciCurrentPosition()));
+  } else if (command == "eval") {
+    SendLines(EvaluationReport(UciCurrentPosition()));
   } else if (command == "register") {
     // No registration is needed.
   } else if (command == "quit") {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Castling.h"
 #include "CommandInput.h"
 #include "HelperThreads.h"
 #include "ProtocolOutput.h"
@@ -12,6 +13,7 @@ bool gUciPonder = false;
 int gUciMultiPV = 1;
 int gUciMoveOverheadMs = kDefaultMoveOverheadMs;
 int gUciThreads = 1;
+bool gUciChess960 = false;
 static_assert(kMaxThreads == kMaxHelperThreads + 1, "the main thread and its helpers");
 
 void ResetUciOptions() {
@@ -19,6 +21,8 @@ void ResetUciOptions() {
   gUciPonder = false;
   gUciMultiPV = 1;
   gUciMoveOverheadMs = kDefaultMoveOverheadMs;
+  gUciChess960 = false;
+  WriteCastlingKingTakesRook(false);
   SetSearchThreads(1);
 }
 
@@ -53,6 +57,8 @@ void SendUciIdentification() {
   UciSendLine(SpinLine("MultiPV", 1, 1, kMaxMultiPV));
   UciSendLine(SpinLine("Move Overhead", kDefaultMoveOverheadMs, 0, kMaxMoveOverheadMs));
   UciSendLine(SpinLine("Threads", 1, 1, kMaxThreads));
+  UciSendLine("option name UCI_AnalyseMode type check default false");
+  UciSendLine("option name UCI_Chess960 type check default false");
   UciSendLine("uciok");
 }
 
@@ -129,7 +135,28 @@ void SetUciOption(const std::vector<std::string_view>& words) {
     ClearTranspositionTable();
     return;
   }
-  static const char* const kValued[] = {"Hash", "Ponder", "OwnBook", "MultiPV", "Move Overhead", "Threads"};
+  // The protocol's own options that change nothing here: taken without a word
+  // (a check option's value is still checked).
+  static const char* const kQuietChecks[] = {"UCI_AnalyseMode", "UCI_ShowCurrLine", "UCI_ShowRefutations"};
+  for (const char* option : kQuietChecks) {
+    if (!SameWordIgnoringCase(name, option)) continue;
+    bool ignored = false;
+    SetCheckOption(option, value, ignored);
+    return;
+  }
+  static const char* const kQuietTexts[] = {"UCI_Opponent", "UCI_EngineAbout", "UCI_SetPositionValue"};
+  for (const char* option : kQuietTexts) {
+    if (SameWordIgnoringCase(name, option)) return;
+  }
+  if (SameWordIgnoringCase(name, "UCI_LimitStrength")) {
+    bool limit = false;
+    SetCheckOption("UCI_LimitStrength", value, limit);
+    if (limit) UciSendInfoString("UCI_LimitStrength: the engine always plays at its full strength");
+    return;
+  }
+  if (SameWordIgnoringCase(name, "UCI_Elo")) return;  // it would matter only with UCI_LimitStrength
+  static const char* const kValued[] = {"Hash", "Ponder", "OwnBook", "MultiPV", "Move Overhead", "Threads",
+                                        "UCI_Chess960"};
   const char* known = nullptr;
   for (const char* option : kValued) {
     if (SameWordIgnoringCase(name, option)) known = option;
@@ -153,6 +180,9 @@ void SetUciOption(const std::vector<std::string_view>& words) {
     SetSpinOption(known, value, 1, kMaxMultiPV, gUciMultiPV);
   } else if (option == "Threads") {
     SetThreadsOption(value);
+  } else if (option == "UCI_Chess960") {
+    SetCheckOption(known, value, gUciChess960);
+    WriteCastlingKingTakesRook(gUciChess960);
   } else {
     SetSpinOption(known, value, 0, kMaxMoveOverheadMs, gUciMoveOverheadMs);
   }

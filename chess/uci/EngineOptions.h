@@ -13,6 +13,16 @@
 //   Move Overhead spin 0-5000 ms, default kDefaultMoveOverheadMs (TimePlan.h)
 //   Threads       spin 1-128, default 1: searches of the same position on that
 //                 many threads, sharing the table (HelperThreads.h)
+//   UCI_Chess960  check, default false: castling written as the king taking
+//                 its own rook (e1h1) in every position; off, as the king's
+//                 two-square step (e1g1) where the rooks start in the corners
+//                 and the king on the e-file, king-takes-rook elsewhere. Both
+//                 ways the king-takes-rook form is read.
+//   UCI_AnalyseMode check, default false: announced, and changes nothing
+// The protocol's other options are accepted without a reply where they
+// change nothing: UCI_ShowCurrLine and UCI_ShowRefutations (check values),
+// UCI_Opponent, UCI_EngineAbout, UCI_SetPositionValue and UCI_Elo (any value)
+// and UCI_LimitStrength false (true is answered: the engine has no weaker play).
 // A value that is refused is reported as an info string and changes nothing.
 #pragma once
 
@@ -35,6 +45,7 @@ extern bool gUciPonder;
 extern int gUciMultiPV;
 extern int gUciMoveOverheadMs;
 extern int gUciThreads;
+extern bool gUciChess960;
 
 // Every option back to its default (the table keeps its size and entries).
 void ResetUciOptions();

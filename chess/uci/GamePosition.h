@@ -44,5 +44,8 @@ bool SetUciPosition(const std::vector<std::string_view>& words, std::string& fau
 // The legal move of `board` written as `word`, or false.
 bool FindLegalMove(const GameBoard& board, std::string_view word, Move& move);
 
-// The three lines of the "d" command: "fen <FEN>", "legal <lan>..." and "check <0|1>".
+// The lines of the "d" command: the board as White sees it (files, then
+// ranks 8 to 1 as "8  r n b q k b n r  8", White's men in upper case, '.' for
+// an empty square, then files again), "fen <FEN>", "key <the position's key
+// in 16 hex digits>", "checkers[ <square>...]", "legal[ <lan>...]" and "check <0|1>".
 std::vector<std::string> DescribePosition(const GameBoard& board);

@@ -191,12 +191,11 @@ void SearchRootMoves(const GameBoard& board, int legalCount, const std::vector<M
 
 // "go infinite" and its kind answer only after "stop", even when the search
 // ended by itself, and a ponder search only after its ponderhit or a stop.
-// An input that ended can bring neither: then the lines queued before its
-// end are served after the bestmove.
+// A quit, or the end of the input, ends the wait as well.
 void WaitForTheGUI() {
   for (;;) {
     TakePonderhit();
-    if (StopRequested() || QuitRequested() || UciInputEnded()) return;
+    if (StopRequested() || QuitRequested()) return;
     if (!sRun.pondering && !sRun.plan.waitForStop) return;
     ServeInputDuringSearch(true);
   }
@@ -254,6 +253,42 @@ void SetReportHooks(bool on) {
   SetRootBoundHook(on ? OnRootBound : nullptr);
 }
 
+// The book's most played reply in `after` (the position after a book move), when it is in the book.
+Move BookReply(const GameBoard& after) {
+  const BookPosition* entry = FindBookPosition(after.hashKey);
+  if (entry == nullptr) return kNoMove;
+  Move legal[kMaxMoves];
+  const int count = LegalMoves(after, legal);
+  Move reply = kNoMove;
+  int most = 0;
+  for (int k = 0; k < entry->numMoves; ++k) {
+    for (int i = 0; i < count; ++i) {
+      if (legal[i].from == entry->fromSquares[k] && legal[i].to == entry->toSquares[k] &&
+          (legal[i].promotion == 0 || legal[i].promotion == Queen) && entry->counts[k] > most) {
+        most = entry->counts[k];
+        reply = Move{legal[i].from, legal[i].to, legal[i].promotion, 0};
+      }
+    }
+  }
+  return reply;
+}
+
+// The reply to ponder on after a book move: the book's, or else the best of a
+// short search, which reports nothing and ends with the go's own limits.
+Move ReplyAfterBookMove(const GameBoard& board, Move bookMove) {
+  GameBoard after;
+  if (!MakeChild(board, bookMove, after)) return kNoMove;
+  const Move fromBook = BookReply(after);
+  if (fromBook.from < NoSquare) return fromBook;
+  PrincipalVariation pv;
+  pv.count = 0;
+  SetReportHooks(false);
+  AgeTableBeforeSearch();
+  IterativeDeepening(sMain, after, kBookReplyDepth, kUnlimitedMs, sRun.plan.hardMs, sRun.plan.hardMs, pv);
+  SetReportHooks(true);
+  return pv.count > 0 && IsValidLegalMove(after, pv.moves[0]) ? pv.moves[0] : kNoMove;
+}
+
 }  // namespace
 
 uint64_t SearchVisits() { return AllSearchVisits() - sRun.startVisits; }
@@ -264,15 +299,13 @@ void RunGoCommand(const std::vector<std::string_view>& words, MonotonicTime arri
   // The GUI's clock has run since the line arrived, whatever kept the engine busy since.
   sProgStartTime = arrivedMicros;
   GoRequest go;
-  std::string fault;
-  if (!ParseGo(words, go, fault)) {
-    UciSendInfoString(fault + "; nothing searched");
-    return;
-  }
+  std::vector<std::string> faults;
+  ParseGo(words, go, faults);
+  for (const std::string& fault : faults) UciSendInfoString(fault + "; left out");
   const GameBoard& board = UciCurrentPosition();
   const std::vector<Move> only = ResolveSearchMoves(board, go.searchMoves);
   const SearchPlan plan = PlanSearch(go, board.side[0].colour, gUciOwnBook, gUciMoveOverheadMs);
-  if (plan.fallback) UciSendInfoString("no time given for the side to move; searching 1 s");
+  if (plan.fallback) UciSendInfoString("no limit this side can use; searching 1 s");
   if (gUciDebug) SendPlan(plan);
 
   sRun.root = &board;
@@ -300,6 +333,9 @@ void RunGoCommand(const std::vector<std::string_view>& words, MonotonicTime arri
     pv.count = 1;
     pv.moves[0] = bookMove;
     UciSendInfoString("book move " + MoveToLAN(bookMove));
+    const Move reply = ReplyAfterBookMove(board, bookMove);
+    if (reply.from < NoSquare) pv.moves[pv.count++] = reply;
+    UciSendLine("info depth 0 nodes 0 time " + std::to_string(ElapsedMilliseconds()) + " pv " + PVText(board, pv));
   } else {
     SearchRootMoves(board, legalCount, only, pv);
   }

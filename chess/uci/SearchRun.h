@@ -26,8 +26,11 @@ extern bool gUciDebug;
 void InstallSearchInputHook();
 
 // The words after "go", which arrived at `arrived` (the GUI's clock for this
-// move runs from then). A malformed request is refused with an info string
-// and searches nothing.
+// move runs from then). Words that cannot be read are named in info strings
+// and left out; the rest is searched, and always answered with a bestmove.
+// A book move comes with "info string book move LAN" and "info depth 0
+// nodes 0 time MS pv LAN [reply]", the reply being the book's most played one
+// in the position after it or else the best of a kBookReplyDepth search.
 void RunGoCommand(const std::vector<std::string_view>& words, MonotonicTime arrived, double arrivedMicros);
 
 // Visits (the bench's counter) of every thread since the running or last search began.
@@ -35,5 +38,7 @@ uint64_t SearchVisits();
 
 // About a millisecond of search between looks at the input and the clock.
 constexpr int kPollIntervalNodes = 4096;
+// The search for a reply to ponder on after a book move the book cannot answer.
+constexpr int kBookReplyDepth = 6;
 // Root moves are reported ("currmove") from this many milliseconds on.
 constexpr int kCurrentMoveAfterMs = 1000;

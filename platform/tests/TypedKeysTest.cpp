@@ -40,7 +40,13 @@ TEST(EscapeFilterTest, DropsSequencesAndLoneEscapesButKeepsWhatFollows) {
       {"\033OA\033OB\033OC\033ODe4", "e4"},  // arrows in application mode
       {"e\033[1;5D4", "e4"},                 // Ctrl-Left: parameters, then the final byte
       {"\033[3~e4", "e4"},                   // Delete
-      {"\033OPe4", "OPe4"},                  // F1 is no arrow: only the Esc goes
+      {"\033OP\033OQ\033OR\033OSe4", "e4"},  // F1-F4
+      {"\033OH\033OF\033OM\033Oxe4", "e4"},  // Home, End, keypad Enter and 8 in application mode
+      {"\033[15~\033[24~e4", "e4"},          // F5 and F12 (xterm), as Esc [ 1 5 ~
+      {"\033[11~\033[1;2Pe4", "e4"},         // F1 (VT220), Shift-F1 (xterm)
+      {"\033[[A\033[[B\033[[Ee4", "e4"},     // F1, F2 and F5 of the Linux console
+      {"\033[[\ne4\n", "\ne4\n"},
+      {"\033[[1e4", "1e4"},
       {"\033O\033[Ae4", "Oe4"},
       {"Nf3\033", "Nf3"},
       {"Nf3\033O", "Nf3O"},
@@ -65,7 +71,12 @@ TEST(EscapeFilterTest, OnlyALoneEscapeInOneReadIsAPress) {
       {"\033[1;5C", false},
       {"\033OB", false},
       {"\033O", true},
-      {"\033OP", true},
+      {"\033O-O", true},
+      {"\033OP", false},
+      {"\033OSx", false},
+      {"\033[15~", false},
+      {"\033[[A", false},
+      {"\033[", false},
       {"\033Nf3", true},
       {"\033\033[A", true},
       {"\033[Ax\033", true},
@@ -147,11 +158,44 @@ TEST_F(TypedAheadTest, EraseKillAndEndOfInputEditAsTheTerminalWould) {
   EXPECT_EQ(Lines("Nf3" + end + end + "e4\n", "d4\n"), (Lines_{"Nf3"}));
 }
 
+TEST_F(TypedAheadTest, WordEraseTakesBackTheLastWordAsTheTerminalDoes) {
+  using Lines_ = std::vector<std::string>;
+  const std::string word = "\x17";
+  struct Case {
+    std::string typed;
+    Lines_ lines;
+  };
+  const Case cases[] = {
+      {"xyz" + word + "Nf3\n", {"Nf3"}},
+      {"e4 Nf3" + word + "d4\n", {"e4 d4"}},
+      {"Nf3  " + word + "e4\n", {"e4"}},          // the blanks after the word go with it
+      {"e8=Q" + word + "R\n", {"e8=R"}},          // a sign ends the word
+      {"O-O" + word + word + "x\n", {"x"}},        // and the next word erase takes it too
+      {"a \xc3\xa9t" + word + "z\n", {"a \xc3\xa9z"}},  // a non-ASCII letter ends it as well
+      {"e4\n" + word + word + "d4\n", {"e4", "d4"}},  // a finished line stays
+      {word + "e4\n", {"e4"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Lines(c.typed, ""), c.lines) << c.typed;
+}
+
+TEST_F(TypedAheadTest, OtherControlBytesAreDropped) {
+  using Lines_ = std::vector<std::string>;
+  std::string typed = "N\x01" "f\x02\x1f" "3\t\r\n";
+  typed += std::string(1, '\0') + "e\x7f\x7f\x0b\x16" + "d4\n";
+  EXPECT_EQ(Lines(typed, ""), (Lines_{"Nf3", "d4"}));
+  EXPECT_EQ(ConsoleTakeOutput(), "Nf3\nd4\n");
+}
+
 TEST_F(TypedAheadTest, EditKeysComeFromTheTerminalSettings) {
   using Lines_ = std::vector<std::string>;
-  TypeAheadSetEditKeys('\b', 'X' - 64, -1);
-  EXPECT_EQ(Lines("Nf4\b3\n\x7f\nab\030d4\n\x04\n", ""), (Lines_{"Nf3", "\x7f", "d4", "\x04"}));
-  TypeAheadSetEditKeys(127, 21, 4);
+  // Ctrl-H erases, Ctrl-R erases a word, Ctrl-X kills, no end-of-input key: Backspace,
+  // Ctrl-W, Ctrl-U and Ctrl-D are then control bytes like any other.
+  TypeAheadSetEditKeys('\b', 'R' - 64, 'X' - 64, -1);
+  EXPECT_EQ(Lines("Nf4\b3\n\x7f\nab\030d4\ne4 Nf3\x12\x17\x15" "d4\n\x04\n", ""),
+            (Lines_{"Nf3", "", "d4", "e4 d4", ""}));
+  TypeAheadSetEditKeys(127, -1, 21, 4);
+  EXPECT_EQ(Lines("e4 xyz\x17\n", ""), (Lines_{"e4 xyz"})) << "no word erase";
+  TypeAheadSetEditKeys(127, 23, 21, 4);
 }
 
 TEST_F(TypedAheadTest, WhatOverflowsTheBufferIsDroppedAndItsLineIsTooLong) {
@@ -186,6 +230,30 @@ TEST_F(TypedAheadTest, EveryDrainTakesAllTheInjectedKeysAtOnce) {
   std::string line;
   EXPECT_EQ(ConsoleReadLine(line), LineStatus::TooLong) << "300 x and e4: one line of 302";
   EXPECT_EQ(ConsoleReadLine(line), LineStatus::EndOfInput);
+}
+
+TEST_F(TypedAheadTest, AnEscThatEndsAReadIsAPressWhateverTheNextReadBrings) {
+  ConsoleRedirectForTest("");
+  struct Drain {
+    const char* read;
+    int result;
+  };
+  const Drain drains[] = {
+      {"\033OP\033[[A\033[15~", -1},  // keys that send Esc are no press
+      {"x\033", kEscapeByte},          // an Esc alone at the end of one read
+      {"[A", -1},                      // and the next read does not make it a key
+      {"\033", kEscapeByte},
+      {"OQ", -1},
+      {"\033", kEscapeByte},
+      {"O-O\n", -1},
+  };
+  for (const Drain& d : drains) {
+    KeyboardInjectKeysForTest(d.read);
+    EXPECT_EQ(KeyboardDrainKeys(), d.result) << d.read;
+  }
+  std::string line;
+  ASSERT_EQ(ConsoleReadLine(line), LineStatus::Ok);
+  EXPECT_EQ(line, "xO-O") << "no Esc, nor the keys' sequences, in the line";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "AttackTables.h"
 #include "Board.h"
+#include "Castling.h"
 #include "HashCodes.h"
 
 // Empty when the record is consistent, else the first disagreement.
@@ -37,12 +38,14 @@ inline std::string PositionFault(const GameBoard& board) {
   for (int square = 0; square < 64; ++square) {
     if ((board.squares[square] == Empty) != !(board.occupied & gBitOn[square])) return "squares vs occupied";
   }
-  // The key is a function of the position alone: every right that is gone,
-  // and the target's file when a pawn of the side to move stands beside the
-  // pawn that passed over it.
+  // The key is a function of the position alone: the four corner rooks'
+  // rights' codes and the code of every right held, by its rook's file (in
+  // chess: every right that is gone), and the target's file when a pawn of
+  // the side to move stands beside the pawn that passed over it.
   for (const BoardSide& side : board.side) {
-    if (!(side.castling & CastleKingSide)) key ^= gCastleKSideHashCode[side.colour];
-    if (!(side.castling & CastleQueenSide)) key ^= gCastleQSideHashCode[side.colour];
+    key ^= gCastleKSideHashCode[side.colour] ^ gCastleQSideHashCode[side.colour];
+    if (side.castling & CastleKingSide) key ^= gCastleRookFileHashCode[side.colour][FileOf(gCastling.rookSquare[side.colour][0])];
+    if (side.castling & CastleQueenSide) key ^= gCastleRookFileHashCode[side.colour][FileOf(gCastling.rookSquare[side.colour][1])];
   }
   if (board.epSquare != NoSquare) {
     const int target = board.epSquare;

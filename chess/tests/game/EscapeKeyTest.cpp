@@ -80,4 +80,30 @@ TEST(EscapeKey, PlaysAtOnceAfterTwoHundredTypedKeysAndKeepsThem) {
   CloseTerminal(t);
 }
 
+TEST(EscapeKey, FunctionAndEditingKeysNeitherStopTheSearchNorReachALine) {
+  Terminal t;
+  size_t afterHuman = StartLongThink(t);
+  // F1-F4, F5 and F12 as xterm sends them, F1 and F5 of the Linux console, Ctrl-Left,
+  // Home in application mode; a move typed between them.
+  Type(t, "\033OPn\033OQ\033ORf\033OS\033[15~\033[24~3\033[[A\033[[E\033[1;5D\033OH\n");
+  EXPECT_FALSE(WaitFor(t, "    1...  ", afterHuman, 2)) << "still thinking";
+  SecondsUntilPlayed(t, afterHuman);
+  ASSERT_TRUE(WaitFor(t, std::string(kPrompt) + "nf3\r\n", afterHuman, 10)) << t.output.substr(afterHuman);
+  ASSERT_TRUE(WaitFor(t, "    2. Nf3", afterHuman, 30));
+  // The computer thinks again; then, at the prompt, the same keys in line mode.
+  ASSERT_TRUE(WaitForRawMode(t, 30));
+  size_t second = t.output.size();
+  Type(t, "\033");
+  ASSERT_TRUE(WaitFor(t, "    2...  ", second, 30));
+  ASSERT_TRUE(WaitFor(t, kPrompt, t.output.find("    2...  ", second), 10));
+  size_t atPrompt = t.output.size();
+  Type(t, "\033OS\033[[Eq\033OP\033[24~\n");
+  EXPECT_TRUE(WaitFor(t, "re-run Quenlark.command.", atPrompt, 10)) << t.output.substr(atPrompt);
+  EXPECT_EQ(t.output.find("Invalid", atPrompt), std::string::npos);
+  int status = WaitForExit(t, 10);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(SameSettings(t.before, CurrentSettings(t)));
+  CloseTerminal(t);
+}
+
 }  // namespace

@@ -21,13 +21,15 @@ class LauncherTest : public ::testing::Test {
     char pattern[] = "/tmp/quenlark-launcher-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     root_ = pattern;
-    for (const char* folder : {"/links", "/more", "/elsewhere"})
-      ASSERT_EQ(mkdir((root_ + folder).c_str(), 0700), 0);
+    for (const char* folder : kFolders) ASSERT_EQ(mkdir((root_ + folder).c_str(), 0700), 0);
   }
   void TearDown() override {
     for (const std::string& path : made_) unlink(path.c_str());
-    for (const char* folder : {"/links", "/more", "/elsewhere", ""}) rmdir((root_ + folder).c_str());
+    for (int i = sizeof kFolders / sizeof kFolders[0] - 1; i >= 0; --i) rmdir((root_ + kFolders[i]).c_str());
+    rmdir(root_.c_str());
   }
+  static constexpr const char* kFolders[] = {"/links", "/more", "/elsewhere", "/elsewhere/deeper",
+                                             "/elsewhere/deeper/still"};
   // A link at `path` below the root holding `target`; "@" stands for the launcher's
   // absolute path, "@relative" for a relative path to it from a folder just below the root.
   void Link(const std::string& path, std::string target) {
@@ -49,12 +51,25 @@ TEST_F(LauncherTest, FindsTheProgramThroughAnyChainOfLinks) {
   Link("/more/second", "@relative");           // a chain of two links, each relative,
   Link("/links/first", "../more/second");      // in two folders
   Link("/links/direct", "../links/quenlark");  // a link to a link named quenlark
-  const char* runs[] = {"../links/quenlark", "../links/relative", "../links/first", "../links/direct"};
-  for (const char* run : runs) {
-    ProgramRun result = RunProgram(run, "", 20, root_ + "/elsewhere");
-    EXPECT_FALSE(result.timedOut) << run;
-    EXPECT_EQ(result.exitStatus, 0) << run;
-    EXPECT_TRUE(result.output == firstScreen) << run << " printed " << result.output.size() << " bytes";
+  // Each link is started from a folder beside the links, from one two levels further
+  // down and from /: a relative link resolved from the current folder instead of its
+  // own lands elsewhere from at least one of them.
+  struct Start {
+    std::string folder, toRoot;  // the folder, and the path from it to the root
+  };
+  const Start starts[] = {{root_ + "/elsewhere", ".."},
+                          {root_ + "/elsewhere/deeper/still", "../../.."},
+                          {"/", root_.substr(1)}};
+  const char* links[] = {"/links/quenlark", "/links/relative", "/links/first", "/links/direct"};
+  for (const Start& start : starts) {
+    for (const char* link : links) {
+      std::string run = start.toRoot + link;
+      ProgramRun result = RunProgram(run, "", 20, start.folder);
+      EXPECT_FALSE(result.timedOut) << run << " from " << start.folder;
+      EXPECT_EQ(result.exitStatus, 0) << run << " from " << start.folder;
+      EXPECT_TRUE(result.output == firstScreen)
+          << run << " from " << start.folder << " printed " << result.output.size() << " bytes";
+    }
   }
   // Started directly, from another folder, it works as before.
   ProgramRun direct = RunProgram(launcher_, "", 20, root_ + "/elsewhere");

@@ -1,9 +1,12 @@
 #include "PseudoTerminal.h"
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/select.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,23 +36,113 @@ Collected Collect(Terminal& t, long microseconds) {
   return Collected::Some;
 }
 
-}  // namespace
+// In a child about to run the program: default actions for every signal (the test
+// process ignores SIGPIPE, for one), or an ignored one as a parent may hand it on,
+// and no core files from the signals that would write them.
+void PrepareSignals(int ignoredSignal) {
+  for (int signo = 1; signo < NSIG; ++signo) signal(signo, SIG_DFL);
+  if (ignoredSignal != 0) signal(ignoredSignal, SIG_IGN);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  rlimit noCore = {0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+}
 
-bool StartOnTerminal(Terminal& t, const char* program, cc_t eraseKey) {
+bool OpenTerminal(Terminal& t, cc_t eraseKey) {
   if (openpty(&t.master, &t.slave, nullptr, nullptr, nullptr) != 0) return false;
   if (tcgetattr(t.slave, &t.before) != 0) return false;
   if (eraseKey != 0) {
     t.before.c_cc[VERASE] = eraseKey;
     if (tcsetattr(t.slave, TCSANOW, &t.before) != 0) return false;
   }
+  return true;
+}
+
+// The one-letter state in /proc/<pid>/stat: T when stopped.
+char ProcessState(pid_t pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  FILE* file = std::fopen(path, "r");
+  if (file == nullptr) return '?';
+  char text[512];
+  size_t n = std::fread(text, 1, sizeof text - 1, file);
+  std::fclose(file);
+  text[n] = '\0';
+  const char* end = std::strrchr(text, ')');
+  return end != nullptr && end[1] == ' ' ? end[2] : '?';
+}
+
+}  // namespace
+
+bool StartOnTerminal(Terminal& t, const char* program, cc_t eraseKey, int ignoredSignal) {
+  if (!OpenTerminal(t, eraseKey)) return false;
   t.pid = fork();
   if (t.pid == 0) {
     close(t.master);
     login_tty(t.slave);
+    PrepareSignals(ignoredSignal);
     execl(program, program, static_cast<char*>(nullptr));
     _exit(127);
   }
   return t.pid > 0;
+}
+
+bool StartAsJob(Terminal& t, const char* program) {
+  if (!OpenTerminal(t, 0)) return false;
+  int jobPipe[2];
+  if (pipe(jobPipe) != 0) return false;
+  t.pid = fork();
+  if (t.pid == 0) {
+    close(t.master);
+    close(jobPipe[0]);
+    login_tty(t.slave);
+    PrepareSignals(0);
+    pid_t job = fork();
+    if (job == 0) {
+      close(jobPipe[1]);
+      setpgid(0, 0);
+      // Into the foreground before the program touches the terminal.
+      signal(SIGTTOU, SIG_IGN);
+      tcsetpgrp(STDIN_FILENO, getpid());
+      signal(SIGTTOU, SIG_DFL);
+      execl(program, program, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    setpgid(job, job);
+    if (write(jobPipe[1], &job, sizeof job) != static_cast<ssize_t>(sizeof job)) _exit(125);
+    close(jobPipe[1]);
+    int status = 0;
+    while (waitpid(job, &status, 0) < 0) {
+      if (errno != EINTR) _exit(124);
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+  }
+  close(jobPipe[1]);
+  bool known = t.pid > 0 && read(jobPipe[0], &t.job, sizeof t.job) == static_cast<ssize_t>(sizeof t.job);
+  close(jobPipe[0]);
+  return known;
+}
+
+void SignalJob(const Terminal& t, int signo) {
+  if (t.job > 0) kill(-t.job, signo);
+}
+
+bool WaitForJobStopped(const Terminal& t, bool stopped, double seconds) {
+  auto deadline = After(seconds);
+  while ((ProcessState(t.job) == 'T') != stopped) {
+    if (Clock::now() > deadline) return false;
+    usleep(2000);
+  }
+  return true;
+}
+
+bool WaitForSettings(Terminal& t, const termios& settings, double seconds) {
+  auto deadline = After(seconds);
+  while (!SameSettings(CurrentSettings(t), settings)) {
+    if (Clock::now() > deadline || Collect(t, 1000) == Collected::Gone) return false;
+  }
+  return true;
 }
 
 bool WaitFor(Terminal& t, const std::string& text, size_t from, double seconds) {
@@ -105,6 +198,10 @@ bool SameSettings(const termios& a, const termios& b) {
 }
 
 void CloseTerminal(Terminal& t) {
+  if (t.job > 0) {
+    kill(t.job, SIGKILL);
+    t.job = -1;
+  }
   if (t.pid > 0) {
     kill(t.pid, SIGKILL);
     waitpid(t.pid, nullptr, 0);

@@ -53,6 +53,43 @@ TEST(TerminalTyping, AMoveTypedWhileTheComputerThinksIsPlayedAfterItsReply) {
   CloseTerminal(t);
 }
 
+TEST(TerminalTyping, WordEraseAndControlBytesTypedAheadAreAppliedAsAtThePrompt) {
+  Terminal t;
+  Start(t);
+  Type(t, "L13\n");
+  ASSERT_TRUE(WaitFor(t, "Level set to 13", 0, 10));
+  Type(t, "a3\n");
+  ASSERT_TRUE(WaitFor(t, "    1. a3", 0, 30));
+  ASSERT_TRUE(WaitForRawMode(t, 30));
+  size_t thinking = t.output.size();
+  // The terminal's word erase (Ctrl-W) takes back "xyz"; Ctrl-A, Ctrl-B and Tab are dropped.
+  Type(t, "xyz\027n\001f\0023\t\n");
+  ASSERT_TRUE(WaitFor(t, "    2. Nf3", thinking, 30)) << t.output.substr(thinking);
+  EXPECT_NE(t.output.find(std::string(kPrompt) + "nf3\r\n", thinking), std::string::npos);
+  EXPECT_EQ(Count(t.output.substr(thinking), "Invalid"), 0u);
+  CloseTerminal(t);
+}
+
+TEST(TerminalTyping, WithoutTheTerminalsExtendedEditingThereIsNoWordErase) {
+  Terminal t;
+  Start(t);
+  // As after `stty -iexten` at the prompt: the line editing then has no word erase.
+  termios plain = t.before;
+  plain.c_lflag &= ~IEXTEN;
+  ASSERT_EQ(tcsetattr(t.slave, TCSANOW, &plain), 0);
+  Type(t, "L13\na3\n");
+  ASSERT_TRUE(WaitFor(t, "    1. a3", 0, 30));
+  ASSERT_TRUE(WaitForRawMode(t, 30));
+  size_t thinking = t.output.size();
+  Type(t, "xyz\027nf3\n");
+  ASSERT_TRUE(WaitFor(t, std::string(kPrompt) + "xyznf3\r\nInvalid", thinking, 30)) << t.output.substr(thinking);
+  Type(t, "q\n");
+  int status = WaitForExit(t, 30);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(SameSettings(plain, CurrentSettings(t)));
+  CloseTerminal(t);
+}
+
 TEST(TerminalTyping, KeysTypedDuringABookMoveAndItsPauseAreKept) {
   Terminal t;
   Start(t);

@@ -241,3 +241,33 @@ TEST(ListMovesTest, EmptyListPrintsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Castling from any start is written king-takes-rook and reads and writes as O-O / O-O-O,
+// also when the king does not move or the two swap; a rook taking nothing of its own stays a rook move.
+TEST(MoveToStringTest, WritesCastlingFromAnyStartAsInChess) {
+  const struct {
+    const char* fen;
+    const char* from;
+    const char* to;
+    const char* san;
+  } cases[] = {
+      {"1rkr4/pppppppp/8/8/8/8/PPPPPPPP/1RKR4 w DBdb - 0 1", "c1", "d1", "O-O"},
+      {"5kr1/pppppppp/8/8/8/8/PPPPPPPP/5KR1 w Gg - 0 1", "f1", "g1", "O-O"},
+      {"6kr/p6p/8/8/8/8/P6P/6KR w Hh - 0 1", "g1", "h1", "O-O"},
+      {"rk6/p7/8/8/8/8/P7/RK6 w Aa - 0 1", "b1", "a1", "O-O-O"},
+      {"1rk5/p6p/8/8/8/8/P6P/1RK5 b Bb - 0 1", "c8", "b8", "O-O-O"},
+      {"1r4k1/8/8/8/8/8/8/1R4K1 w B - 0 1", "g1", "b1", "O-O-O"},
+      {"1r4k1/8/8/8/8/8/8/1R4K1 w B - 0 1", "b1", "b8", "Rxb8+"},
+  };
+  for (const auto& c : cases) {
+    GameBoard board = BoardFromFEN(c.fen);
+    const Move move = LegalMove(board, c.from, c.to);
+    EXPECT_EQ(MoveToString(move, board), c.san) << c.fen;
+    EXPECT_TRUE(SameMove(MoveFromSANString(WithoutTrailingChecks(c.san).c_str(), board, true), move)) << c.fen;
+  }
+  BoardFromFEN(kStandardStartFEN);
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 #include "EngineOptions.h"
 #include "Fen.h"
 #include "GamePosition.h"
+#include "PositionReports.h"
 #include "ProtocolOutput.h"
 #include "Search.h"
 #include "SearchThread.h"
@@ -114,8 +115,8 @@ TEST(CommandInput, SplitsWordsAndNumbers) {
 GoRequest Request(const char* go) {
   std::string text = go;
   GoRequest request;
-  std::string fault;
-  EXPECT_TRUE(ParseGo(SplitWords(text), request, fault)) << go << ": " << fault;
+  std::vector<std::string> faults;
+  EXPECT_TRUE(ParseGo(SplitWords(text), request, faults)) << go << ": " << (faults.empty() ? "" : faults[0]);
   return request;
 }
 
@@ -142,30 +143,68 @@ TEST(CommandInput, ReadsTheWordsOfGo) {
   EXPECT_FALSE(Request("").anyLimit);
 }
 
-TEST(CommandInput, RefusesMalformedGoWords) {
+// A word that cannot be read is named and left out, and the rest of the line
+// still counts; numbers past 64 bits are clamped.
+TEST(CommandInput, LeavesOutBadGoWordsAndReadsTheRest) {
   const struct {
     const char* go;
-    const char* fault;
+    std::vector<std::string> faults;
+    int64_t depth, nodes, mate, whiteTime, movesToGo;
+    bool infinite;
   } cases[] = {
-      {"wtime", "go: wtime needs a number"},
-      {"wtime x", "go: wtime needs a number"},
-      {"depth 0", "go: depth must be at least 1"},
-      {"nodes -5", "go: nodes must be at least 1"},
-      {"mate 0", "go: mate must be at least 1"},
-      {"mate", "go: mate needs a number"},
-      {"depth 3 quickly", "go: unknown word quickly"},
-      {"movetime 1.5", "go: movetime needs a number"},
-      {"searchmoves e2e4 e2", "go: unknown word e2"},
-      {"ponder depth", "go: depth needs a number"},
-      {"movestogo 99999999999999999999", "go: movestogo needs a number"},
+      {"wtime", {"go: wtime needs a number"}, 0, 0, 0, -1, 0, false},
+      {"wtime x depth 3", {"go: wtime needs a number", "go: unknown word x"}, 3, 0, 0, -1, 0, false},
+      {"depth 0 nodes 500", {"go: depth must be at least 1"}, 0, 500, 0, -1, 0, false},
+      {"mate -3", {"go: mate must be at least 1"}, 0, 0, 0, -1, 0, false},
+      {"mate 0 depth -1 nodes 0", {"go: mate must be at least 1", "go: depth must be at least 1",
+                                   "go: nodes must be at least 1"}, 0, 0, 0, -1, 0, false},
+      {"wtime 1000 foo", {"go: unknown word foo"}, 0, 0, 0, 1000, 0, false},
+      {"depth infinite", {"go: depth needs a number"}, 0, 0, 0, -1, 0, true},
+      {"movetime 1.5 mate 2", {"go: movetime needs a number", "go: unknown word 1.5"}, 0, 0, 2, -1, 0, false},
+      {"searchmoves e2e4 e2 depth 4", {"go: unknown word e2"}, 4, 0, 0, -1, 0, false},
+      {"movestogo 99999999999999999999 wtime 123456789012345678901234567890 nodes +99999999999999999999",
+       {}, 0, INT64_MAX, 0, INT64_MAX, INT64_MAX, false},
+      {"wtime -99999999999999999999 mate 18446744073709551616", {}, 0, 0, INT64_MAX, 0, 0, false},
   };
   for (const auto& c : cases) {
     std::string text = c.go;
-    GoRequest request;
-    std::string fault;
-    EXPECT_FALSE(ParseGo(SplitWords(text), request, fault)) << c.go;
-    EXPECT_EQ(fault, c.fault) << c.go;
+    GoRequest go;
+    std::vector<std::string> faults;
+    EXPECT_EQ(ParseGo(SplitWords(text), go, faults), c.faults.empty()) << c.go;
+    EXPECT_EQ(faults, c.faults) << c.go;
+    EXPECT_EQ(go.depth, c.depth) << c.go;
+    EXPECT_EQ(go.nodes, c.nodes) << c.go;
+    EXPECT_EQ(go.mate, c.mate) << c.go;
+    EXPECT_EQ(go.time[White], c.whiteTime) << c.go;
+    EXPECT_EQ(go.movesToGo, c.movesToGo) << c.go;
+    EXPECT_EQ(go.infinite, c.infinite) << c.go;
+    EXPECT_TRUE(go.anyLimit) << c.go;
   }
+  // Past 64 bits still needs the shape of a number.
+  int64_t value = 0;
+  EXPECT_TRUE(ParseClampedInteger("-99999999999999999999", value));
+  EXPECT_EQ(value, INT64_MIN);
+  for (const char* bad : {"", "+", "99999999999999999999x", "1e30"}) EXPECT_FALSE(ParseClampedInteger(bad, value));
+}
+
+// A go whose limits were all left out is searched for the fallback second,
+// not until a stop that may never come; "infinite" still waits for one.
+TEST(TimePlan, AGoWithEveryLimitLeftOutSearchesTheFallbackSecond) {
+  for (const char* go : {"mate 0", "depth 0", "mate -3", "nodes -1", "foo", "wtime x", "ponder depth 0"}) {
+    std::string text = go;
+    GoRequest request;
+    std::vector<std::string> faults;
+    EXPECT_FALSE(ParseGo(SplitWords(text), request, faults)) << go;
+    const SearchPlan plan = PlanSearch(request, White, false, 50);
+    EXPECT_FALSE(plan.waitForStop) << go;
+    EXPECT_TRUE(plan.fallback) << go;
+    EXPECT_EQ(plan.hardMs, kFallbackHardMs) << go;
+  }
+  std::string text = "infinite mate 0";
+  GoRequest request;
+  std::vector<std::string> faults;
+  ParseGo(SplitWords(text), request, faults);
+  EXPECT_TRUE(PlanSearch(request, White, false, 50).waitForStop);
 }
 
 SearchPlan Plan(const char* go, int colour = White, int overhead = 50, bool ownBook = true) {
@@ -529,10 +568,95 @@ TEST(GamePosition, BuildsFromWordsAndKeepsThePositionOnAFault) {
             "position: illegal move a5e1 in rnb1kbnr/pp1ppppp/8/q7/2B1P3/5N2/PPPP1PPP/RNBQ1RK1 b kq - 0 4");
   EXPECT_EQ(FENFromBoard(UciCurrentPosition()), kept);
   std::vector<std::string> lines = DescribePosition(UciCurrentPosition());
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[0], "fen " + kept);
-  EXPECT_EQ(lines[1].rfind("legal ", 0), 0u);
-  EXPECT_EQ(lines[2], "check 0");
+  ASSERT_EQ(lines.size(), 15u);
+  EXPECT_EQ(lines[10], "fen " + kept);
+  EXPECT_EQ(lines[12], "checkers");
+  EXPECT_EQ(lines[13].rfind("legal ", 0), 0u);
+  EXPECT_EQ(lines[14], "check 0");
+}
+
+// "d": the board as White sees it, the FEN, the key, the men giving check,
+// the legal moves and the check flag.
+TEST(GamePosition, DescribesTheBoardItsKeyAndTheCheckers) {
+  const struct {
+    const char* fen;
+    std::vector<std::string> board;
+    const char* checkers;
+    const char* legal;
+  } cases[] = {
+      // A double check by a knight and a rook.
+      {"4k3/8/8/8/8/5n2/8/R3K2r w Q - 0 1",
+       {"   a b c d e f g h", "8  . . . . k . . .  8", "7  . . . . . . . .  7", "6  . . . . . . . .  6",
+        "5  . . . . . . . .  5", "4  . . . . . . . .  4", "3  . . . . . n . .  3", "2  . . . . . . . .  2",
+        "1  R . . . K . . r  1", "   a b c d e f g h"},
+       "checkers h1 f3", "legal e1e2 e1f2"},
+      // A double check by a queen and a pawn; men of both colours on the board.
+      {"rnb1kbnr/pppp1ppp/8/8/8/3P1p2/PPP1KqPP/RNBQ1BNR w kq - 0 1",
+       {"   a b c d e f g h", "8  r n b . k b n r  8", "7  p p p p . p p p  7", "6  . . . . . . . .  6",
+        "5  . . . . . . . .  5", "4  . . . . . . . .  4", "3  . . . P . p . .  3", "2  P P P . K q P P  2",
+        "1  R N B Q . B N R  1", "   a b c d e f g h"},
+       "checkers f2 f3", "legal e2f2"},
+      {"8/8/8/8/8/2k5/8/K7 b - - 0 1",
+       {"   a b c d e f g h", "8  . . . . . . . .  8", "7  . . . . . . . .  7", "6  . . . . . . . .  6",
+        "5  . . . . . . . .  5", "4  . . . . . . . .  4", "3  . . k . . . . .  3", "2  . . . . . . . .  2",
+        "1  K . . . . . . .  1", "   a b c d e f g h"},
+       "checkers", nullptr},
+  };
+  for (const auto& c : cases) {
+    std::string fault;
+    std::string line = std::string("fen ") + c.fen;
+    ASSERT_TRUE(SetUciPosition(SplitWords(line), fault)) << fault;
+    const std::vector<std::string> lines = DescribePosition(UciCurrentPosition());
+    ASSERT_EQ(lines.size(), 15u) << c.fen;
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 10), c.board) << c.fen;
+    EXPECT_EQ(lines[10], std::string("fen ") + c.fen);
+    char key[32];
+    std::snprintf(key, sizeof key, "key %016llx", static_cast<unsigned long long>(UciCurrentPosition().hashKey));
+    EXPECT_EQ(lines[11], key);
+    EXPECT_EQ(lines[11].size(), 20u);
+    EXPECT_EQ(lines[12], c.checkers) << c.fen;
+    if (c.legal != nullptr) {
+      EXPECT_EQ(lines[13], c.legal) << c.fen;
+    }
+    EXPECT_EQ(lines[14], std::string("check ") + (std::string(c.checkers) == "checkers" ? "0" : "1")) << c.fen;
+  }
+  ResetUciPosition();
+}
+
+// "eval": the term table's exact lines, White's column then Black's, each
+// side's own figures, and the totals from White's view and the mover's.
+TEST(PositionReports, EvaluationReportLinesAreFixed) {
+  std::string fault;
+  std::string line = "fen 4k3/8/8/8/8/8/4P3/4K3 b - - 0 1";
+  ASSERT_TRUE(SetUciPosition(SplitWords(line), fault)) << fault;
+  const std::vector<std::string> expected = {
+      "term                  White   Black",
+      "pawns                   100       0",
+      "pieces                    0       0",
+      "piece-square              0       0",
+      "bishop pair               0       0",
+      "castling                -20     -20",
+      "pawn structure            6       0",
+      "pawn support              0       0",
+      "blocked centre            0       0",
+      "rooks                     0       0",
+      "early queen               0       0",
+      "king shelter             10     -15",
+      "king square endgame       4       4",
+      "positional                0     -31",
+      "positional difference 31",
+      "eval white 131",
+      "eval side to move -131",
+  };
+  EXPECT_EQ(EvaluationReport(UciCurrentPosition()), expected);
+  line = "fen 8/8/4k3/8/8/8/8/R3K3 b - - 0 1";
+  ASSERT_TRUE(SetUciPosition(SplitWords(line), fault)) << fault;
+  const std::vector<std::string> report = EvaluationReport(UciCurrentPosition());
+  ASSERT_EQ(report.size(), 8u);
+  EXPECT_EQ(report[5], "mop-up of the bare king -24");
+  EXPECT_EQ(report[6], "eval white 476");
+  EXPECT_EQ(report[7], "eval side to move -476");
+  ResetUciPosition();
 }
 
 // A position keys alike however it was given: by moves from the start or by
@@ -555,7 +679,7 @@ TEST(GamePosition, KeysAPositionAlikeGivenByFenOrByMoves) {
   const uint64_t repeated = now.hashKey;
   line = "fen " + afterE4;
   ASSERT_TRUE(SetUciPosition(SplitWords(line), fault)) << fault;
-  EXPECT_EQ(DescribePosition(UciCurrentPosition())[0], "fen " + afterE4);
+  EXPECT_EQ(DescribePosition(UciCurrentPosition())[10], "fen " + afterE4);
   EXPECT_EQ(UciCurrentPosition().hashKey, repeated);
   ResetUciPosition();
 }
@@ -590,50 +714,66 @@ TEST(CommandInput, ReadsLinesFromItsOwnBuffer) {
   UciInputUseDescriptor(0);
 }
 
-// During a search: stop and ponderhit wherever they stand, isready and quit only in turn.
-TEST(CommandInput, ServesStopPonderhitIsreadyAndQuitAndKeepsTheRest) {
+// During a search: isready answered wherever it stands, stop and ponderhit
+// only before the next go, quit anywhere (the queue then dropped), the end
+// of the input as a quit; every other line kept in order.
+TEST(CommandInput, ServesIsreadyStopPonderhitAndQuitAsTheyStandInTheQueue) {
+  const struct {
+    const char* queued;
+    bool pondering;
+    bool closeInput;
+    bool stop, ponderhit, quit;
+    const char* replies;
+    std::vector<std::string> kept;
+  } cases[] = {
+      {"position startpos\nisready\nstop\nponderhit\n", false, false, true, false, false, "readyok\n",
+       {"position startpos", "ponderhit"}},
+      {"stop\nposition startpos moves e2e4\ngo infinite\nstop\nisready\n", false, false, true, false, false,
+       "readyok\n", {"position startpos moves e2e4", "go infinite", "stop"}},
+      {"go depth 3\nstop\n", false, false, false, false, false, "", {"go depth 3", "stop"}},
+      {"setoption name Clear Hash\nponderhit\nponderhit\n", true, false, false, true, false, "",
+       {"setoption name Clear Hash", "ponderhit"}},
+      {"stop\nposition startpos\ngo ponder\nponderhit\n", true, false, true, false, false, "",
+       {"position startpos", "go ponder", "ponderhit"}},
+      {"ucinewgame\nisready\ngo infinite\nisready now\nquit\nisready\n", false, false, false, false, true,
+       "readyok\nreadyok\n", {}},
+      {"position startpos\ngo depth 5\nisready\n", false, true, false, false, true, "readyok\n", {}},
+      {"  stop  \n\n", false, false, true, false, false, "", {""}},
+  };
+  ConsoleRedirectForTest("");
+  for (const auto& c : cases) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    UciInputUseDescriptor(ends[0]);
+    const std::string text = c.queued;
+    ASSERT_EQ(write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    if (c.closeInput) close(ends[1]);
+    UciInputPoll();
+    if (c.closeInput) UciInputPoll();
+    BeginServingSearchInput(c.pondering);
+    EXPECT_EQ(StopRequested(), c.stop) << c.queued;
+    EXPECT_EQ(PonderhitArrived(), c.ponderhit) << c.queued;
+    EXPECT_EQ(QuitRequested(), c.quit) << c.queued;
+    EXPECT_EQ(ConsoleTakeOutput(), c.replies) << c.queued;
+    std::vector<std::string> kept;
+    for (const InputLine& line : UciInputQueue()) kept.push_back(line.text);
+    EXPECT_EQ(kept, c.kept) << c.queued;
+    if (!c.closeInput) close(ends[1]);
+    close(ends[0]);
+  }
+  // Lines read later are served as they come; a new input starts without the quit.
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
   UciInputUseDescriptor(ends[0]);
-  ConsoleRedirectForTest("");
-  auto Write = [&](const std::string& lines) {
-    ASSERT_EQ(write(ends[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
-  };
-
-  Write("position startpos\nisready\nstop\nponderhit\n");
-  UciInputPoll();
-  BeginServingSearchInput(false);
-  EXPECT_TRUE(StopRequested());
   EXPECT_FALSE(QuitRequested());
-  EXPECT_FALSE(PonderhitArrived());    // not a ponder search: the ponderhit waits for the loop
-  EXPECT_EQ(ConsoleTakeOutput(), "");  // isready waits behind the position
-  ASSERT_EQ(UciInputQueue().size(), 3u);
-  EXPECT_EQ(UciInputQueue()[0].text, "position startpos");
-  EXPECT_EQ(UciInputQueue()[1].text, "isready");
-  EXPECT_EQ(UciInputQueue()[2].text, "ponderhit");
-
-  UciInputQueue().clear();
   BeginServingSearchInput(true);
-  EXPECT_FALSE(StopRequested());
-  Write("setoption name Clear Hash\nponderhit\n");
-  ServeInputDuringSearch(false);
-  EXPECT_TRUE(PonderhitArrived());
-  EXPECT_FALSE(StopRequested());
-  EXPECT_NE(PonderhitArrivalTime(), 0u);
-  Write("ponderhit\n");  // only the first belongs to the search
-  ServeInputDuringSearch(false);
-  ASSERT_EQ(UciInputQueue().size(), 2u);
-  EXPECT_EQ(UciInputQueue()[1].text, "ponderhit");
-
-  UciInputQueue().clear();
-  BeginServingSearchInput(false);
-  Write("isready\nquit\ngo depth 3\n");
+  const std::string later = "isready\nponderhit\n";
+  ASSERT_EQ(write(ends[1], later.data(), later.size()), static_cast<ssize_t>(later.size()));
   ServeInputDuringSearch(false);
   EXPECT_EQ(ConsoleTakeOutput(), "readyok\n");
-  EXPECT_TRUE(QuitRequested());
-  ASSERT_EQ(UciInputQueue().size(), 1u);
-  EXPECT_EQ(UciInputQueue()[0].text, "go depth 3");
-
+  EXPECT_TRUE(PonderhitArrived());
+  EXPECT_NE(PonderhitArrivalTime(), 0u);
+  EXPECT_TRUE(UciInputQueue().empty());
   ConsoleRestoreStandardStreams();
   close(ends[1]);
   close(ends[0]);

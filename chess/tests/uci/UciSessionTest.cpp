@@ -1,8 +1,11 @@
 // Protocol sessions through the real executable, as a GUI holds them.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <sstream>
 #include <string>
@@ -218,6 +221,7 @@ std::vector<SearchLine> SearchLines(const std::vector<std::string>& lines,
   for (const std::string& line : lines) {
     if (line.rfind("info depth ", 0) != 0) continue;
     if (line == "info depth 0 score mate 0" || line == "info depth 0 score cp 0") continue;
+    if (line.rfind("info depth 0 nodes 0 time ", 0) == 0) continue;  // a book move
     CurrentMove current;
     if (ParseCurrentMove(line, current)) {
       if (moves != nullptr) moves->push_back(current);
@@ -261,6 +265,8 @@ TEST_F(UciSession, IdentifiesItselfWithItsOptions) {
       "option name MultiPV type spin default 1 min 1 max 32",
       "option name Move Overhead type spin default 80 min 0 max 5000",
       "option name Threads type spin default 1 min 1 max 128",
+      "option name UCI_AnalyseMode type check default false",
+      "option name UCI_Chess960 type check default false",
       "uciok",
   };
   EXPECT_EQ(lines, expected);
@@ -348,14 +354,14 @@ TEST_F(UciSession, RefusesBadPositionsAndKeepsTheOldOne) {
 
 TEST_F(UciSession, ExplainsUnknownAndMalformedCommands) {
   const char* const bad[] = {"hello",
-                             "go depth",
-                             "go depth x",
-                             "go depth 0",
-                             "go wtime 100 sideways",
-                             "go mate 0",
-                             "go searchmoves e2e4 quickly",
-                             "go ponder movetime",
+                             "go perft",
+                             "go perft 0",
+                             "go perft 21",
+                             "go perft x",
+                             "go perft 2 depth 3",
                              "setoption name Colour value red",
+                             "setoption name UCI_AnalyseMode value maybe",
+                             "setoption name UCI_LimitStrength value true",
                              "setoption Hash 16",
                              "setoption name MultiPV value 0",
                              "setoption name MultiPV value 33",
@@ -496,20 +502,150 @@ TEST_F(UciSession, StopSentWithGoIsSeenAtOnce) {
   (void)start;
 }
 
-TEST_F(UciSession, OtherLinesWaitForTheBestmove) {
+TEST_F(UciSession, IsreadyIsAnsweredAtOnceAndOtherLinesWaitForTheBestmove) {
   Send("position startpos\ngo infinite\n");
   usleep(kSettleMs * 1000);
-  // A position and an isready behind it: both wait, in order, until after the bestmove.
+  // A position and an isready behind it: the isready is answered during the
+  // search, the position waits for the bestmove.
   Send("position startpos moves g1f3\nisready\n");
-  std::vector<std::string> lines;
-  EXPECT_FALSE(ReadEngineUntil(engine, "readyok", 2 * kSettleMs, lines));
-  for (const std::string& l : lines) EXPECT_NE(l.rfind("bestmove", 0), 0u);
+  std::vector<std::string> lines = Until("readyok");
+  for (const std::string& l : lines) EXPECT_NE(l.rfind("bestmove", 0), 0u) << l;
   Send("stop\n");
-  lines = Until("readyok");
-  size_t best = 0;
-  while (best < lines.size() && lines[best].rfind("bestmove ", 0) != 0) ++best;
-  ASSERT_LT(best, lines.size()) << "readyok before bestmove";
+  EXPECT_EQ(BestMove(Until("bestmove ")).size(), 4u);
   EXPECT_EQ(Describe().fen, "rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R b KQkq - 1 1");
+}
+
+// A stop belongs to the search that runs only when it comes before the next
+// go: the second search waits for its own stop.
+TEST_F(UciSession, AStopBehindAQueuedGoWaitsForThatGo) {
+  Send("setoption name OwnBook value false\nposition startpos\ngo infinite\n");
+  usleep(kSettleMs * 1000);
+  Send("stop\nposition startpos moves e2e4\ngo infinite\nstop\n");
+  EXPECT_EQ(BestMove(Until("bestmove ")).size(), 4u);
+  const std::string second = BestMove(Until("bestmove "));
+  EXPECT_TRUE(Contains(Describe().legal, second)) << second;  // a move of Black after e2e4
+  EXPECT_TRUE(Sync().empty());
+}
+
+// The same with ponder searches: a ponderhit behind the next go is that
+// search's, whether the first search ended by a stop or by its own ponderhit.
+TEST_F(UciSession, APonderhitBehindAQueuedGoWaitsForThatGo) {
+  for (const char* first : {"stop", "ponderhit"}) {
+    Send("setoption name OwnBook value false\nsetoption name Ponder value true\nposition startpos moves e2e4\n"
+         "go ponder wtime 2000 btime 2000\n");
+    usleep(kSettleMs * 1000);
+    Send(std::string(first) +
+         "\nposition startpos moves e2e4 e7e5 g1f3\ngo ponder wtime 2000 btime 2000\nponderhit\n");
+    EXPECT_EQ(BestMove(Until("bestmove ")).size(), 4u) << first;
+    const std::string second = BestMove(Until("bestmove "));
+    EXPECT_TRUE(Contains(Describe().legal, second)) << first << ": " << second;
+    EXPECT_TRUE(Sync().empty()) << first;
+  }
+}
+
+TEST_F(UciSession, FiftyQueuedSearchesOnEightThreadsGetFiftyBestmoves) {
+  Send("setoption name OwnBook value false\nsetoption name Threads value 8\n");
+  EXPECT_TRUE(Sync().empty());
+  std::string session;
+  for (int i = 0; i < 50; ++i) session += "position startpos moves e2e4\ngo infinite\nstop\n";
+  // The isready behind them is answered as soon as it is read, during the first search.
+  Send(session + "isready\n");
+  std::vector<std::string> lines;
+  for (int i = 0; i < 50; ++i) {
+    std::vector<std::string> search = Until("bestmove ");
+    ASSERT_EQ(BestMove(search).size(), 4u) << i;
+    lines.insert(lines.end(), search.begin(), search.end());
+  }
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "readyok"), 1);
+  EXPECT_TRUE(Sync().empty());
+}
+
+// A quit, or the end of the input, wherever it stands: the search ends with
+// its bestmove, the lines queued before it are dropped, the program ends.
+TEST_F(UciSession, QuitOrTheEndOfInputAnywhereEndsTheSearchAndTheProgram) {
+  const struct {
+    const char* queued;
+    bool closeInput;
+  } cases[] = {
+      {"ucinewgame\nquit\n", false},
+      {"setoption name Hash value 16\nd\nquit\n", false},
+      {"position startpos moves e2e4\ngo depth 3\nd\nquit\n", false},
+      {"position startpos moves e2e4\nd\n", true},
+  };
+  for (const auto& c : cases) {
+    EngineProcess session;
+    ASSERT_TRUE(StartEngine(session, kEngine));
+    SendToEngine(session, "setoption name OwnBook value false\nposition startpos\ngo infinite\n");
+    usleep(kSettleMs * 1000);
+    SendToEngine(session, c.queued);
+    if (c.closeInput) {
+      close(session.toEngine);
+      session.toEngine = -1;
+    }
+    // Never an assertion before the exit: an engine left running would outlive the test.
+    std::vector<std::string> lines;
+    EXPECT_TRUE(ReadEngineUntil(session, "bestmove ", kAnswerMs, lines)) << c.queued;
+    EXPECT_EQ(BestMove(lines).size(), 4u) << c.queued;
+    // Nothing after the bestmove (neither the d nor the second go ran), and
+    // the output ends while the engine's input is still open: it has ended.
+    std::string line;
+    const long long start = NowMs();
+    EXPECT_FALSE(ReadEngineLine(session, kAnswerMs, line)) << c.queued << ": " << line;
+    EXPECT_LT(NowMs() - start, kAnswerMs / 2) << c.queued << ": the engine still runs";
+    EXPECT_EQ(WaitForEngineExit(session, kAnswerMs), 0) << c.queued;
+  }
+  // End of input with the queue holding a go: that search ends at once too.
+  EngineProcess session;
+  ASSERT_TRUE(StartEngine(session, kEngine));
+  SendToEngine(session, "setoption name OwnBook value false\nposition startpos\ngo infinite\n");
+  close(session.toEngine);
+  session.toEngine = -1;
+  std::vector<std::string> lines;
+  EXPECT_TRUE(ReadEngineUntil(session, "bestmove ", kAnswerMs, lines));
+  EXPECT_EQ(WaitForEngineExit(session, kAnswerMs), 0);
+}
+
+// Every go answers: words that cannot be read are named and left out, the
+// rest is searched, and with nothing left the fallback second applies (the
+// plan shows it), never a wait for a stop.
+TEST_F(UciSession, AGoWithWordsLeftOutIsStillAnswered) {
+  const struct {
+    const char* go;
+    std::vector<std::string> said;  // the info strings before the search
+  } cases[] = {
+      {"go mate 0",
+       {"info string go: mate must be at least 1; left out", "info string no limit this side can use; searching 1 s",
+        "info string plan soft 600 hard 1000 depth 64 nodes 0"}},
+      {"go depth 0",
+       {"info string go: depth must be at least 1; left out", "info string no limit this side can use; searching 1 s",
+        "info string plan soft 600 hard 1000 depth 64 nodes 0"}},
+      {"go mate -3",
+       {"info string go: mate must be at least 1; left out", "info string no limit this side can use; searching 1 s",
+        "info string plan soft 600 hard 1000 depth 64 nodes 0"}},
+      {"go wtime 1000 foo",
+       {"info string go: unknown word foo; left out", "info string no limit this side can use; searching 1 s",
+        "info string plan soft 600 hard 1000 depth 64 nodes 0"}},
+      {"go depth x nodes 3000",
+       {"info string go: depth needs a number; left out", "info string go: unknown word x; left out",
+        "info string plan soft 1073741824 hard 1073741824 depth 64 nodes 3000"}},
+      {"go wtime 99999999999999999999 btime 99999999999999999999 depth 2",
+       {"info string plan soft 1073741824 hard 1073741824 depth 2 nodes 0"}},
+  };
+  // Black to move (so White's clock is no limit for it) with one legal move,
+  // the king taking the queen: each search ends at depth 5.
+  std::string session = "setoption name OwnBook value false\ndebug on\nposition fen 7K/8/8/8/8/8/6Q1/7k b - - 0 1\n";
+  for (const auto& c : cases) session += std::string(c.go) + "\n";
+  Send(session);
+  for (const auto& c : cases) {
+    std::vector<std::string> lines = Until("bestmove ");
+    std::vector<std::string> said;
+    for (const std::string& line : lines) {
+      if (line.rfind("info string ", 0) == 0) said.push_back(line);
+    }
+    EXPECT_EQ(said, c.said) << c.go;
+    EXPECT_EQ(BestMove(lines), "h1g2") << c.go;
+  }
+  EXPECT_TRUE(Sync().empty());
 }
 
 TEST_F(UciSession, QuitEndsASearch) {
@@ -550,15 +686,42 @@ TEST_F(UciSession, StopEndsASearchOnEightThreads) {
   EXPECT_FALSE(BestMove(Go("go depth 6")).empty());
 }
 
+// A book move: its info string, a depth-0 line with the move and the reply
+// as pv, and the bestmove naming the same reply to ponder on.
+void ExpectBookAnswer(const std::vector<std::string>& lines, std::string& best, std::string& ponder) {
+  ASSERT_EQ(lines.size(), 3u);
+  best = BestMove(lines, &ponder);
+  ASSERT_EQ(best.size(), 4u);
+  ASSERT_FALSE(ponder.empty()) << lines.back();
+  EXPECT_EQ(lines[0], "info string book move " + best);
+  const std::vector<std::string> words = Words(lines[1]);
+  ASSERT_EQ(words.size(), 10u) << lines[1];
+  EXPECT_EQ(lines[1], "info depth 0 nodes 0 time " + words[6] + " pv " + best + " " + ponder);
+  EXPECT_TRUE(IsCount(words[6])) << lines[1];
+}
+
 TEST_F(UciSession, OwnBookAnswersOpeningsUnderAClock) {
   const std::set<std::string> firstMoves = {"g1f3", "c2c4", "d2d4", "e2e4"};
+  const std::set<std::string> replies = {"d7d5", "g8f6", "e7e5", "c7c5", "e7e6", "c7c6", "d7d6", "g7g6", "b7b6",
+                                         "f7f5"};
   Send("position startpos\n");
   std::vector<std::string> lines = Go("go wtime 60000 btime 60000");
-  EXPECT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0].rfind("info string book move ", 0), 0u);
-  EXPECT_EQ(firstMoves.count(BestMove(lines)), 1u);
-  EXPECT_EQ(Words(lines.back()).size(), 2u);  // a book move has no reply to ponder on
+  std::string best, ponder;
+  ExpectBookAnswer(lines, best, ponder);
+  EXPECT_EQ(firstMoves.count(best), 1u) << best;
+  EXPECT_EQ(replies.count(ponder), 1u) << ponder;  // the book's own reply
+  // The last move of a book line: the position after it is not in the book,
+  // and a short search finds the reply.
+  const std::string line = "g1f3 d7d5 c2c4 d5d4 e2e3 b8c6 e3d4 c6d4 f3d4 d8d4";
+  Send("position startpos moves " + line + "\n");
+  ExpectBookAnswer(Go("go wtime 60000 btime 60000"), best, ponder);
+  EXPECT_EQ(best, "b1c3");
+  Send("position startpos moves " + line + " b1c3\n");
+  EXPECT_TRUE(Contains(Describe().legal, ponder)) << ponder;
+  // That position is not in the book: it is searched.
+  EXPECT_FALSE(IterationLines(Go("go wtime 60000 btime 60000 movestogo 40")).empty());
   // Analysis searches, and so does everything once OwnBook is off.
+  Send("position startpos\n");
   EXPECT_FALSE(IterationLines(Go("go depth 3")).empty());
   Send("setoption name ownbook value false\n");
   EXPECT_FALSE(IterationLines(Go("go movetime 200")).empty());
@@ -906,4 +1069,234 @@ TEST_F(UciSession, MoveOverheadComesOffTheTimeOfEveryMove) {
             "info string plan soft 1312 hard 1312");
 }
 
+// Castling is written king-takes-rook with UCI_Chess960 on, and outside
+// chess's layout with it off; the king-takes-rook form is read either way.
+TEST_F(UciSession, WritesAndReadsCastlingAsUciChess960Says) {
+  const std::string corners = "position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1";
+  const std::string any = "position fen 1rkr4/pppppppp/8/8/8/8/PPPPPPPP/1RKR4 w DBdb - 0 1";
+  struct Case {
+    bool chess960;
+    std::string command;
+    std::vector<std::string> listed, unlisted;  // castling moves in the legal list, and forms that are not there
+    const char* fen;                            // after the command; nullptr: refused
+  };
+  const Case cases[] = {
+      {false, corners, {"e1g1", "e1c1"}, {"e1h1", "e1a1"}, "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"},
+      {false, corners + " moves e1g1 e8c8", {}, {}, "2kr3r/8/8/8/8/8/8/R4RK1 w - - 0 2"},
+      {false, corners + " moves e1h1 e8a8", {}, {}, "2kr3r/8/8/8/8/8/8/R4RK1 w - - 0 2"},
+      {false, any, {"c1d1"}, {"c1b1", "c1g1"}, "1rkr4/pppppppp/8/8/8/8/PPPPPPPP/1RKR4 w DBdb - 0 1"},
+      {false, any + " moves c1d1", {}, {}, "1rkr4/pppppppp/8/8/8/8/PPPPPPPP/1R3RK1 b db - 0 1"},
+      {true, corners, {"e1h1", "e1a1"}, {"e1g1", "e1c1"}, "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"},
+      {true, corners + " moves e1h1 e8a8", {}, {}, "2kr3r/8/8/8/8/8/8/R4RK1 w - - 0 2"},
+      {true, corners + " moves e1g1", {}, {}, nullptr},
+      {true, any + " moves c1d1 c8d8", {}, {}, "1r3rk1/pppppppp/8/8/8/8/PPPPPPPP/1R3RK1 w - - 0 2"},
+      {true, "position fen 5kr1/pppppppp/8/8/8/8/PPPPPPPP/5KR1 w Gg - 0 1 moves f1g1", {}, {},
+       "5kr1/pppppppp/8/8/8/8/PPPPPPPP/5RK1 b g - 0 1"},
+      {true, "position fen rk6/p7/8/8/8/8/P7/RK6 w Qq - 0 1", {"b1a1", "b1c1"}, {}, "rk6/p7/8/8/8/8/P7/RK6 w Qq - 0 1"},
+      {true, "position fen rk6/p7/8/8/8/8/P7/RK6 w Qq - 0 1 moves b1a1", {}, {}, "rk6/p7/8/8/8/8/P7/2KR4 b q - 0 1"},
+      {true, "position fen qbbnrnkr/pppppppp/8/8/8/8/PPPPPPPP/QBBNRNKR w KQkq - 0 1 moves f1g3 f8g6 g1h1", {}, {},
+       "qbbnr1kr/pppppppp/6n1/8/8/6N1/PPPPPPPP/QBBNRRK1 b kq - 0 2"},
+  };
+  for (const Case& c : cases) {
+    Send(std::string("setoption name UCI_Chess960 value ") + (c.chess960 ? "true" : "false") + "\n" + any + "\n");
+    Send(c.command + "\n");
+    std::vector<std::string> said = Sync();
+    if (c.fen == nullptr) {
+      ASSERT_EQ(said.size(), 1u) << c.command;
+      EXPECT_EQ(said[0].rfind("info string position: illegal move", 0), 0u) << said[0];
+      continue;
+    }
+    EXPECT_TRUE(said.empty()) << c.command << ": " << (said.empty() ? "" : said[0]);
+    Report report = Describe();
+    EXPECT_EQ(report.fen, c.fen) << c.command;
+    for (const std::string& move : c.listed) EXPECT_TRUE(Contains(report.legal, move)) << c.command << " " << move;
+    for (const std::string& move : c.unlisted) EXPECT_FALSE(Contains(report.legal, move)) << c.command << " " << move;
+  }
+  // A refused Chess960 position leaves the old position castling as before.
+  Send("setoption name UCI_Chess960 value false\n" + corners + "\n" + any + " moves c1c3\n");
+  EXPECT_EQ(Sync().size(), 1u);
+  Report kept = Describe();
+  EXPECT_EQ(kept.fen, "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+  EXPECT_TRUE(Contains(kept.legal, "e1g1") && Contains(kept.legal, "e1c1"));
+  EXPECT_EQ(kept.legal.size(), 26u);
+}
+
+TEST_F(UciSession, BestmoveCastlesKingTakesRookAndUcinewgameKeepsTheOption) {
+  Send("setoption name UCI_Chess960 value true\nucinewgame\n"
+       "position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6\ngo depth 1 searchmoves e1h1\n");
+  std::vector<std::string> lines = Until("bestmove");
+  EXPECT_EQ(Words(lines.back())[1], "e1h1");
+  Send("position fen 1rk5/p6p/8/8/8/8/P6P/1RK5 b Bb - 0 1\ngo depth 2 searchmoves c8b8\n");
+  lines = Until("bestmove");
+  EXPECT_EQ(Words(lines.back())[1], "c8b8");
+  Send("setoption name UCI_Chess960 value false\nposition startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6\n"
+       "go depth 1 searchmoves e1g1\n");
+  lines = Until("bestmove");
+  EXPECT_EQ(Words(lines.back())[1], "e1g1");
+}
+
+TEST_F(UciSession, NamesTheCastlingRightsItDrops) {
+  Send("position fen r3k2r/8/8/8/8/8/3K4/R6R w KQkqx - 0 1\n");
+  const std::vector<std::string> expected = {
+      "info string castling right K dropped: the white king is not on its first rank",
+      "info string castling right Q dropped: the white king is not on its first rank",
+      "info string castling field: x is not a castling letter; dropped",
+  };
+  EXPECT_EQ(Sync(), expected);
+  EXPECT_EQ(Describe().fen, "r3k2r/8/8/8/8/8/3K4/R6R w kq - 0 1");
+  // A refused position says only why it was refused.
+  Send("position fen 4k3/8/8/8/8/8/8/4K3 w KQ - 0 1 moves e1e3\n");
+  std::vector<std::string> said = Sync();
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(said[0].rfind("info string position: illegal move e1e3", 0), 0u) << said[0];
+}
+
 }  // namespace
+
+namespace {
+
+// Every line a program prints to its standard output.
+std::vector<std::string> ProgramLines(const std::string& command) {
+  std::vector<std::string> lines;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return lines;
+  char buffer[4096];
+  std::string output;
+  while (fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+  pclose(pipe);
+  std::istringstream in(output);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+// "nodes N time S nps R" with its figures taken out: "nodes N".
+std::string WithoutTheTime(const std::string& line) {
+  const size_t at = line.find(" time ");
+  return line.rfind("nodes ", 0) == 0 && at != std::string::npos ? line.substr(0, at) : line;
+}
+
+}  // namespace
+
+// "go perft N": the lines of quenlark-perft for the same position, and the
+// known totals; no bestmove (it is no search).
+TEST_F(UciSession, GoPerftCountsAsQuenlarkPerftDoes) {
+  const struct {
+    const char* fen;
+    int depth;
+    const char* total;
+  } cases[] = {
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 3, "nodes 8902"},
+      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 3, "nodes 97862"},
+      {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 4, "nodes 43238"},
+      {"n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1", 3, "nodes 9483"},
+  };
+  std::string session;
+  for (const auto& c : cases) session += "position fen " + std::string(c.fen) + "\ngo perft " + std::to_string(c.depth) + "\n";
+  Send(session);
+  for (const auto& c : cases) {
+    std::vector<std::string> lines = Until("nodes ");
+    const std::vector<std::string> reference = ProgramLines(std::string(QUENLARK_PERFT_EXECUTABLE) + " " +
+                                                            std::to_string(c.depth) + " '" + c.fen + "'");
+    ASSERT_EQ(lines.size(), reference.size()) << c.fen;
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(WithoutTheTime(lines[i]), WithoutTheTime(reference[i])) << c.fen;
+    EXPECT_EQ(WithoutTheTime(lines.back()), c.total) << c.fen;
+    const std::vector<std::string> words = Words(lines.back());
+    ASSERT_EQ(words.size(), 6u) << lines.back();
+    EXPECT_EQ(words[2], "time");
+    EXPECT_EQ(words[4], "nps");
+    long long sum = 0;
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+      const std::vector<std::string> move = Words(lines[i]);
+      ASSERT_EQ(move.size(), 2u) << lines[i];
+      EXPECT_TRUE(IsLAN(move[0].substr(0, move[0].size() - 1)) && move[0].back() == ':') << lines[i];
+      sum += std::stoll(move[1]);
+    }
+    EXPECT_EQ("nodes " + std::to_string(sum), c.total) << c.fen;
+  }
+  EXPECT_TRUE(Sync().empty());  // nothing more: no bestmove
+}
+
+// "eval": the terms add up to the totals, which are the bench's evaluation
+// of the position, from White's view and from the side to move's.
+TEST_F(UciSession, EvalPrintsTheTermsAndTheTotalsOfTheEvaluation) {
+  for (const char* fen : {"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+                          "2q1rr1k/3bbnnp/p2p1pp1/2pPp3/PpP1P1P1/1P2BNNP/2BQ1PRK/7R b - - 0 1",
+                          "8/8/4k3/8/8/8/8/R3K3 b - - 0 1", "8/8/4k3/8/8/2N5/8/4K3 w - - 0 1"}) {
+    Send("position fen " + std::string(fen) + "\neval\n");
+    std::vector<std::string> lines = Until("eval side to move ");
+    ASSERT_GE(lines.size(), 7u);
+    EXPECT_EQ(lines[0], "term                  White   Black");
+    const std::vector<std::string> bench = ProgramLines(std::string(QUENLARK_BENCH_EXECUTABLE) + " eval " + fen);
+    ASSERT_EQ(bench.size(), 1u);
+    const std::string sideToMove = Words(lines.back()).back();
+    EXPECT_EQ("eval " + sideToMove, bench[0]) << fen;
+    const bool whiteToMove = Words(fen)[1] == "w";
+    const std::string white = lines[lines.size() - 2];
+    ASSERT_EQ(white.rfind("eval white ", 0), 0u) << white;
+    EXPECT_EQ(std::stoi(Words(white).back()), whiteToMove ? std::stoi(sideToMove) : -std::stoi(sideToMove)) << fen;
+    // The material terms and the positional difference (or the rule that replaced it) make the total.
+    long long sum = 0;
+    bool ruled = false;
+    for (size_t i = 1; i + 2 < lines.size(); ++i) {
+      const std::vector<std::string> words = Words(lines[i]);
+      const std::string name = lines[i].substr(0, 21);
+      if (name.rfind("pawns ", 0) == 0 || name.rfind("pieces ", 0) == 0 || name.rfind("piece-square ", 0) == 0 ||
+          name.rfind("bishop pair ", 0) == 0) {
+        EXPECT_EQ(lines[i].size(), 35u) << lines[i];
+        sum += std::stoll(words[words.size() - 2]) - std::stoll(words.back());
+      } else if (lines[i].rfind("positional difference ", 0) == 0 || lines[i].rfind("mop-up of the bare king ", 0) == 0) {
+        sum += std::stoll(words.back());
+      } else if (lines[i] == "no pawns and too little material to mate: the score is 0") {
+        ruled = true;
+      }
+    }
+    EXPECT_EQ(ruled ? 0 : sum, std::stoll(Words(white).back())) << fen;
+  }
+}
+
+// "quenlark-uci bench" is quenlark-bench: the same lines, the same nodes.
+TEST(UciBench, TheEngineBenchIsTheBenchsOwn) {
+#ifdef QUENLARK_SANITIZED
+  const std::string depth = " 8";  // the full suite is for the bench signature test
+#else
+  const std::string depth = "";
+#endif
+  const std::vector<std::string> engine = ProgramLines(std::string(kEngine) + " bench" + depth);
+  const std::vector<std::string> bench = ProgramLines(std::string(QUENLARK_BENCH_EXECUTABLE) + depth);
+  ASSERT_EQ(engine.size(), 21u);
+  ASSERT_EQ(bench.size(), 21u);
+  for (size_t i = 0; i < engine.size(); ++i) EXPECT_EQ(WithoutTheTime(engine[i]), WithoutTheTime(bench[i]));
+  if (depth.empty()) {
+    EXPECT_EQ(WithoutTheTime(engine.back()), "nodes 41017594");
+  }
+  const std::vector<std::string> words = Words(engine.back());
+  ASSERT_EQ(words.size(), 6u);
+  EXPECT_EQ(words[2], "time");
+  EXPECT_EQ(words[4], "nps");
+  // Anything else on the command line is refused with the usage.
+  for (const char* bad : {" bench 0", " bench x", " benchmark", " bench 3 4"}) {
+    EXPECT_TRUE(ProgramLines(std::string(kEngine) + bad + " 2>/dev/null").empty()) << bad;
+    EXPECT_EQ(WEXITSTATUS(std::system((std::string(kEngine) + bad + " 2>/dev/null </dev/null").c_str())), 2) << bad;
+  }
+}
+
+// The protocol's own options are taken without a word where they change nothing.
+TEST_F(UciSession, TakesTheProtocolsOwnOptionsSilently) {
+  Send("setoption name UCI_AnalyseMode value true\n"
+       "setoption name UCI_Opponent value GM 2800 human Some Player\n"
+       "setoption name UCI_EngineAbout value anything at all\n"
+       "setoption name UCI_ShowCurrLine value false\n"
+       "setoption name UCI_ShowRefutations value true\n"
+       "setoption name UCI_LimitStrength value false\n"
+       "setoption name UCI_Elo value 1500\n"
+       "setoption name uci_analysemode value false\n");
+  EXPECT_TRUE(Sync().empty());
+  Send("setoption name UCI_LimitStrength value true\n");
+  EXPECT_EQ(Sync(), std::vector<std::string>{"info string UCI_LimitStrength: the engine always plays at its full strength"});
+  Send("setoption name UCI_AnalyseMode value maybe\n");
+  EXPECT_EQ(Sync(), std::vector<std::string>{"info string UCI_AnalyseMode must be true or false, not maybe; it stays false"});
+  // Searching goes on as before.
+  Send("setoption name OwnBook value false\nposition startpos\n");
+  EXPECT_FALSE(IterationLines(Go("go depth 3")).empty());
+}

@@ -36,22 +36,24 @@ std::vector<std::string> SplitLines(const std::string& text) {
 }
 
 // The engine's replies to `session`, read through a pipe as the program reads
-// its input. A last empty line keeps the input from ending inside a search
-// (which would count as a quit).
+// its input, a line at a time as a GUI sends them: each once the one before
+// has been answered, so that no later line (or the input's end, a quit) is
+// queued behind a search.
 std::vector<std::string> RunSession(const std::string& session) {
-  const std::string input = session + "\n\n";
   int ends[2];
   EXPECT_EQ(pipe(ends), 0);
-  EXPECT_EQ(write(ends[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
-  close(ends[1]);
   UciInputUseDescriptor(ends[0]);
   ConsoleRedirectForTest("");
-  InputLine line;
-  while (UciInputNextLine(line) && HandleUciCommand(line)) {
+  for (const std::string& text : SplitLines(session)) {
+    const std::string input = text + "\n";
+    EXPECT_EQ(write(ends[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    InputLine line;
+    if (!UciInputNextLine(line) || !HandleUciCommand(line)) break;
   }
   const std::string output = ConsoleTakeOutput();
   ConsoleRestoreStandardStreams();
   UciInputUseDescriptor(0);
+  close(ends[1]);
   close(ends[0]);
   return SplitLines(output);
 }

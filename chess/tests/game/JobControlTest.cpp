@@ -1,0 +1,168 @@
+// The real quenlark on a pseudo-terminal under job control and signals: a stop hands
+// the terminal back in its own settings, a continue puts back the program's mode, and
+// every signal that ends it restores the terminal first.
+#include <gtest/gtest.h>
+#include <csignal>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "PseudoTerminal.h"
+
+namespace {
+
+const char kPrompt[] = "Enter move or command: ";
+
+// The shell's own line mode, as it sets it while the job is stopped: canonical and
+// echoing, but not the program's settings (another erase key).
+termios ShellLineMode(const termios& before) {
+  termios shell = before;
+  shell.c_lflag |= ICANON | ECHO;
+  shell.c_cc[VERASE] = before.c_cc[VERASE] == '\b' ? 127 : '\b';
+  return shell;
+}
+
+// Stops the job as Ctrl-Z would, checks the terminal is handed back in the settings the
+// program found, lets the shell set its line mode, and continues the job.
+void StopAndContinue(Terminal& t, const char* when) {
+  SignalJob(t, SIGTSTP);
+  ASSERT_TRUE(WaitForJobStopped(t, true, 10)) << when << ": the program really stops";
+  EXPECT_TRUE(SameSettings(t.before, CurrentSettings(t))) << when << ": stopped in the saved settings";
+  termios shell = ShellLineMode(t.before);
+  ASSERT_EQ(tcsetattr(t.slave, TCSANOW, &shell), 0);
+  SignalJob(t, SIGCONT);
+  ASSERT_TRUE(WaitForJobStopped(t, false, 10)) << when;
+}
+
+// Esc makes the computer play at once: its move shows after `from`, then the prompt.
+void PressEscape(Terminal& t, const std::string& move, size_t from) {
+  Type(t, "\033");
+  ASSERT_TRUE(WaitFor(t, move, from, 5)) << t.output.substr(from);
+  ASSERT_TRUE(WaitFor(t, kPrompt, t.output.find(move, from), 10));
+}
+
+void QuitAndCheckTheSettings(Terminal& t) {
+  size_t from = t.output.size();
+  Type(t, "q\n");
+  EXPECT_TRUE(WaitFor(t, "re-run Quenlark.command.", from, 10));
+  int status = WaitForExit(t, 10);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(SameSettings(t.before, CurrentSettings(t))) << "after the exit";
+}
+
+TEST(JobControl, StoppedAndContinuedWhileThinkingItIsRawAgainAndEscStillPlays) {
+  Terminal t;
+  ASSERT_TRUE(StartAsJob(t, "./quenlark"));
+  ASSERT_TRUE(WaitFor(t, kPrompt, 0, 30));
+  Type(t, "L20\na3\n");
+  ASSERT_TRUE(WaitFor(t, "    1. a3", 0, 30));
+  size_t afterHuman = t.output.size();
+  ASSERT_TRUE(WaitForRawMode(t, 30));
+  StopAndContinue(t, "thinking");
+  ASSERT_TRUE(WaitForRawMode(t, 10)) << "raw mode is back when continued";
+  termios raw = CurrentSettings(t);
+  EXPECT_EQ(raw.c_cc[VMIN], 0);
+  EXPECT_EQ(raw.c_cc[VERASE], t.before.c_cc[VERASE]) << "made from the saved settings, not the shell's";
+  PressEscape(t, "    1...  ", afterHuman);
+  EXPECT_TRUE(WaitForSettings(t, t.before, 5)) << "the saved settings at the prompt";
+  // A move typed at the prompt still works, and so does Esc in the next think.
+  size_t second = t.output.size();
+  Type(t, "Nf3\n");
+  ASSERT_TRUE(WaitFor(t, "    2. Nf3", second, 30));
+  ASSERT_TRUE(WaitForRawMode(t, 30));
+  StopAndContinue(t, "thinking again");
+  ASSERT_TRUE(WaitForRawMode(t, 10));
+  PressEscape(t, "    2...  ", second);
+  QuitAndCheckTheSettings(t);
+  CloseTerminal(t);
+}
+
+TEST(JobControl, StoppedAndContinuedAtThePromptItsLineModeIsBack) {
+  Terminal t;
+  ASSERT_TRUE(StartAsJob(t, "./quenlark"));
+  ASSERT_TRUE(WaitFor(t, kPrompt, 0, 30));
+  // At the first prompt, before the computer ever had its turn.
+  StopAndContinue(t, "first prompt");
+  EXPECT_TRUE(WaitForSettings(t, t.before, 5)) << "the program's line mode, not the shell's";
+  Type(t, "L20\na3\n");
+  ASSERT_TRUE(WaitFor(t, "    1. a3", 0, 30));
+  size_t afterHuman = t.output.size();
+  ASSERT_TRUE(WaitForRawMode(t, 30));
+  PressEscape(t, "    1...  ", afterHuman);
+  // At a prompt after a think.
+  StopAndContinue(t, "later prompt");
+  EXPECT_TRUE(WaitForSettings(t, t.before, 5));
+  size_t second = t.output.size();
+  Type(t, "Nf3\n");
+  ASSERT_TRUE(WaitFor(t, "    2. Nf3", second, 30));
+  ASSERT_TRUE(WaitForRawMode(t, 30));
+  PressEscape(t, "    2...  ", second);
+  QuitAndCheckTheSettings(t);
+  CloseTerminal(t);
+}
+
+TEST(JobControl, WithNoShellToStopForCtrlZLeavesItThinkingInRawMode) {
+  // The program leads its own session here, as when a terminal runs it directly:
+  // the stop of Ctrl-Z is dropped, and the program goes on as it was.
+  Terminal t;
+  ASSERT_TRUE(StartOnTerminal(t, "./quenlark"));
+  ASSERT_TRUE(WaitFor(t, kPrompt, 0, 30));
+  Type(t, "L20\na3\n");
+  ASSERT_TRUE(WaitFor(t, "    1. a3", 0, 30));
+  size_t afterHuman = t.output.size();
+  ASSERT_TRUE(WaitForRawMode(t, 30));
+  Type(t, "\x1a");
+  usleep(300000);
+  ASSERT_TRUE(WaitForRawMode(t, 1)) << "still raw";
+  PressEscape(t, "    1...  ", afterHuman);
+  QuitAndCheckTheSettings(t);
+  CloseTerminal(t);
+}
+
+TEST(JobControl, EverySignalThatEndsItRestoresTheTerminalFirstAndEndsItAsTheSignalWould) {
+  // Sent from outside; the faults a sanitizer's runtime handles itself (SIGSEGV, SIGBUS,
+  // SIGFPE) are left to the test of a fault below.
+  const int endings[] = {SIGQUIT, SIGABRT, SIGPIPE, SIGUSR1,  SIGUSR2, SIGALRM,
+                         SIGXCPU, SIGXFSZ, SIGSYS,  SIGVTALRM, SIGTRAP, SIGRTMIN + 3};
+  for (int signo : endings) {
+    Terminal t;
+    ASSERT_TRUE(StartOnTerminal(t, "./quenlark"));
+    ASSERT_TRUE(WaitFor(t, kPrompt, 0, 30));
+    Type(t, "L20\na3\n");
+    ASSERT_TRUE(WaitForRawMode(t, 30)) << signo;
+    kill(t.pid, signo);
+    int status = WaitForExit(t, 30);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signo) << signo << " " << status;
+    EXPECT_TRUE(SameSettings(t.before, CurrentSettings(t))) << signo;
+    CloseTerminal(t);
+  }
+}
+
+TEST(JobControl, AFaultRestoresTheTerminalAndMeetsTheHandlerThatWasThereFirst) {
+  Terminal t;
+  ASSERT_TRUE(StartOnTerminal(t, "./tests/faulting_program"));
+  int status = WaitForExit(t, 30);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 77) << status << " " << t.output;
+  EXPECT_EQ(t.output, "fault " + std::to_string(SEGV_ACCERR) + " line\r\n");
+  EXPECT_TRUE(SameSettings(t.before, CurrentSettings(t)));
+  CloseTerminal(t);
+}
+
+TEST(JobControl, ASignalIgnoredFromTheStartStaysIgnored) {
+  Terminal t;
+  ASSERT_TRUE(StartOnTerminal(t, "./quenlark", 0, SIGUSR1));
+  ASSERT_TRUE(WaitFor(t, kPrompt, 0, 30));
+  Type(t, "L20\na3\n");
+  ASSERT_TRUE(WaitFor(t, "    1. a3", 0, 30));
+  size_t afterHuman = t.output.size();
+  ASSERT_TRUE(WaitForRawMode(t, 30));
+  kill(t.pid, SIGUSR1);
+  usleep(300000);
+  Type(t, "\033");
+  ASSERT_TRUE(WaitFor(t, "    1...  ", afterHuman, 10)) << "still playing";
+  ASSERT_TRUE(WaitFor(t, kPrompt, afterHuman, 10));
+  QuitAndCheckTheSettings(t);
+  CloseTerminal(t);
+}
+
+}  // namespace
