@@ -14,6 +14,7 @@ int gUciMultiPV = 1;
 int gUciMoveOverheadMs = kDefaultMoveOverheadMs;
 int gUciThreads = 1;
 bool gUciChess960 = false;
+bool gUciShowWdl = false;
 static_assert(kMaxThreads == kMaxHelperThreads + 1, "the main thread and its helpers");
 
 void ResetUciOptions() {
@@ -22,6 +23,7 @@ void ResetUciOptions() {
   gUciMultiPV = 1;
   gUciMoveOverheadMs = kDefaultMoveOverheadMs;
   gUciChess960 = false;
+  gUciShowWdl = false;
   WriteCastlingKingTakesRook(false);
   SetSearchThreads(1);
 }
@@ -59,6 +61,7 @@ void SendUciIdentification() {
   UciSendLine(SpinLine("Threads", 1, 1, kMaxThreads));
   UciSendLine("option name UCI_AnalyseMode type check default false");
   UciSendLine("option name UCI_Chess960 type check default false");
+  UciSendLine("option name UCI_ShowWDL type check default false");
   UciSendLine("uciok");
 }
 
@@ -156,7 +159,7 @@ void SetUciOption(const std::vector<std::string_view>& words) {
   }
   if (SameWordIgnoringCase(name, "UCI_Elo")) return;  // it would matter only with UCI_LimitStrength
   static const char* const kValued[] = {"Hash", "Ponder", "OwnBook", "MultiPV", "Move Overhead", "Threads",
-                                        "UCI_Chess960"};
+                                        "UCI_Chess960", "UCI_ShowWDL"};
   const char* known = nullptr;
   for (const char* option : kValued) {
     if (SameWordIgnoringCase(name, option)) known = option;
@@ -183,6 +186,8 @@ void SetUciOption(const std::vector<std::string_view>& words) {
   } else if (option == "UCI_Chess960") {
     SetCheckOption(known, value, gUciChess960);
     WriteCastlingKingTakesRook(gUciChess960);
+  } else if (option == "UCI_ShowWDL") {
+    SetCheckOption(known, value, gUciShowWdl);
   } else {
     SetSpinOption(known, value, 0, kMaxMoveOverheadMs, gUciMoveOverheadMs);
   }

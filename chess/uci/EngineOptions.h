@@ -19,6 +19,8 @@
 //                 and the king on the e-file, king-takes-rook elsewhere. Both
 //                 ways the king-takes-rook form is read.
 //   UCI_AnalyseMode check, default false: announced, and changes nothing
+//   UCI_ShowWDL   check, default false: every score line adds "wdl W D L",
+//                 the per-mille chances behind the score (WdlModel.h)
 // The protocol's other options are accepted without a reply where they
 // change nothing: UCI_ShowCurrLine and UCI_ShowRefutations (check values),
 // UCI_Opponent, UCI_EngineAbout, UCI_SetPositionValue and UCI_Elo (any value)
@@ -46,6 +48,7 @@ extern int gUciMultiPV;
 extern int gUciMoveOverheadMs;
 extern int gUciThreads;
 extern bool gUciChess960;
+extern bool gUciShowWdl;
 
 // Every option back to its default (the table keeps its size and entries).
 void ResetUciOptions();

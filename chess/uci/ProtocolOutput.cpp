@@ -56,6 +56,10 @@ std::string SearchInfoLine(const SearchInfo& info) {
       "info depth " + std::to_string(info.depth) + " seldepth " + std::to_string(info.selDepth);
   if (info.multiPV > 0) line += " multipv " + std::to_string(info.multiPV);
   line += " score " + ScoreText(info.score);
+  if (info.showWdl) {
+    line += " wdl " + std::to_string(info.wdl.win) + " " + std::to_string(info.wdl.draw) + " " +
+            std::to_string(info.wdl.loss);
+  }
   if (info.bound == ScoreBound::Lower) line += " lowerbound";
   if (info.bound == ScoreBound::Upper) line += " upperbound";
   line += " nodes " + std::to_string(info.nodes);

@@ -10,6 +10,7 @@
 
 #include "Board.h"
 #include "Search.h"
+#include "WdlModel.h"
 
 void UciSendLine(std::string_view line);
 // "info string " and the text: the one way the engine explains itself or a fault.
@@ -31,9 +32,10 @@ std::string PVText(const GameBoard& root, const PrincipalVariation& pv);
 enum class ScoreBound { Exact, Lower, Upper };
 
 // The fields of one search line, written in this order:
-// "info depth D seldepth S [multipv K] score cp X|mate N [lowerbound|upperbound]
-//  nodes N [nps N] hashfull H time MS pv LAN...". multipv appears when
-// multiPV is above 0; nps only from 1 ms on (a rate over no time is no figure).
+// "info depth D seldepth S [multipv K] score cp X|mate N [wdl W D L]
+//  [lowerbound|upperbound] nodes N [nps N] hashfull H time MS pv LAN...".
+// multipv appears when multiPV is above 0, wdl when showWdl is set; nps only
+// from 1 ms on (a rate over no time is no figure).
 struct SearchInfo {
   int depth;
   int selDepth;
@@ -44,6 +46,8 @@ struct SearchInfo {
   int64_t milliseconds;
   int hashfull;  // permille
   std::string pv;
+  bool showWdl;
+  WinDrawLoss wdl;
 };
 std::string SearchInfoLine(const SearchInfo& info);
 

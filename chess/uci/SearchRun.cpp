@@ -87,7 +87,9 @@ void SendSearchLine(int depth, int score, ScoreBound bound, const PrincipalVaria
                   SearchVisits(),
                   ElapsedMilliseconds(),
                   HashfullPermille(),
-                  text};
+                  text,
+                  gUciShowWdl,
+                  WdlFromScore(gClassicWdl, score, sRun.root->fullMoveNumber)};
   UciSendLine(SearchInfoLine(info));
 }
 

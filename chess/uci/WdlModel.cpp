@@ -6,7 +6,7 @@
 #include "Search.h"
 
 // Fitted by chess/tools/FitWdl.py (README: the WDL model).
-const WdlModel gClassicWdl = {{58.0503, -28.1413, 149.0845, -17.0701}, {142.7299, 10.7199, -29.3518, 10.9331}};
+const WdlModel gClassicWdl = {{54.0782, -20.2416, 166.0917, -29.8449}, {155.4913, -2.6943, -43.0658, 26.0940}};
 
 namespace {
 

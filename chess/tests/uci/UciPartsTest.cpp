@@ -20,6 +20,7 @@
 #include "Startup.h"
 #include "TimePlan.h"
 #include "TranspositionTable.h"
+#include "WdlModel.h"
 
 namespace {
 
@@ -75,26 +76,63 @@ TEST(ProtocolOutput, WritesSearchLinesInTheFieldOrder) {
     SearchInfo info;
     const char* line;
   } cases[] = {
-      {{7, 15, 0, 9997, ScoreBound::Exact, 123456, 250, 12, "d5f6 g7f6 c4f7"},
+      {{7, 15, 0, 9997, ScoreBound::Exact, 123456, 250, 12, "d5f6 g7f6 c4f7", false, {}},
        "info depth 7 seldepth 15 score mate 2 nodes 123456 nps 493824 hashfull 12 time 250 pv d5f6 g7f6 "
        "c4f7"},
       // Under a millisecond there is no rate to give.
-      {{2, 3, 0, -41, ScoreBound::Exact, 500, 0, 0, "e2e4"},
+      {{2, 3, 0, -41, ScoreBound::Exact, 500, 0, 0, "e2e4", false, {}},
        "info depth 2 seldepth 3 score cp -41 nodes 500 hashfull 0 time 0 pv e2e4"},
-      {{9, 20, 2, 18, ScoreBound::Exact, 2000, 1, 999, "d2d4"},
+      {{9, 20, 2, 18, ScoreBound::Exact, 2000, 1, 999, "d2d4", false, {}},
        "info depth 9 seldepth 20 multipv 2 score cp 18 nodes 2000 nps 2000000 hashfull 999 time 1 pv d2d4"},
-      {{5, 9, 0, 85, ScoreBound::Lower, 9000, 3, 1, "g1f3"},
+      {{5, 9, 0, 85, ScoreBound::Lower, 9000, 3, 1, "g1f3", false, {}},
        "info depth 5 seldepth 9 score cp 85 lowerbound nodes 9000 nps 3000000 hashfull 1 time 3 pv g1f3"},
-      {{5, 9, 3, -15, ScoreBound::Upper, 9000, 3, 1, "g1f3 g8f6"},
+      {{5, 9, 3, -15, ScoreBound::Upper, 9000, 3, 1, "g1f3 g8f6", false, {}},
        "info depth 5 seldepth 9 multipv 3 score cp -15 upperbound nodes 9000 nps 3000000 hashfull 1 time 3 "
        "pv g1f3 "
        "g8f6"},
+      // The chances behind the score come right after it, before a bound.
+      {{5, 9, 0, 85, ScoreBound::Lower, 9000, 3, 1, "g1f3", true, {520, 300, 180}},
+       "info depth 5 seldepth 9 score cp 85 wdl 520 300 180 lowerbound nodes 9000 nps 3000000 hashfull 1 time 3 "
+       "pv g1f3"},
   };
   for (const auto& c : cases) EXPECT_EQ(SearchInfoLine(c.info), c.line);
   EXPECT_EQ(CurrentMoveLine(12, Move{12, 28, 0, 0}, 3), "info depth 12 currmove e2e4 currmovenumber 3");
   EXPECT_EQ(BestMoveLine(Move{12, 28, 0, 0}, Move{52, 36, 0, 0}), "bestmove e2e4 ponder e7e5");
   EXPECT_EQ(BestMoveLine(Move{52, 60, Queen, 0}, kNoMove), "bestmove e7e8q");
   EXPECT_EQ(BestMoveLine(kNoMove, kNoMove), "bestmove 0000");
+}
+
+// The model's chances are a distribution that follows the score: they add up
+// to 1000, a better score never lowers the win, the two sides mirror each
+// other, the same lead draws more often late in a game, and a proved mate is
+// certain.
+TEST(WdlModel, ChancesFollowTheScoreAndTheMoveNumber) {
+  for (int move : {1, 10, 30, 60, 100, 300}) {
+    WinDrawLoss previous = WdlFromScore(gClassicWdl, -2000, move);
+    for (int score = -2000; score <= 2000; score += 25) {
+      const WinDrawLoss wdl = WdlFromScore(gClassicWdl, score, move);
+      const WinDrawLoss mirrored = WdlFromScore(gClassicWdl, -score, move);
+      EXPECT_EQ(wdl.win + wdl.draw + wdl.loss, 1000) << score << " at move " << move;
+      EXPECT_GE(wdl.draw, 0);
+      EXPECT_EQ(wdl.win, mirrored.loss) << score << " at move " << move;
+      EXPECT_GE(wdl.win, previous.win) << score << " at move " << move;
+      EXPECT_LE(wdl.loss, previous.loss) << score << " at move " << move;
+      previous = wdl;
+    }
+    EXPECT_GT(WdlFromScore(gClassicWdl, 2000, move).win, 990);
+  }
+  EXPECT_GT(WdlFromScore(gClassicWdl, 100, 80).draw, WdlFromScore(gClassicWdl, 100, 20).draw);
+  EXPECT_GT(WdlFromScore(gClassicWdl, 100, 20).win, WdlFromScore(gClassicWdl, 100, 80).win);
+  const struct {
+    int score;
+    WinDrawLoss wdl;
+  } mates[] = {{kMateScore - 1, {1000, 0, 0}}, {kMateBound + 1, {1000, 0, 0}}, {-kMateScore + 2, {0, 0, 1000}}};
+  for (const auto& m : mates) {
+    const WinDrawLoss wdl = WdlFromScore(gClassicWdl, m.score, 40);
+    EXPECT_EQ(wdl.win, m.wdl.win) << m.score;
+    EXPECT_EQ(wdl.draw, m.wdl.draw) << m.score;
+    EXPECT_EQ(wdl.loss, m.wdl.loss) << m.score;
+  }
 }
 
 TEST(CommandInput, SplitsWordsAndNumbers) {

@@ -140,6 +140,7 @@ struct SearchLine {
   int hashfull = 0;
   long long time = 0;
   std::vector<std::string> pv;
+  std::vector<int> wdl;  // empty when the field is absent
 };
 
 bool ParseSearchLine(const std::string& line, SearchLine& it) {
@@ -169,6 +170,12 @@ bool ParseSearchLine(const std::string& line, SearchLine& it) {
   long long n = std::stoll(w[i + 2]);
   it.value = w[i + 1] == "cp" ? n : (n > 0 ? 100000 - n : -100000 - n);
   i += 3;
+  it.wdl.clear();
+  if (i < w.size() && w[i] == "wdl") {
+    if (i + 3 >= w.size() || !IsCount(w[i + 1]) || !IsCount(w[i + 2]) || !IsCount(w[i + 3])) return false;
+    for (int k = 1; k <= 3; ++k) it.wdl.push_back(std::stoi(w[i + k]));
+    i += 4;
+  }
   it.bound.clear();
   if (i < w.size() && (w[i] == "lowerbound" || w[i] == "upperbound")) it.bound = w[i++];
   if (!Take("nodes", value) || !IsCount(value)) return false;
@@ -267,6 +274,7 @@ TEST_F(UciSession, IdentifiesItselfWithItsOptions) {
       "option name Threads type spin default 1 min 1 max 128",
       "option name UCI_AnalyseMode type check default false",
       "option name UCI_Chess960 type check default false",
+      "option name UCI_ShowWDL type check default false",
       "uciok",
   };
   EXPECT_EQ(lines, expected);
@@ -394,6 +402,31 @@ TEST_F(UciSession, GoDepthReportsEveryIterationAndPlaysALegalMove) {
   EXPECT_TRUE(Contains(report.legal, best)) << best;
   // The last iteration's pv starts with the move played.
   EXPECT_EQ(info.back().pv[0], best);
+}
+
+// UCI_ShowWDL adds the chances behind every score, the winner's largest; off, none.
+TEST_F(UciSession, ShowWdlAddsTheChancesToEveryScoreLine) {
+  const struct {
+    const char* fen;
+    int sign;  // of the score: 1 the side to move is ahead, -1 behind
+  } cases[] = {{"4k3/8/8/8/8/8/PPPP4/4K3 w - - 0 30", 1}, {"4k3/8/8/8/8/8/PPPP4/4K3 b - - 0 30", -1},
+               {"7k/8/6K1/8/8/8/8/R7 w - - 0 50", 1}};
+  Send("setoption name OwnBook value false\nsetoption name UCI_ShowWDL value true\n");
+  for (const auto& c : cases) {
+    Send(std::string("position fen ") + c.fen + "\n");
+    const std::vector<SearchLine> info = SearchLines(Go("go depth 6"));
+    ASSERT_FALSE(info.empty()) << c.fen;
+    for (const SearchLine& it : info) {
+      ASSERT_EQ(it.wdl.size(), 3u) << c.fen << " " << it.score;
+      EXPECT_EQ(it.wdl[0] + it.wdl[1] + it.wdl[2], 1000) << c.fen;
+      EXPECT_GT(c.sign > 0 ? it.wdl[0] : it.wdl[2], c.sign > 0 ? it.wdl[2] : it.wdl[0]) << c.fen << " " << it.score;
+      if (it.score.rfind("mate ", 0) == 0) {
+        EXPECT_EQ(it.wdl, (c.sign > 0 ? std::vector<int>{1000, 0, 0} : std::vector<int>{0, 0, 1000})) << c.fen;
+      }
+    }
+  }
+  Send("setoption name UCI_ShowWDL value false\n");
+  for (const SearchLine& it : SearchLines(Go("go depth 3"))) EXPECT_TRUE(it.wdl.empty()) << it.score;
 }
 
 TEST_F(UciSession, GoDepthOneAnswersFromThePreliminaryOrdering) {
