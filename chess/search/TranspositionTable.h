@@ -108,7 +108,12 @@ struct TTProbe {
   Move move;    // from = NoSquare when none; order 0
 };
 
+// Table results lie below the mates: held relative to the stored node under every bound.
+constexpr int kTTTablebaseScore = 9772;
+
 inline int TTScoreFromEntry(int score, int bound, int ply) {
+  if (score >= kTTTablebaseScore && score < kTTMateScore) return score - ply;
+  if (score <= -kTTTablebaseScore && score > -kTTMateScore) return score + ply;
   if (bound != BoundExact) return score;
   if (score >= kTTMateScore) return score - ply;
   if (score <= -kTTMateScore) return score + ply;
@@ -116,6 +121,8 @@ inline int TTScoreFromEntry(int score, int bound, int ply) {
 }
 
 inline int TTScoreToEntry(int score, int bound, int ply) {
+  if (score >= kTTTablebaseScore && score < kTTMateScore) return score + ply;
+  if (score <= -kTTTablebaseScore && score > -kTTMateScore) return score - ply;
   if (bound != BoundExact) return score;
   if (score >= kTTMateScore) return score + ply;
   if (score <= -kTTMateScore) return score - ply;

@@ -6,6 +6,7 @@
 #include "Book.h"
 #include "Console.h"
 #include "EngineOptions.h"
+#include "EngineTablebases.h"
 #include "GamePosition.h"
 #include "ProtocolOutput.h"
 #include "Random.h"
@@ -21,6 +22,8 @@ bool sNotesSent = false;
 
 void SendPosition() {
   for (const std::string& line : DescribePosition(UciCurrentPosition())) UciSendLine(line);
+  const std::string tables = TablebaseLine(UciCurrentPosition());
+  if (!tables.empty()) UciSendLine(tables);
 }
 
 void SetPosition(const std::vector<std::string_view>& words) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "CommandInput.h"
+#include "EngineTablebases.h"
 #include "HelperThreads.h"
 #include "ProtocolOutput.h"
 #include "TimePlan.h"
@@ -20,6 +21,7 @@ void ResetUciOptions() {
   gUciMultiPV = 1;
   gUciMoveOverheadMs = kDefaultMoveOverheadMs;
   SetSearchThreads(1);
+  ResetTablebaseOptions();
 }
 
 bool SetSearchThreads(int threads) {
@@ -53,6 +55,10 @@ void SendUciIdentification() {
   UciSendLine(SpinLine("MultiPV", 1, 1, kMaxMultiPV));
   UciSendLine(SpinLine("Move Overhead", kDefaultMoveOverheadMs, 0, kMaxMoveOverheadMs));
   UciSendLine(SpinLine("Threads", 1, 1, kMaxThreads));
+  UciSendLine("option name SyzygyPath type string default <empty>");
+  UciSendLine(SpinLine("SyzygyProbeDepth", 1, 1, kMaxSyzygyProbeDepth));
+  UciSendLine("option name Syzygy50MoveRule type check default true");
+  UciSendLine(SpinLine("SyzygyProbeLimit", kMaxSyzygyProbeLimit, 0, kMaxSyzygyProbeLimit));
   UciSendLine("uciok");
 }
 
@@ -129,13 +135,20 @@ void SetUciOption(const std::vector<std::string_view>& words) {
     ClearTranspositionTable();
     return;
   }
-  static const char* const kValued[] = {"Hash", "Ponder", "OwnBook", "MultiPV", "Move Overhead", "Threads"};
+  static const char* const kValued[] = {"Hash",       "Ponder",           "OwnBook",          "MultiPV",
+                                        "Move Overhead", "Threads",       "SyzygyPath",       "SyzygyProbeDepth",
+                                        "Syzygy50MoveRule", "SyzygyProbeLimit"};
   const char* known = nullptr;
   for (const char* option : kValued) {
     if (SameWordIgnoringCase(name, option)) known = option;
   }
   if (known == nullptr) {
     UciSendInfoString("setoption: no option named " + (name.empty() ? std::string("(none)") : name));
+    return;
+  }
+  // An empty path turns the tables off.
+  if (value.empty() && SameWordIgnoringCase(known, "SyzygyPath")) {
+    SetSyzygyPath(value);
     return;
   }
   if (value.empty()) {
@@ -153,6 +166,17 @@ void SetUciOption(const std::vector<std::string_view>& words) {
     SetSpinOption(known, value, 1, kMaxMultiPV, gUciMultiPV);
   } else if (option == "Threads") {
     SetThreadsOption(value);
+  } else if (option == "SyzygyPath") {
+    SetSyzygyPath(value);
+  } else if (option == "SyzygyProbeDepth") {
+    SetSpinOption(known, value, 1, kMaxSyzygyProbeDepth, gUciSyzygyProbeDepth);
+    ApplyTablebaseSettings();
+  } else if (option == "Syzygy50MoveRule") {
+    SetCheckOption(known, value, gUciSyzygy50MoveRule);
+    ApplyTablebaseSettings();
+  } else if (option == "SyzygyProbeLimit") {
+    SetSpinOption(known, value, 0, kMaxSyzygyProbeLimit, gUciSyzygyProbeLimit);
+    ApplyTablebaseSettings();
   } else {
     SetSpinOption(known, value, 0, kMaxMoveOverheadMs, gUciMoveOverheadMs);
   }

@@ -13,6 +13,8 @@
 //   Move Overhead spin 0-5000 ms, default kDefaultMoveOverheadMs (TimePlan.h)
 //   Threads       spin 1-128, default 1: searches of the same position on that
 //                 many threads, sharing the table (HelperThreads.h)
+//   SyzygyPath, SyzygyProbeDepth, Syzygy50MoveRule, SyzygyProbeLimit: the
+//                 endgame tables (EngineTablebases.h)
 // A value that is refused is reported as an info string and changes nothing.
 #pragma once
 

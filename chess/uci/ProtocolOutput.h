@@ -32,8 +32,9 @@ enum class ScoreBound { Exact, Lower, Upper };
 
 // The fields of one search line, written in this order:
 // "info depth D seldepth S [multipv K] score cp X|mate N [lowerbound|upperbound]
-//  nodes N [nps N] hashfull H time MS pv LAN...". multipv appears when
-// multiPV is above 0; nps only from 1 ms on (a rate over no time is no figure).
+//  nodes N [nps N] hashfull H [tbhits T] time MS pv LAN...". multipv appears when
+// multiPV is above 0; nps only from 1 ms on (a rate over no time is no figure);
+// tbhits only while endgame tables are in use.
 struct SearchInfo {
   int depth;
   int selDepth;
@@ -44,6 +45,7 @@ struct SearchInfo {
   int64_t milliseconds;
   int hashfull;  // permille
   std::string pv;
+  int64_t tbHits = -1;  // -1: no tables, no field
 };
 std::string SearchInfoLine(const SearchInfo& info);
 
