@@ -19,31 +19,41 @@ namespace {
 int sMaxMen = 0;
 bool sLoaded = false;
 
-// Fathom prints with printf: standard output is pointed at a scratch file
-// while it loads and maps, and what it wrote is handed back as lines.
+// Fathom prints with printf and perror: standard output and standard error
+// are pointed at a scratch file while it loads, maps and frees, and what it
+// wrote is handed back as lines.
 struct OutputCapture {
   FILE* file = nullptr;
-  int saved = -1;
+  int savedOut = -1;
+  int savedErr = -1;
 };
 
 void BeginCapture(OutputCapture& capture) {
   std::fflush(stdout);
+  std::fflush(stderr);
   capture.file = std::tmpfile();
-  if (capture.file == nullptr) return;
-  capture.saved = dup(STDOUT_FILENO);
-  if (capture.saved < 0 || dup2(fileno(capture.file), STDOUT_FILENO) < 0) {
-    // Without a scratch file the library's lines would reach the GUI: keep standard output shut instead.
-    if (capture.saved >= 0) close(capture.saved);
-    capture.saved = -1;
+  if (capture.file == nullptr) {
+    // Without a scratch file the library's lines would reach the GUI: standard output goes nowhere meanwhile.
+    capture.file = std::fopen("/dev/null", "w+");
+    if (capture.file == nullptr) return;
   }
+  capture.savedOut = dup(STDOUT_FILENO);
+  capture.savedErr = dup(STDERR_FILENO);
+  dup2(fileno(capture.file), STDOUT_FILENO);
+  dup2(fileno(capture.file), STDERR_FILENO);
 }
 
 std::vector<std::string> EndCapture(OutputCapture& capture) {
   std::vector<std::string> lines;
   std::fflush(stdout);
-  if (capture.saved >= 0) {
-    dup2(capture.saved, STDOUT_FILENO);
-    close(capture.saved);
+  std::fflush(stderr);
+  if (capture.savedOut >= 0) {
+    dup2(capture.savedOut, STDOUT_FILENO);
+    close(capture.savedOut);
+  }
+  if (capture.savedErr >= 0) {
+    dup2(capture.savedErr, STDERR_FILENO);
+    close(capture.savedErr);
   }
   if (capture.file == nullptr) return lines;
   std::rewind(capture.file);
@@ -185,7 +195,8 @@ uint8_t PromotionPiece(unsigned promotes) {
 }  // namespace
 
 void UnloadTablebases() {
-  if (sLoaded) tb_free();
+  // Fathom's tb_free followed by a later tb_init crashes it, and tb_init frees
+  // what was loaded before by itself: the tables stay mapped, unused, until then.
   sLoaded = false;
   sMaxMen = 0;
 }
@@ -253,6 +264,7 @@ TablebaseLoad LoadTablebases(const std::string& paths) {
 
 int ProbeTablebaseWdl(const GameBoard& board) {
   if (!Covered(board) || board.halfMoveClock != 0) return -1;
+  if (PopCount(board.occupied) == 2) return kTableDraw;  // bare kings need no table
   const FathomPosition p = ToFathom(board);
   const unsigned result = tb_probe_wdl(p.white, p.black, p.kings, p.queens, p.rooks, p.bishops, p.knights, p.pawns,
                                        0, 0, p.ep, p.whiteToMove);

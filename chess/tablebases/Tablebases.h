@@ -25,14 +25,14 @@ struct TablebaseLoad {
   int tables;    // WDL tables that answered their probe
   int maxMen;    // the most men of any of them; 0 when none answered
   std::vector<std::string> notes;           // what the engine tells the GUI about the folders and files
-  std::vector<std::string> libraryOutput;   // lines Fathom printed while loading, kept off standard output
+  std::vector<std::string> libraryOutput;   // lines Fathom printed meanwhile, kept off both standard streams
 };
 
 // Loads the tables of the folders in `paths` (separated by ':'), replacing
 // any loaded before. Fathom's own printing is captured, never left on
-// standard output.
+// standard output or standard error.
 TablebaseLoad LoadTablebases(const std::string& paths);
-// Drops every table.
+// Stops every use of the tables (they stay mapped until the next load).
 void UnloadTablebases();
 // Men of the largest table loaded (0: none).
 int TablebaseMaxMen();

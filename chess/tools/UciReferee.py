@@ -95,7 +95,7 @@ SIGNED = re.compile(r"0|-?[1-9][0-9]*")
 BESTMOVE = re.compile(r"bestmove (" + LAN + r"|0000)( ponder (" + LAN + r"))?")
 OPTION = re.compile(r"option name (.+?) type (check|spin|combo|button|string)( default ?(.*?))?"
                     r"( min (-?\d+) max (-?\d+))?(( var .+?)*)")
-INFO_NUMBERS = ("depth", "seldepth", "time", "nodes", "nps", "hashfull", "multipv", "currmovenumber")
+INFO_NUMBERS = ("depth", "seldepth", "time", "nodes", "nps", "hashfull", "tbhits", "multipv", "currmovenumber")
 MAX_DEPTH = 255
 GRACE_MS = 2000  # how long past a flag the referee still waits, to say how late the answer was
 CURRMOVE_AFTER_MS = 1000

@@ -1,6 +1,7 @@
 #include "EngineTablebases.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "Legal.h"
 #include "MoveGen.h"
@@ -41,6 +42,22 @@ bool RanksBefore(const TableRootMove& a, const TableRootMove& b, int result) {
   return false;
 }
 
+// Fathom's own lines go to standard error, never to the GUI; a line it
+// repeats (one per table as it frees them) is written once with its count.
+void RelayLibraryOutput(const std::vector<std::string>& lines) {
+  for (size_t i = 0; i < lines.size();) {
+    size_t same = i + 1;
+    while (same < lines.size() && lines[same] == lines[i]) ++same;
+    if (same - i > 1) {
+      std::fprintf(stderr, "Fathom: %s (%zu times)\n", lines[i].c_str(), same - i);
+    } else {
+      std::fprintf(stderr, "Fathom: %s\n", lines[i].c_str());
+    }
+    i = same;
+  }
+  std::fflush(stderr);
+}
+
 const char* ResultName(int wdl) {
   static const char* const kNames[] = {"loss", "blessed loss", "draw", "cursed win", "win"};
   return wdl >= 0 && wdl <= 4 ? kNames[wdl] : "unknown";
@@ -57,8 +74,7 @@ void SetSyzygyPath(const std::string& paths) {
     return;
   }
   const TablebaseLoad load = LoadTablebases(gUciSyzygyPath);
-  for (const std::string& line : load.libraryOutput) std::fprintf(stderr, "%s\n", line.c_str());
-  std::fflush(stderr);
+  RelayLibraryOutput(load.libraryOutput);
   for (const std::string& note : load.notes) UciSendInfoString("Syzygy: " + note);
   if (load.tables == 0) {
     UciSendInfoString("Syzygy: no tables found; playing without them");
