@@ -109,23 +109,23 @@ std::vector<std::string> TablesInFolder(const std::string& folder) {
   return names;
 }
 
-// A legal position with exactly the table's men, White to move: the kings in
-// the corners a1 and h8, White's other men along the second rank and Black's
-// along the seventh, shifted until the position is legal.
-bool TablePosition(const std::string& white, const std::string& black, GameBoard& board) {
-  for (int shift = 0; shift < 3; ++shift) {
+// A legal position with exactly the table's men: the kings in the corners
+// a1 and h8, White's other men along one rank from `file` on and Black's
+// along another, the ranks moved towards the middle until the position is legal.
+bool TablePosition(const std::string& white, const std::string& black, int file, bool whiteToMove, GameBoard& board) {
+  for (int step = 0; step < 3; ++step) {
     char squares[64];
     for (char& square : squares) square = ' ';
     squares[A1] = 'K';
     squares[H8] = 'k';
-    for (size_t i = 1; i < white.size(); ++i) squares[8 + 1 + shift + static_cast<int>(i) - 1] = white[i];
+    for (size_t i = 1; i < white.size(); ++i) squares[(1 + step) * 8 + file + static_cast<int>(i) - 1] = white[i];
     for (size_t i = 1; i < black.size(); ++i)
-      squares[48 + 1 + shift + static_cast<int>(i) - 1] = static_cast<char>(black[i] - 'A' + 'a');
+      squares[(6 - step) * 8 + file + static_cast<int>(i) - 1] = static_cast<char>(black[i] - 'A' + 'a');
     std::string fen;
     for (int rank = 7; rank >= 0; --rank) {
       int empty = 0;
-      for (int file = 0; file < 8; ++file) {
-        const char man = squares[rank * 8 + file];
+      for (int f = 0; f < 8; ++f) {
+        const char man = squares[rank * 8 + f];
         if (man == ' ') {
           ++empty;
           continue;
@@ -137,7 +137,7 @@ bool TablePosition(const std::string& white, const std::string& black, GameBoard
       if (empty > 0) fen += static_cast<char>('0' + empty);
       if (rank > 0) fen += '/';
     }
-    fen += " w - - 0 1";
+    fen += whiteToMove ? " w - - 0 1" : " b - - 0 1";
     FenError error;
     if (ReadFEN(fen.c_str(), board, error)) return true;
   }
@@ -238,16 +238,31 @@ TablebaseLoad LoadTablebases(const std::string& paths) {
   // One probe of every table from this thread, so that none is first mapped during a search.
   int maxMen = 0;
   std::vector<std::string> unusable;
+  // Every part of a table is reached: both sides to move, and a pawn table's
+  // leading pawn on each of the files a to d its parts are split by; the
+  // distance table through the root probe. A table that fails is left out.
   for (const std::string& name : names) {
     std::string white, black;
-    GameBoard board;
     ParseTableName(name, white, black);
-    if (!started || !TablePosition(white, black, board) || ProbeTablebaseWdl(board) < 0) {
+    bool usableTable = started;
+    int probed = 0;
+    for (int file = 0; file < 4 && usableTable; ++file) {
+      for (const bool whiteToMove : {true, false}) {
+        GameBoard board;
+        if (!TablePosition(white, black, file, whiteToMove, board)) continue;
+        if (ProbeTablebaseWdl(board) < 0) {
+          usableTable = false;
+          break;
+        }
+        unsigned results[TB_MAX_MOVES];
+        ProbeRootResults(board, results);
+        ++probed;
+      }
+    }
+    if (!usableTable || probed == 0) {
       unusable.push_back(name);
       continue;
     }
-    unsigned results[TB_MAX_MOVES];
-    ProbeRootResults(board, results);
     ++load.tables;
     maxMen = std::max(maxMen, static_cast<int>(white.size() + black.size()));
   }

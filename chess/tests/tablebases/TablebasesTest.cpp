@@ -67,12 +67,13 @@ class Tablebases : public ::testing::Test {
 };
 
 // The root moves the engine keeps, in LAN, and the score it will show.
-std::set<std::string> KeptMoves(const GameBoard& board, bool& hasScore, int& score) {
+std::set<std::string> KeptMoves(const GameBoard& board, bool& hasScore, int& score, std::string* first = nullptr) {
   Move moves[kMaxMoves];
   int64_t scores[kMaxMoves] = {};
   const int count = RankRootMovesByTables(board, moves, scores, LegalMoves(board, moves), hasScore, score);
   std::set<std::string> kept;
   for (int i = 0; i < count; ++i) kept.insert(MoveToLAN(moves[i]));
+  if (first != nullptr) *first = count > 0 ? MoveToLAN(moves[0]) : "";
   return kept;
 }
 
@@ -214,7 +215,10 @@ TEST_F(Tablebases, TheRootCountsTheHalfMoveClockAgainstTheDistanceToZeroing) {
   // The rook wins in 23 plies from here: at clock 70 in time, at 80 no longer.
   const std::set<std::string> rookKept = {"d4d1", "d4d2", "d4d3", "d4a4", "d4b4", "d4c4", "d4e4", "d4f4", "d4g4",
                                           "d4h4", "d4d8", "c3b2", "c3c2", "c3d2", "c3b3", "c3d3", "c3b4", "c3c4"};
-  EXPECT_EQ(KeptMoves(Board("8/8/4k3/8/3R4/2K5/8/8 w - - 70 1"), hasScore, score).count("d4d5"), 0u);
+  std::string first;
+  EXPECT_EQ(KeptMoves(Board("8/8/4k3/8/3R4/2K5/8/8 w - - 70 1"), hasScore, score, &first).count("d4d5"), 0u);
+  // The search tries first a move that reaches the next zeroing move soonest (23 plies, not 25 or 27).
+  EXPECT_TRUE(first == "c3d3" || first == "c3c4" || first == "d4e4") << first;
   EXPECT_EQ(score, kTablebaseWinScore);
   const std::set<std::string> late = KeptMoves(Board("8/8/4k3/8/3R4/2K5/8/8 w - - 80 1"), hasScore, score);
   EXPECT_EQ(score, 0);  // a cursed win is a draw under the rule
@@ -263,6 +267,16 @@ TEST_F(Tablebases, ShownScoresKeepProvedMatesAndOtherwiseTheTables) {
   EXPECT_EQ(TTScoreToEntry(9990, BoundExact, 5), 9995);
 }
 
+// The tables as the search sees them, but answering whatever the clock and
+// the castling rights: the search alone must keep such nodes from the tables.
+int AnyNodeProbe(const GameBoard& board) {
+  GameBoard asked = board;
+  asked.halfMoveClock = 0;
+  asked.side[0].castling = 0;
+  asked.side[1].castling = 0;
+  return ProbeTablebaseWdl(asked);
+}
+
 int SearchOnce(const GameBoard& board, int depth, int alpha, int beta) {
   PrincipalVariation pv;
   sAbortSearch.store(0);
@@ -296,7 +310,7 @@ TEST_F(Tablebases, TheSearchProbesAfterZeroingMovesFromTheProbeDepthAndStoresThe
   };
   for (const auto& c : cases) {
     ClearTranspositionTable();
-    SetSearchTablebases(ProbeTablebaseWdl, 4, c.probeDepth, true);
+    SetSearchTablebases(AnyNodeProbe, 4, c.probeDepth, true);
     const GameBoard board = Board(c.fen);
     const uint64_t hits = gMainSearchThread.tbHits.load();
     const uint64_t visits = VisitsOf(gMainSearchThread);
@@ -320,7 +334,7 @@ TEST_F(Tablebases, TheSearchProbesAfterZeroingMovesFromTheProbeDepthAndStoresThe
     }
   }
   // The probe limit leaves four men alone.
-  SetSearchTablebases(ProbeTablebaseWdl, 3, 1, true);
+  SetSearchTablebases(AnyNodeProbe, 3, 1, true);
   const uint64_t hits = gMainSearchThread.tbHits.load();
   SearchOnce(Board("8/3r3k/8/8/3Q4/8/8/K7 b - - 0 1"), 1, -50, 50);
   EXPECT_EQ(gMainSearchThread.tbHits.load(), hits);
