@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -114,13 +115,15 @@ TEST_F(TablebaseSession, WinsTheBasicEndingsAgainstTheStubbornestDefenceWithinTh
     ASSERT_TRUE(ReadFEN(start, board, error));
     std::string moves;
     bool mated = false;
+    std::map<std::string, int> seen;  // positions by placement, side and rights
     for (int ply = 0; ply < 300 && !mated; ++ply) {
       Move move;
       if (ply % 2 == 0) {
         std::string command = "position fen ";
         command += start;
         if (!moves.empty()) command += " moves" + moves;
-        command += "\ngo nodes 20000\n";
+        // A small budget: the tables, not the search's depth, must carry the win.
+        command += "\ngo nodes 1000\n";
         Send(command);
         const std::vector<std::string> lines = Until("bestmove ");
         ASSERT_FALSE(lines.empty());
@@ -133,11 +136,14 @@ TEST_F(TablebaseSession, WinsTheBasicEndingsAgainstTheStubbornestDefenceWithinTh
       ASSERT_TRUE(MakeChild(board, move, next));
       next.parent = nullptr;
       board = next;
-      moves += " " + MoveToLAN(move);
+      moves += ' ';
+      moves += MoveToLAN(move);
       Move legal[kMaxMoves];
       mated = LegalMoves(board, legal) == 0 && KingInCheck(board);
       ASSERT_TRUE(mated || board.halfMoveClock < 100) << start << ": the 50-move rule draws after" << moves;
       ASSERT_GT(PopCount(board.occupied), 2) << start << ": the win was lost after" << moves;
+      const std::vector<std::string> fields = Words(FENFromBoard(board));
+      ASSERT_LT(++seen[fields[0] + fields[1] + fields[2] + fields[3]], 3) << start << ": the position came a third time after" << moves;
     }
     EXPECT_TRUE(mated) << start << ": no mate after" << moves;
   }
