@@ -16,7 +16,8 @@ uint8_t sPollDriftFree = 0;
 
 static KeyPollHook sKeyPollHook = nullptr;
 
-static_assert(kTTTablebaseScore == kTablebaseWinBound, "the table keeps table results relative to their node");
+static_assert(kTTTablebaseScore == kTablebaseWinBound && kTTTablebaseTop == kTablebaseWinScore,
+              "the table keeps table results relative to their node");
 static_assert(kTablebaseWinScore <= kMateBound, "a table win stays below every mate");
 
 TablebaseSearchHook sTablebases = {nullptr, 0, 1, true};
