@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "EngineProcess.h"
+#include "EngineTablebases.h"
 #include "Fen.h"
 #include "GamePosition.h"
 #include "Legal.h"
@@ -146,6 +148,38 @@ TEST_F(TablebaseSession, WinsTheBasicEndingsAgainstTheStubbornestDefenceWithinTh
       ASSERT_LT(++seen[fields[0] + fields[1] + fields[2] + fields[3]], 3) << start << ": the position came a third time after" << moves;
     }
     EXPECT_TRUE(mated) << start << ": no mate after" << moves;
+  }
+  UnloadTablebases();
+  Send("quit\n");
+}
+
+TEST_F(TablebaseSession, TheMovePlayedKeepsTheTablesResult) {
+  ASSERT_EQ(LoadTables(kTables), std::vector<std::string>{"info string Syzygy: 20 tables found, up to 4 pieces"});
+  ASSERT_EQ(LoadTablebases(kTables).tables, 20);
+  const char* const fens[] = {
+      "8/8/4k3/8/3R4/2K5/8/8 w - - 0 1",   "8/8/4k3/8/3R4/2K5/8/8 w - - 70 1", "8/8/4k3/8/3R4/2K5/8/8 w - - 80 1",
+      "8/3r3k/8/8/3Q4/8/8/K7 w - - 99 1",  "8/3r3k/8/8/3Q4/8/8/K7 w - - 0 1",  "8/8/8/8/8/8/1kQ5/7K b - - 0 1",
+      "8/8/8/8/8/8/3kp3/7K b - - 0 1",     "8/8/8/k7/8/8/K4P2/8 w - - 0 1",    "8/8/7k/3pP3/8/8/8/K7 w - d6 0 1",
+      "k7/8/8/8/3Pp3/7K/8/8 b - d3 0 1",   "8/8/8/8/8/2k5/8/2qK4 w - - 0 1",   "8/8/2k5/8/2p5/8/1R6/K7 b - - 0 1",
+      "8/8/8/3k4/8/4r3/1Q6/K7 b - - 0 1",  "8/8/4k3/8/8/2p5/1P6/K7 w - - 0 1",
+  };
+  for (const char* fen : fens) {
+    GameBoard board;
+    FenError error;
+    ASSERT_TRUE(ReadFEN(fen, board, error)) << fen;
+    // Each move's result with the clock counted, straight from the distance tables.
+    TableRootMove moves[kMaxMoves];
+    int count = 0;
+    ASSERT_TRUE(ProbeTablebaseRoot(board, moves, count)) << fen;
+    int best = kTableLoss;
+    for (int i = 0; i < count; ++i) best = std::max(best, moves[i].wdl);
+    Send("position fen " + std::string(fen) + "\ngo depth 5\n");
+    const std::string played = Words(Until("bestmove ").back())[1];
+    int result = -1;
+    for (int i = 0; i < count; ++i) {
+      if (MoveToLAN(moves[i].move) == played) result = moves[i].wdl;
+    }
+    EXPECT_EQ(result, best) << fen << ": " << played;
   }
   UnloadTablebases();
   Send("quit\n");
