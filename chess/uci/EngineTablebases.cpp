@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Legal.h"
+#include "MakeMove.h"
 #include "MoveGen.h"
 #include "ProtocolOutput.h"
 #include "Search.h"
@@ -56,6 +57,43 @@ void RelayLibraryOutput(const std::vector<std::string>& lines) {
     i = same;
   }
   std::fflush(stderr);
+}
+
+// Whether a position of the game since its last capture or pawn move stood twice.
+bool GameHasRepeated(const GameBoard& board) {
+  for (const GameBoard* node = &board; node != nullptr; node = node->parent) {
+    if (EarlierOccurrences(*node, 1) > 0) return true;
+    if (node->halfMoveClock == 0) break;
+  }
+  return false;
+}
+
+// A won root keeps the moves that lead to a position not seen before in the
+// game (the search would call a return a draw), and once the game has
+// repeated only those that reach the next zeroing move soonest: from then on
+// the distance falls with every move, so the game can never come back.
+int KeepProgress(const GameBoard& board, TableRootMove* ranked, int64_t* scores, int count) {
+  int kept = 0;
+  for (int i = 0; i < count; ++i) {
+    GameBoard child;
+    if (!MakeChild(board, ranked[i].move, child)) continue;
+    child.parent = &board;
+    if (EarlierOccurrences(child, 1) > 0) continue;
+    ranked[kept] = ranked[i];
+    scores[kept] = scores[i];
+    ++kept;
+  }
+  if (kept == 0) return count;  // every winning move returns: the ranking as it was (nothing was moved)
+  if (!GameHasRepeated(board)) return kept;
+  int quickest = kept;
+  // The list is ordered by distance: the first entries are the quickest.
+  for (int i = 1; i < kept; ++i) {
+    if (ranked[i].dtz != ranked[0].dtz) {
+      quickest = i;
+      break;
+    }
+  }
+  return quickest;
 }
 
 const char* ResultName(int wdl) {
@@ -143,6 +181,9 @@ int RankRootMovesByTables(const GameBoard& board, Move* moves, int64_t* scores, 
     }
     ranked[j] = entry;
     rankedScores[j] = score;
+  }
+  if (best == kTableWin) {
+    kept = KeepProgress(board, ranked, rankedScores, kept);
   }
   for (int i = 0; i < kept; ++i) {
     moves[i] = ranked[i].move;

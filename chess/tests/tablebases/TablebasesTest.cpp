@@ -18,6 +18,7 @@
 #include "EngineOptions.h"
 #include "EngineTablebases.h"
 #include "Fen.h"
+#include "GamePosition.h"
 #include "Legal.h"
 #include "MakeMove.h"
 #include "MoveGen.h"
@@ -239,6 +240,41 @@ TEST_F(Tablebases, TheRootCountsTheHalfMoveClockAgainstTheDistanceToZeroing) {
   Move moves[kMaxMoves];
   EXPECT_EQ(KeptMoves(castling, hasScore, score).size(), static_cast<size_t>(LegalMoves(castling, moves)));
   EXPECT_FALSE(hasScore);
+}
+
+TEST_F(Tablebases, AWonGameNeverReturnsToAPositionItHadAndAfterARepetitionTakesTheQuickestWay) {
+  // Rook against king, won: both kings stepped back and forth, so Kc3 would bring a position a third time.
+  std::string fault;
+  ASSERT_TRUE(SetUciPosition(SplitWords("fen 8/8/4k3/8/3R4/2K5/8/8 w - - 0 1 moves c3c2 e6e5 c2c3 e5e6 c3c2 e6e5"),
+                             fault))
+      << fault;
+  const GameBoard& board = UciCurrentPosition();
+  bool hasScore = false;
+  int score = 0;
+  const std::set<std::string> kept = KeptMoves(board, hasScore, score);
+  EXPECT_EQ(score, kTablebaseWinScore);
+  EXPECT_EQ(kept.count("c2c3"), 0u);  // the third time there would be a draw
+  ASSERT_FALSE(kept.empty());
+  TableRootMove moves[kMaxMoves];
+  int count = 0;
+  ASSERT_TRUE(ProbeTablebaseRoot(board, moves, count));
+  int quickest = 1000;
+  for (int i = 0; i < count; ++i) {
+    if (moves[i].wdl == kTableWin && moves[i].dtz < quickest) quickest = moves[i].dtz;
+  }
+  for (int i = 0; i < count; ++i) {
+    if (kept.count(MoveToLAN(moves[i].move)) != 0) {
+      EXPECT_EQ(moves[i].dtz, quickest) << MoveToLAN(moves[i].move);
+    }
+  }
+  // Before any repetition every win stays in but one back into a known position (Kc2, Black to move).
+  ASSERT_TRUE(SetUciPosition(SplitWords("fen 8/8/4k3/8/3R4/2K5/8/8 w - - 0 1 moves c3c2 e6e5 c2d2 e5e6"), fault))
+      << fault;
+  const std::set<std::string> early = KeptMoves(UciCurrentPosition(), hasScore, score);
+  EXPECT_EQ(early.count("d2c2"), 0u);
+  EXPECT_EQ(early.count("d2c3"), 1u);
+  EXPECT_GT(early.size(), kept.size());
+  ResetUciPosition();
 }
 
 TEST_F(Tablebases, ShownScoresKeepProvedMatesAndOtherwiseTheTables) {
