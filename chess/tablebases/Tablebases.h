@@ -2,8 +2,8 @@
 // own types. This file and its source are the only ones that see Fathom.
 //
 // Fathom maps a table on its first probe without a lock, so loading ends
-// with one probe of every table found, WDL and DTZ, from the loading
-// thread: after that any number of search threads may probe WDL at once.
+// with probes of every part of every table found, WDL and DTZ, from the
+// loading thread: after that any number of search threads may probe WDL at once.
 // The DTZ probes (the root's ranking, the "d" report) are not safe to run
 // beside anything else: the main thread makes them while no search runs.
 #pragma once

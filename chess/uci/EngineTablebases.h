@@ -34,8 +34,10 @@ bool TablebasesInUse();
 
 // At the root, on the main thread before any search: when the tables know
 // every legal move, keeps only the moves that hold the best result (best
-// distance to zeroing first, the others in their order) and sets
-// `tableScore` to the position's true value; returns the new count. Returns
+// distance to zeroing first, the others in their order; a win also leaves out
+// the moves back into a position of the game, and after a repetition all but
+// the quickest) and sets `tableScore` to the position's true value; returns
+// the new count. Returns
 // `count` and leaves `tableScore` false when the tables do not know the
 // position. A move missing from moves[] is never added.
 int RankRootMovesByTables(const GameBoard& board, Move* moves, int64_t* scores, int count, bool& hasTableScore,
