@@ -175,6 +175,12 @@ uint64_t HelperVisits() {
 
 uint64_t AllSearchVisits() { return VisitsOf(gMainSearchThread) + HelperVisits(); }
 
+uint64_t AllTablebaseHits() {
+  uint64_t total = gMainSearchThread.tbHits.load(std::memory_order_relaxed);
+  for (const Helper* helper : sPool.helpers) total += helper->search.tbHits.load(std::memory_order_relaxed);
+  return total;
+}
+
 const SearchThread& HelperSearchThread(int index) {
   return sPool.helpers[static_cast<size_t>(index - 1)]->search;
 }

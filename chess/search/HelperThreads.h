@@ -55,5 +55,7 @@ int RunningHelperSearches();
 uint64_t HelperVisits();
 // The main thread's visits and every helper's together.
 uint64_t AllSearchVisits();
+// Table hits of the main thread and every helper together.
+uint64_t AllTablebaseHits();
 // Helper `index` (1 to HelperThreadCount()) as its last search left it.
 const SearchThread& HelperSearchThread(int index);

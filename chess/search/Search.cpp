@@ -16,6 +16,23 @@ uint8_t sPollDriftFree = 0;
 
 static KeyPollHook sKeyPollHook = nullptr;
 
+static_assert(kTTTablebaseScore == kTablebaseWinBound && kTTTablebaseTop == kTablebaseWinScore,
+              "the table keeps table results relative to their node");
+static_assert(kTablebaseWinScore <= kMateBound, "a table win stays below every mate");
+
+TablebaseSearchHook sTablebases = {nullptr, 0, 1, true};
+
+void SetSearchTablebases(TablebaseWdlProbe probe, int men, int probeDepth, bool rule50) {
+  sTablebases = TablebaseSearchHook{probe, probe != nullptr ? men : 0, probeDepth, rule50};
+}
+
+void TablebaseScore(int wdl, bool rule50, int ply, int& score, int& bound) {
+  const bool win = wdl == 4 || (wdl == 3 && !rule50);
+  const bool loss = wdl == 0 || (wdl == 1 && !rule50);
+  score = win ? kTablebaseWinScore - ply : loss ? ply - kTablebaseWinScore : 0;
+  bound = win ? BoundLower : loss ? BoundUpper : BoundExact;
+}
+
 void SetSearchKeyPollHook(KeyPollHook hook) { sKeyPollHook = hook; }
 
 void ScheduleKeyPoll(int nodes) {
@@ -43,6 +60,24 @@ bool PollDeadline(const SearchThread& thread) {
   if (now > sPollNextTime) {
     sPollNextTime = MonotonicAddMilliseconds(sPollDriftFree ? sPollNextTime : now, sPollInterval);
     AbortSearch();
+    return true;
+  }
+  return false;
+}
+
+// A table result ends the node when it is exact or its bound lies outside the window.
+constexpr int kTablebaseEntryDepth = 63;  // any later search of the node takes it
+
+bool ProbeTablebases(SearchThread& thread, const GameBoard& board, int alpha, int beta, int ply, int& score) {
+  if ((board.side[0].castling | board.side[1].castling) & (CastleKingSide | CastleQueenSide)) return false;
+  if (PopCount(board.occupied) > sTablebases.men) return false;
+  const int wdl = sTablebases.probe(board);
+  if (wdl < 0) return false;
+  CountTablebaseHit(thread);
+  int bound = BoundExact;
+  TablebaseScore(wdl, sTablebases.rule50, ply, score, bound);
+  if (bound == BoundExact || (bound == BoundLower && score >= beta) || (bound == BoundUpper && score <= alpha)) {
+    SaveInHashTable(board.hashKey, kNoMove, score, kTablebaseEntryDepth, ply, bound);
     return true;
   }
   return false;
@@ -82,6 +117,12 @@ int Search(SearchThread& thread, bool isPV, const GameBoard& board, int depth, b
   const Move hashMove = probe.found ? probe.move : kNoMove;
   const bool hasHashMove = hashMove.from != NoSquare;
 
+  // The distance tables are never asked here: win/draw/loss only, right after a capture or pawn move.
+  if (sTablebases.men != 0 && board.halfMoveClock == 0 && depth >= sTablebases.probeDepth) {
+    int score = 0;
+    if (ProbeTablebases(thread, board, alpha, beta, ply, score)) return score;
+  }
+
   const bool inCheck = KingInCheck(board);
   const int d = inCheck ? depth + 1 : depth;
   GameBoard& evalBoard = const_cast<GameBoard&>(board);  // Evaluate swaps sides and back
@@ -103,7 +144,8 @@ int Search(SearchThread& thread, bool isPV, const GameBoard& board, int depth, b
       MakeNullMove(board, child);
       PrincipalVariation scratch;
       int v = -Search(thread, false, child, d < 6 ? d - 3 : d - 4, false, -beta, -beta + 1, ply + 1, scratch);
-      if (v >= beta) return v > kMateBound ? beta : v;
+      // Neither a mate nor a table win behind a passed move is trusted.
+      if (v >= beta) return v > kTablebaseWinBound ? beta : v;
     }
   }
 

@@ -22,6 +22,11 @@ constexpr int kInfinityScore = 32000;
 constexpr int kMateScore = 10000;
 // |score| above this is a mate found within the search's 63 plies.
 constexpr int kMateBound = 9936;
+// Endgame-table results: a table win at ply p scores kTablebaseWinScore - p,
+// below every mate (mates lie above kMateBound) and above any evaluation of a
+// real game; |score| above kTablebaseWinBound is a table result or a mate.
+constexpr int kTablebaseWinScore = 9900;
+constexpr int kTablebaseWinBound = kTablebaseWinScore - 128;
 // Depth 27 starts the quiescence search; 27 and 25 are the levels that answer checks.
 constexpr int kQuiescenceBudget = 27;
 
@@ -62,6 +67,28 @@ void SetSearchKeyPollHook(KeyPollHook hook);
 // see its input sooner.
 void ScheduleKeyPoll(int nodes);
 constexpr int kEscapeKey = 27;
+
+// Endgame tables in the search, installed by a front end that has them: a
+// node with at most `men` men, no castling rights and a half-move clock of 0
+// asks `probe` from `probeDepth` on. The probe answers win/draw/loss for the
+// side to move: 0 loss, 1 blessed loss, 2 draw, 3 cursed win, 4 win, or -1
+// when the tables do not know. With `rule50` the cursed wins and blessed
+// losses are draws, without it wins and losses. Men 0: no tables, and the
+// search is exactly the one without them. The probe must be safe on every
+// search thread at once.
+using TablebaseWdlProbe = int (*)(const GameBoard& board);
+struct TablebaseSearchHook {
+  TablebaseWdlProbe probe;
+  int men;
+  int probeDepth;
+  bool rule50;
+};
+extern TablebaseSearchHook sTablebases;
+void SetSearchTablebases(TablebaseWdlProbe probe, int men, int probeDepth, bool rule50);
+
+// The score of a table result `wdl` (as the probe answers) at `ply`, and its
+// bound: exact for draws, a lower bound for wins, an upper one for losses.
+void TablebaseScore(int wdl, bool rule50, int ply, int& score, int& bound);
 
 // Copies the child's line behind `move` into `pv`, never past its 64 moves.
 inline void SetPVFromChild(PrincipalVariation& pv, Move move, const PrincipalVariation& child) {

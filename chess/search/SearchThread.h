@@ -30,6 +30,8 @@ struct SearchThread {
   // of every thread together reach this (0: no budget). The main thread's stays
   // 0: its front end watches the budget through the key hook.
   uint64_t visitLimit;
+  // Table probes that gave a result; written by its own thread only, like visits.
+  std::atomic<uint64_t> tbHits;
 };
 
 extern SearchThread gMainSearchThread;
@@ -41,6 +43,10 @@ inline bool IsMainSearchThread(const SearchThread& thread) { return thread.index
 inline void CountVisit(SearchThread& thread, int ply) {
   thread.visits.store(thread.visits.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   if (ply > thread.progress.selDepth) thread.progress.selDepth = ply;
+}
+
+inline void CountTablebaseHit(SearchThread& thread) {
+  thread.tbHits.store(thread.tbHits.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
 inline uint64_t VisitsOf(const SearchThread& thread) { return thread.visits.load(std::memory_order_relaxed); }

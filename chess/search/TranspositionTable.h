@@ -108,7 +108,14 @@ struct TTProbe {
   Move move;    // from = NoSquare when none; order 0
 };
 
+// Table results lie below the mates, from 9772 to 9900: held relative to the
+// stored node under every bound.
+constexpr int kTTTablebaseScore = 9772;
+constexpr int kTTTablebaseTop = 9900;
+
 inline int TTScoreFromEntry(int score, int bound, int ply) {
+  if (score >= kTTTablebaseScore && score <= kTTTablebaseTop) return score - ply;
+  if (score <= -kTTTablebaseScore && score >= -kTTTablebaseTop) return score + ply;
   if (bound != BoundExact) return score;
   if (score >= kTTMateScore) return score - ply;
   if (score <= -kTTMateScore) return score + ply;
@@ -116,6 +123,8 @@ inline int TTScoreFromEntry(int score, int bound, int ply) {
 }
 
 inline int TTScoreToEntry(int score, int bound, int ply) {
+  if (score >= kTTTablebaseScore && score <= kTTTablebaseTop) return score + ply;
+  if (score <= -kTTTablebaseScore && score >= -kTTTablebaseTop) return score - ply;
   if (bound != BoundExact) return score;
   if (score >= kTTMateScore) return score + ply;
   if (score <= -kTTMateScore) return score - ply;

@@ -17,7 +17,7 @@ OPTION = re.compile(r"option name (.+?) type (check|spin|combo|button|string)( d
                     r"( min (-?\d+) max (-?\d+))?(( var .+?)*)")
 
 
-INFO_NUMBERS = ("depth", "seldepth", "time", "nodes", "nps", "hashfull", "multipv", "currmovenumber")
+INFO_NUMBERS = ("depth", "seldepth", "time", "nodes", "nps", "hashfull", "tbhits", "multipv", "currmovenumber")
 MAX_DEPTH = 255
 CURRMOVE_AFTER_MS = 1000
 # The nps may be taken from a finer clock than the whole milliseconds of "time".
@@ -65,6 +65,13 @@ def parse_info(text):
                 raise ValueError("score needs cp or mate and a number")
             fields["score"] = (words[i + 1], int(words[i + 2]))
             i += 3
+            if i < len(words) and words[i] == "wdl":  # per-mille chances, adding up to 1000
+                chances = words[i + 1:i + 4]
+                if len(chances) != 3 or not all(UNSIGNED.fullmatch(c) for c in chances) or \
+                        sum(int(c) for c in chances) != 1000:
+                    raise ValueError("wdl needs three per-mille numbers adding up to 1000")
+                fields["wdl"] = tuple(int(c) for c in chances)
+                i += 4
             if i < len(words) and words[i] in ("lowerbound", "upperbound"):
                 fields["bound"] = words[i]
                 i += 1

@@ -6,6 +6,7 @@
 #include "Book.h"
 #include "Console.h"
 #include "EngineOptions.h"
+#include "EngineTablebases.h"
 #include "GamePosition.h"
 #include "PositionReports.h"
 #include "ProtocolOutput.h"
@@ -35,6 +36,13 @@ void RunPerft(const std::vector<std::string_view>& words) {
   if (depth > kFuzzPerftDepth) depth = kFuzzPerftDepth;
 #endif
   SendLines(PerftReport(UciCurrentPosition(), static_cast<int>(depth)));
+}
+
+// "d": the board and its facts, and what the endgame tables say of it.
+void SendPosition() {
+  SendLines(DescribePosition(UciCurrentPosition()));
+  const std::string tables = TablebaseLine(UciCurrentPosition());
+  if (!tables.empty()) UciSendLine(tables);
 }
 
 void SetPosition(const std::vector<std::string_view>& words) {
@@ -108,7 +116,7 @@ bool HandleUciCommand(const InputLine& input) {
   } else if (command == "debug") {
     SetDebug(words);
   } else if (command == "d") {
-    SendLines(DescribePosition(UciCurrentPosition()));
+    SendPosition();
   } else if (command == "eval") {
     SendLines(EvaluationReport(UciCurrentPosition()));
   } else if (command == "register") {

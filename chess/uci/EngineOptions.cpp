@@ -4,6 +4,7 @@
 
 #include "Castling.h"
 #include "CommandInput.h"
+#include "EngineTablebases.h"
 #include "HelperThreads.h"
 #include "ProtocolOutput.h"
 #include "TimePlan.h"
@@ -26,6 +27,7 @@ void ResetUciOptions() {
   gUciShowWdl = false;
   WriteCastlingKingTakesRook(false);
   SetSearchThreads(1);
+  ResetTablebaseOptions();
 }
 
 bool SetSearchThreads(int threads) {
@@ -62,6 +64,10 @@ void SendUciIdentification() {
   UciSendLine("option name UCI_AnalyseMode type check default false");
   UciSendLine("option name UCI_Chess960 type check default false");
   UciSendLine("option name UCI_ShowWDL type check default false");
+  UciSendLine("option name SyzygyPath type string default <empty>");
+  UciSendLine(SpinLine("SyzygyProbeDepth", 1, 1, kMaxSyzygyProbeDepth));
+  UciSendLine("option name Syzygy50MoveRule type check default true");
+  UciSendLine(SpinLine("SyzygyProbeLimit", kMaxSyzygyProbeLimit, 0, kMaxSyzygyProbeLimit));
   UciSendLine("uciok");
 }
 
@@ -159,13 +165,19 @@ void SetUciOption(const std::vector<std::string_view>& words) {
   }
   if (SameWordIgnoringCase(name, "UCI_Elo")) return;  // it would matter only with UCI_LimitStrength
   static const char* const kValued[] = {"Hash", "Ponder", "OwnBook", "MultiPV", "Move Overhead", "Threads",
-                                        "UCI_Chess960", "UCI_ShowWDL"};
+                                        "UCI_Chess960", "UCI_ShowWDL", "SyzygyPath", "SyzygyProbeDepth",
+                                        "Syzygy50MoveRule", "SyzygyProbeLimit"};
   const char* known = nullptr;
   for (const char* option : kValued) {
     if (SameWordIgnoringCase(name, option)) known = option;
   }
   if (known == nullptr) {
     UciSendInfoString("setoption: no option named " + (name.empty() ? std::string("(none)") : name));
+    return;
+  }
+  // An empty path turns the tables off.
+  if (value.empty() && SameWordIgnoringCase(known, "SyzygyPath")) {
+    SetSyzygyPath(value);
     return;
   }
   if (value.empty()) {
@@ -188,6 +200,17 @@ void SetUciOption(const std::vector<std::string_view>& words) {
     WriteCastlingKingTakesRook(gUciChess960);
   } else if (option == "UCI_ShowWDL") {
     SetCheckOption(known, value, gUciShowWdl);
+  } else if (option == "SyzygyPath") {
+    SetSyzygyPath(value);
+  } else if (option == "SyzygyProbeDepth") {
+    SetSpinOption(known, value, 1, kMaxSyzygyProbeDepth, gUciSyzygyProbeDepth);
+    ApplyTablebaseSettings();
+  } else if (option == "Syzygy50MoveRule") {
+    SetCheckOption(known, value, gUciSyzygy50MoveRule);
+    ApplyTablebaseSettings();
+  } else if (option == "SyzygyProbeLimit") {
+    SetSpinOption(known, value, 0, kMaxSyzygyProbeLimit, gUciSyzygyProbeLimit);
+    ApplyTablebaseSettings();
   } else {
     SetSpinOption(known, value, 0, kMaxMoveOverheadMs, gUciMoveOverheadMs);
   }

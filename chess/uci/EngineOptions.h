@@ -25,6 +25,8 @@
 // change nothing: UCI_ShowCurrLine and UCI_ShowRefutations (check values),
 // UCI_Opponent, UCI_EngineAbout, UCI_SetPositionValue and UCI_Elo (any value)
 // and UCI_LimitStrength false (true is answered: the engine has no weaker play).
+//   SyzygyPath, SyzygyProbeDepth, Syzygy50MoveRule, SyzygyProbeLimit: the
+//                 endgame tables (EngineTablebases.h)
 // A value that is refused is reported as an info string and changes nothing.
 #pragma once
 

@@ -66,8 +66,9 @@ std::string SearchInfoLine(const SearchInfo& info) {
   if (info.milliseconds > 0) {
     line += " nps " + std::to_string(info.nodes * 1000 / static_cast<uint64_t>(info.milliseconds));
   }
-  line += " hashfull " + std::to_string(info.hashfull) + " time " + std::to_string(info.milliseconds) +
-          " pv " + info.pv;
+  line += " hashfull " + std::to_string(info.hashfull);
+  if (info.tbHits >= 0) line += " tbhits " + std::to_string(info.tbHits);
+  line += " time " + std::to_string(info.milliseconds) + " pv " + info.pv;
   return line;
 }
 

@@ -33,9 +33,10 @@ enum class ScoreBound { Exact, Lower, Upper };
 
 // The fields of one search line, written in this order:
 // "info depth D seldepth S [multipv K] score cp X|mate N [wdl W D L]
-//  [lowerbound|upperbound] nodes N [nps N] hashfull H time MS pv LAN...".
+//  [lowerbound|upperbound] nodes N [nps N] hashfull H [tbhits T] time MS pv LAN...".
 // multipv appears when multiPV is above 0, wdl when showWdl is set; nps only
-// from 1 ms on (a rate over no time is no figure).
+// from 1 ms on (a rate over no time is no figure); tbhits only while endgame
+// tables are in use.
 struct SearchInfo {
   int depth;
   int selDepth;
@@ -48,6 +49,7 @@ struct SearchInfo {
   std::string pv;
   bool showWdl;
   WinDrawLoss wdl;
+  int64_t tbHits = -1;  // -1: no tables, no field
 };
 std::string SearchInfoLine(const SearchInfo& info);
 

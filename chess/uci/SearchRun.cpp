@@ -5,6 +5,7 @@
 #include "Book.h"
 #include "CommandInput.h"
 #include "EngineOptions.h"
+#include "EngineTablebases.h"
 #include "GamePosition.h"
 #include "HelperThreads.h"
 #include "Legal.h"
@@ -30,6 +31,9 @@ struct SearchRunState {
   MonotonicTime clockStart;  // the plan's limits run from here: the go line, or the ponderhit
   MonotonicTime deadline;    // the hard limit; none while pondering
   uint64_t startVisits;      // AllSearchVisits() when the search began
+  uint64_t startTbHits;      // AllTablebaseHits() when the search began
+  bool hasTableScore;        // the root is in the tables: lines show tableScore unless they prove a mate
+  int tableScore;
   bool pondering;            // a ponder search that has had no ponderhit yet
 };
 
@@ -79,17 +83,19 @@ void SendSearchLine(int depth, int score, ScoreBound bound, const PrincipalVaria
   if (sRun.root == nullptr) return;
   std::string text = PVText(*sRun.root, pv);
   if (text.empty()) return;
+  const int shown = ReportedScore(score, sRun.hasTableScore, sRun.tableScore);
   SearchInfo info{depth,
                   sMain.progress.selDepth,
                   multiPV,
-                  score,
+                  shown,
                   bound,
                   SearchVisits(),
                   ElapsedMilliseconds(),
                   HashfullPermille(),
                   text,
                   gUciShowWdl,
-                  WdlFromScore(gClassicWdl, score, sRun.root->fullMoveNumber)};
+                  WdlFromScore(gClassicWdl, shown, sRun.root->fullMoveNumber)};
+  if (TablebasesInUse()) info.tbHits = static_cast<int64_t>(AllTablebaseHits() - sRun.startTbHits);
   UciSendLine(SearchInfoLine(info));
 }
 
@@ -132,6 +138,8 @@ void OnRootMove(int depth, Move move, int number) {
 }
 
 void OnRootBound(int depth, int score, bool lower, const PrincipalVariation& line) {
+  // The tables already give the exact value: a window's bound says nothing new.
+  if (ReportedScore(score, sRun.hasTableScore, sRun.tableScore) != score) return;
   SendSearchLine(depth, score, lower ? ScoreBound::Lower : ScoreBound::Upper, line,
                  sMain.progress.lineCount > 1 ? sMain.progress.currentLine + 1 : 0);
 }
@@ -175,6 +183,8 @@ void SearchRootMoves(const GameBoard& board, int legalCount, const std::vector<M
   AgeTableBeforeSearch();
   int count = PrepareRootMoves(sMain, board, moves, scores);
   count = KeepRootMoves(moves, scores, count, only);
+  // The tables' ranking, here on the main thread before any helper starts.
+  count = RankRootMovesByTables(board, moves, scores, count, sRun.hasTableScore, sRun.tableScore);
   pv.count = 1;
   pv.moves[0] = moves[0];
   SendPreliminaryLines(count, moves, scores);
@@ -316,6 +326,8 @@ void RunGoCommand(const std::vector<std::string_view>& words, MonotonicTime arri
   sRun.pondering = plan.ponder;
   sRun.deadline = MonotonicAddMilliseconds(arrived, plan.hardMs);
   sRun.startVisits = AllSearchVisits();
+  sRun.startTbHits = AllTablebaseHits();
+  sRun.hasTableScore = false;
   StartIterationTrend(sRun.trend, plan.softMs, plan.hardMs);
   BeginServingSearchInput(plan.ponder);
   TakePonderhit();  // one already queued behind the go

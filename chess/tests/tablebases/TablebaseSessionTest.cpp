@@ -1,0 +1,296 @@
+// The tables through the real quenlark-uci, as a GUI uses them: won endings
+// played out against the tables' most stubborn defence, the true score, the
+// "d" report, tbhits, and a faulty file that never reaches standard output.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "EngineProcess.h"
+#include "EngineTablebases.h"
+#include "Fen.h"
+#include "GamePosition.h"
+#include "Legal.h"
+#include "MakeMove.h"
+#include "MoveGen.h"
+#include "ProtocolOutput.h"
+#include "Startup.h"
+#include "Tablebases.h"
+
+namespace {
+
+#ifdef QUENLARK_SANITIZED
+constexpr int kAnswerMs = 60000;
+#else
+constexpr int kAnswerMs = 15000;
+#endif
+
+const char* const kEngine = QUENLARK_UCI_EXECUTABLE;
+const std::string kTables = QUENLARK_SYZYGY_TEST_DATA;
+
+class StartUp : public ::testing::Environment {
+ public:
+  void SetUp() override { InitEngineTables(); }
+};
+const auto* const kStartUp = ::testing::AddGlobalTestEnvironment(new StartUp);
+
+class TablebaseSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(StartEngine(engine, kEngine));
+    Send("uci\n");
+    Until("uciok");
+    Sync();  // the start-up's own notes
+  }
+  void TearDown() override { WaitForEngineExit(engine, kAnswerMs); }
+  void Send(const std::string& text) { SendToEngine(engine, text); }
+  std::vector<std::string> Until(const std::string& prefix) {
+    std::vector<std::string> lines;
+    EXPECT_TRUE(ReadEngineUntil(engine, prefix, kAnswerMs, lines)) << "no line starting with '" << prefix << "'";
+    return lines;
+  }
+  // The lines up to readyok, without it.
+  std::vector<std::string> Sync() {
+    Send("isready\n");
+    std::vector<std::string> lines = Until("readyok");
+    if (!lines.empty()) lines.pop_back();
+    return lines;
+  }
+  std::vector<std::string> LoadTables(const std::string& path) {
+    Send("setoption name SyzygyPath value " + path + "\n");
+    return Sync();
+  }
+  EngineProcess engine;
+};
+
+std::vector<std::string> Words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  std::string word;
+  while (in >> word) words.push_back(word);
+  return words;
+}
+
+// The field after `name` in an info line, or "" when there is none.
+std::string Field(const std::string& line, const std::string& name) {
+  const std::string key = " " + name + " ";
+  const size_t at = line.find(key);
+  if (at == std::string::npos) return "";
+  const size_t start = at + key.size();
+  const size_t end = line.find(' ', start);
+  return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// The defence that holds out longest: the reply with the defender's best
+// result and, losing, the longest way to the next zeroing move.
+Move StubbornestReply(const GameBoard& board) {
+  TableRootMove moves[kMaxMoves];
+  int count = 0;
+  EXPECT_TRUE(ProbeTablebaseRoot(board, moves, count)) << FENFromBoard(board);
+  int best = 0;
+  for (int i = 1; i < count; ++i) {
+    const bool better = moves[i].wdl > moves[best].wdl ||
+                        (moves[i].wdl == moves[best].wdl && moves[i].wdl < kTableDraw && moves[i].dtz > moves[best].dtz);
+    if (better) best = i;
+  }
+  return count > 0 ? moves[best].move : kNoMove;
+}
+
+TEST_F(TablebaseSession, WinsTheBasicEndingsAgainstTheStubbornestDefenceWithinTheFiftyMoveRule) {
+  ASSERT_EQ(LoadTables(kTables), std::vector<std::string>{"info string Syzygy: 20 tables found, up to 4 pieces"});
+  // The in-process copy of the tables answers for the defender.
+  ASSERT_EQ(LoadTablebases(kTables).tables, 20);
+  const char* const starts[] = {
+      "8/8/8/5k2/8/8/1Q6/K7 w - - 0 1",  // the longest KQvK: 19 plies to mate
+      "8/8/8/8/8/2k5/1R6/K7 w - - 0 1",  // the longest KRvK: 31 plies
+      "8/8/8/k7/8/8/K4P2/8 w - - 0 1",   // KPvK won only by the king going first, 19 plies before the pawn may move
+  };
+  for (const char* start : starts) {
+    GameBoard board;
+    FenError error;
+    ASSERT_TRUE(ReadFEN(start, board, error));
+    std::string moves;
+    bool mated = false;
+    std::map<std::string, int> seen;  // positions by placement, side and rights
+    for (int ply = 0; ply < 300 && !mated; ++ply) {
+      Move move;
+      if (ply % 2 == 0) {
+        std::string command = "position fen ";
+        command += start;
+        if (!moves.empty()) command += " moves" + moves;
+        // A small budget: the tables, not the search's depth, must carry the win.
+        command += "\ngo nodes 1000\n";
+        Send(command);
+        const std::vector<std::string> lines = Until("bestmove ");
+        ASSERT_FALSE(lines.empty());
+        const std::string best = Words(lines.back())[1];
+        ASSERT_TRUE(FindLegalMove(board, best, move)) << start << ": " << best << " is not legal after" << moves;
+      } else {
+        move = StubbornestReply(board);
+      }
+      GameBoard next;
+      ASSERT_TRUE(MakeChild(board, move, next));
+      next.parent = nullptr;
+      board = next;
+      moves += ' ';
+      moves += MoveToLAN(move);
+      Move legal[kMaxMoves];
+      mated = LegalMoves(board, legal) == 0 && KingInCheck(board);
+      ASSERT_TRUE(mated || board.halfMoveClock < 100) << start << ": the 50-move rule draws after" << moves;
+      ASSERT_GT(PopCount(board.occupied), 2) << start << ": the win was lost after" << moves;
+      const std::vector<std::string> fields = Words(FENFromBoard(board));
+      ASSERT_LT(++seen[fields[0] + fields[1] + fields[2] + fields[3]], 3) << start << ": the position came a third time after" << moves;
+    }
+    EXPECT_TRUE(mated) << start << ": no mate after" << moves;
+  }
+  UnloadTablebases();
+  Send("quit\n");
+}
+
+TEST_F(TablebaseSession, TheMovePlayedKeepsTheTablesResult) {
+  ASSERT_EQ(LoadTables(kTables), std::vector<std::string>{"info string Syzygy: 20 tables found, up to 4 pieces"});
+  ASSERT_EQ(LoadTablebases(kTables).tables, 20);
+  const char* const fens[] = {
+      "8/8/4k3/8/3R4/2K5/8/8 w - - 0 1",   "8/8/4k3/8/3R4/2K5/8/8 w - - 70 1", "8/8/4k3/8/3R4/2K5/8/8 w - - 80 1",
+      "8/3r3k/8/8/3Q4/8/8/K7 w - - 99 1",  "8/3r3k/8/8/3Q4/8/8/K7 w - - 0 1",  "8/8/8/8/8/8/1kQ5/7K b - - 0 1",
+      "8/8/8/8/8/8/3kp3/7K b - - 0 1",     "8/8/8/k7/8/8/K4P2/8 w - - 0 1",    "8/8/7k/3pP3/8/8/8/K7 w - d6 0 1",
+      "k7/8/8/8/3Pp3/7K/8/8 b - d3 0 1",   "8/8/8/8/8/2k5/8/2qK4 w - - 0 1",   "8/8/2k5/8/2p5/8/1R6/K7 b - - 0 1",
+      "8/8/8/3k4/8/4r3/1Q6/K7 b - - 0 1",  "8/8/4k3/8/8/2p5/1P6/K7 w - - 0 1",
+  };
+  for (const char* fen : fens) {
+    GameBoard board;
+    FenError error;
+    ASSERT_TRUE(ReadFEN(fen, board, error)) << fen;
+    // Each move's result with the clock counted, straight from the distance tables.
+    TableRootMove moves[kMaxMoves];
+    int count = 0;
+    ASSERT_TRUE(ProbeTablebaseRoot(board, moves, count)) << fen;
+    int best = kTableLoss;
+    for (int i = 0; i < count; ++i) best = std::max(best, moves[i].wdl);
+    Send("position fen " + std::string(fen) + "\ngo depth 5\n");
+    const std::string played = Words(Until("bestmove ").back())[1];
+    int result = -1;
+    for (int i = 0; i < count; ++i) {
+      if (MoveToLAN(moves[i].move) == played) result = moves[i].wdl;
+    }
+    EXPECT_EQ(result, best) << fen << ": " << played;
+  }
+  UnloadTablebases();
+  Send("quit\n");
+}
+
+TEST_F(TablebaseSession, AProvedMateShowsAsTheMateAndATableWinNeverAsOne) {
+  LoadTables(kTables);
+  // Mate in one on the board: the mate, not the table's win.
+  Send("position fen k7/8/1K6/8/8/8/7Q/8 w - - 0 1\ngo depth 4\n");
+  std::vector<std::string> lines = Until("bestmove ");
+  EXPECT_EQ(lines.back(), "bestmove h2h8");
+  EXPECT_EQ(Field(lines[lines.size() - 2], "score"), "mate");
+  EXPECT_NE(lines[lines.size() - 2].find(" score mate 1 "), std::string::npos) << lines[lines.size() - 2];
+  // Mate far beyond the horizon: every line shows the table's win, none a mate.
+  Send("position fen 8/8/8/5k2/8/8/1Q6/K7 w - - 0 1\ngo depth 5\n");
+  lines = Until("bestmove ");
+  int scored = 0;
+  for (const std::string& line : lines) {
+    if (line.rfind("info depth", 0) != 0 || Field(line, "score").empty()) continue;
+    ++scored;
+    EXPECT_NE(line.find(" score cp 9900 "), std::string::npos) << line;
+  }
+  EXPECT_EQ(scored, 5);
+  // The losing side sees the loss.
+  Send("position fen 8/8/8/5k2/8/8/1Q6/K7 b - - 0 1\ngo depth 3\n");
+  lines = Until("bestmove ");
+  EXPECT_NE(lines[lines.size() - 2].find(" score cp -9900 "), std::string::npos) << lines[lines.size() - 2];
+  // A drawn position shows the draw whatever the material says: the king takes the queen.
+  Send("position fen 8/8/8/8/8/8/1kQ5/7K b - - 0 1\ngo depth 3\n");
+  lines = Until("bestmove ");
+  EXPECT_EQ(lines.back(), "bestmove b2c2");
+  EXPECT_NE(lines[lines.size() - 2].find(" score cp 0 "), std::string::npos) << lines[lines.size() - 2];
+  Send("quit\n");
+}
+
+TEST_F(TablebaseSession, ReportsTableHitsAndTheTablesVerdictInD) {
+  const std::string position = "position fen 8/3r3k/8/8/3Q4/8/8/K7 w - - 0 1\n";
+  // Without tables: no tbhits field and d as ever.
+  Send(position + "d\n");
+  std::vector<std::string> lines = Until("check ");
+  Send("go depth 4\n");
+  lines = Until("bestmove ");
+  for (const std::string& line : lines) EXPECT_EQ(line.find("tbhits"), std::string::npos) << line;
+  EXPECT_TRUE(Sync().empty());
+
+  LoadTables(kTables);
+  Send(position + "d\n");
+  lines = Until("tablebase ");
+  EXPECT_EQ(lines.back(), "tablebase win dtz 1");
+  Send("position fen 8/8/4k3/8/3R4/2K5/8/8 w - - 90 1\nd\n");
+  EXPECT_EQ(Until("tablebase ").back(), "tablebase cursed win dtz 23");
+  Send("position startpos\nd\n");
+  EXPECT_EQ(Until("tablebase ").back(), "tablebase none");
+
+  Send(position + "go depth 6\n");
+  lines = Until("bestmove ");
+  EXPECT_EQ(lines.back().rfind("bestmove d4d7", 0), 0u);
+  long long lastHits = -1;
+  for (const std::string& line : lines) {
+    if (line.rfind("info depth", 0) != 0 || Field(line, "score").empty()) continue;
+    const std::string hits = Field(line, "tbhits");
+    ASSERT_FALSE(hits.empty()) << line;
+    EXPECT_GE(std::stoll(hits), lastHits) << line;
+    lastHits = std::stoll(hits);
+    // The field's place: after hashfull, before time.
+    EXPECT_LT(line.find(" hashfull "), line.find(" tbhits ")) << line;
+    EXPECT_LT(line.find(" tbhits "), line.find(" time ")) << line;
+  }
+  EXPECT_GT(lastHits, 0);
+  // A probe limit of 0 turns the tables off for the search.
+  Send("setoption name SyzygyProbeLimit value 0\n" + position + "go depth 4\n");
+  lines = Until("bestmove ");
+  for (const std::string& line : lines) EXPECT_EQ(line.find("tbhits"), std::string::npos) << line;
+  Send("quit\n");
+}
+
+TEST_F(TablebaseSession, AFaultyFileIsReportedAndNothingButProtocolReachesStandardOutput) {
+  char folder[] = "/tmp/quenlark-syzygy-session-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string dir = folder;
+  for (const char* name : {"KQvK.rtbw", "KQvK.rtbz"}) {
+    ASSERT_EQ(symlink((kTables + "/" + name).c_str(), (dir + "/" + name).c_str()), 0);
+  }
+  {
+    std::ifstream real(kTables + "/KRvK.rtbw", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(real)), std::istreambuf_iterator<char>());
+    std::ofstream(dir + "/KRvK.rtbw", std::ios::binary) << bytes.substr(0, bytes.size() - 20);
+    std::ofstream(dir + "/KPvK.rtbw", std::ios::binary) << std::string(5008, 'x');
+  }
+  EXPECT_EQ(LoadTables(dir + ":/no/such/folder"),
+            (std::vector<std::string>{"info string Syzygy: no folder /no/such/folder",
+                                      "info string Syzygy: KPvK.rtbw cannot be read; left out",
+                                      "info string Syzygy: KRvK.rtbw cannot be read; left out",
+                                      "info string Syzygy: 1 tables found, up to 3 pieces"}));
+  // The table that is sound is used; the engine plays on where none is.
+  Send("position fen 8/8/8/5k2/8/8/1Q6/K7 w - - 0 1\ngo depth 3\n");
+  std::vector<std::string> lines = Until("bestmove ");
+  EXPECT_NE(lines[lines.size() - 2].find(" score cp 9900 "), std::string::npos) << lines[lines.size() - 2];
+  Send("position fen 8/8/4k3/8/3R4/2K5/8/8 w - - 0 1\ngo depth 3\nposition fen 8/8/8/8/8/4k3/4P3/4K3 w - - 0 1\n"
+       "go depth 3\n");
+  lines = Until("bestmove ");
+  std::vector<std::string> more = Until("bestmove ");
+  lines.insert(lines.end(), more.begin(), more.end());
+  for (const std::string& line : lines) {
+    EXPECT_TRUE(line.rfind("info depth ", 0) == 0 || line.rfind("bestmove ", 0) == 0) << line;
+  }
+  for (const std::string& line : Sync()) ADD_FAILURE() << "unexpected: " << line;
+  Send("quit\n");
+  EXPECT_EQ(WaitForEngineExit(engine, kAnswerMs), 0);
+  for (const char* name : {"KQvK.rtbw", "KQvK.rtbz", "KRvK.rtbw", "KPvK.rtbw"}) unlink((dir + "/" + name).c_str());
+  rmdir(folder);
+}
+
+}  // namespace
