@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <immintrin.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -15,73 +16,133 @@ namespace {
 
 constexpr int H = kNetHidden;
 
-// One position's forward and backward pass over the float network, written
-// as plain loops over 8 lanes that the compiler turns into the vectors of
-// whatever target the calling function has.
-[[gnu::always_inline]] inline double PositionPass(const FloatNetwork& net, const NetFeatures& f, float target,
-                                                  FloatNetwork* grad) {
+// One position's forward and backward pass over the float network: the
+// portable loops, and the same steps in AVX2 vectors. Each half's hidden
+// values are summed block by block over the rows of its active inputs.
+struct PassPointers {
+  const float* w1;
+  const float* b1;
+  const float* w2;
+  float b2;
+  float* gw1;  // null: the loss alone
+  float* gb1;
+  float* gw2;
+  float* gb2;
+};
+
+PassPointers PointersOf(const FloatNetwork& net, FloatNetwork* grad) {
+  PassPointers p{net.w1.data(), net.b1.data(), net.w2.data(), net.b2, nullptr, nullptr, nullptr, nullptr};
+  if (grad != nullptr) {
+    p.gw1 = grad->w1.data();
+    p.gb1 = grad->b1.data();
+    p.gw2 = grad->w2.data();
+    p.gb2 = &grad->b2;
+  }
+  return p;
+}
+
+float Logistic(float y) { return static_cast<float>(1.0 / (1.0 + std::exp(-static_cast<double>(y)))); }
+
+double PositionPassGeneric(const PassPointers& p, const NetFeatures& f, float target) {
   alignas(64) float a[2][H];
-  const float* w1 = net.w1.data();
+  float y = p.b2;
   for (int half = 0; half < 2; ++half) {
     const uint16_t* active = half == 0 ? f.us : f.them;
-    float* acc = a[half];
-    for (int j = 0; j < H; ++j) acc[j] = net.b1[j];
+    float* __restrict acc = a[half];
+    for (int j = 0; j < H; ++j) acc[j] = p.b1[j];
     for (int k = 0; k < f.count; ++k) {
-      const float* row = w1 + size_t{active[k]} * H;
+      const float* __restrict row = p.w1 + size_t{active[k]} * H;
       for (int j = 0; j < H; ++j) acc[j] += row[j];
     }
-  }
-  alignas(64) float act[2][H];
-  float lanes[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-  for (int half = 0; half < 2; ++half) {
-    const float* w2 = net.w2.data() + half * H;
-    for (int j = 0; j < H; j += 8) {
-      for (int l = 0; l < 8; ++l) {
-        float x = a[half][j + l];
-        float c = x < 0.0f ? 0.0f : x > 1.0f ? 1.0f : x;
-        act[half][j + l] = c * c;
-        lanes[l] += c * c * w2[j + l];
-      }
+    const float* w2 = p.w2 + half * H;
+    for (int j = 0; j < H; ++j) {
+      float c = std::clamp(acc[j], 0.0f, 1.0f);
+      y += c * c * w2[j];
     }
   }
-  float y = net.b2;
-  for (int l = 0; l < 8; ++l) y += lanes[l];
-  float p = static_cast<float>(1.0 / (1.0 + std::exp(-static_cast<double>(y))));
-  float error = p - target;
-  if (grad == nullptr) return static_cast<double>(error) * error;
-
-  float g = 2.0f * error * p * (1.0f - p);
-  grad->b2 += g;
-  float* gw1 = grad->w1.data();
+  float prediction = Logistic(y);
+  float error = prediction - target;
+  if (p.gw1 == nullptr) return static_cast<double>(error) * error;
+  float g = 2.0f * error * prediction * (1.0f - prediction);
+  *p.gb2 += g;
   for (int half = 0; half < 2; ++half) {
-    const float* w2 = net.w2.data() + half * H;
-    float* gw2 = grad->w2.data() + half * H;
+    const float* w2 = p.w2 + half * H;
+    float* __restrict gw2 = p.gw2 + half * H;
     alignas(64) float delta[H];
     for (int j = 0; j < H; ++j) {
       float x = a[half][j];
-      gw2[j] += g * act[half][j];
+      float c = std::clamp(x, 0.0f, 1.0f);
+      gw2[j] += g * c * c;
       delta[j] = (x > 0.0f && x < 1.0f) ? g * w2[j] * 2.0f * x : 0.0f;
-      grad->b1[j] += delta[j];
+      p.gb1[j] += delta[j];
     }
     const uint16_t* active = half == 0 ? f.us : f.them;
     for (int k = 0; k < f.count; ++k) {
-      float* row = gw1 + size_t{active[k]} * H;
+      float* __restrict row = p.gw1 + size_t{active[k]} * H;
       for (int j = 0; j < H; ++j) row[j] += delta[j];
     }
   }
   return static_cast<double>(error) * error;
 }
 
+[[gnu::target("avx2,fma")]] double PositionPassAvx2(const PassPointers& p, const NetFeatures& f, float target) {
+  alignas(64) float a[2][H];
+  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+  __m256 sum = _mm256_setzero_ps();
+  for (int half = 0; half < 2; ++half) {
+    const uint16_t* active = half == 0 ? f.us : f.them;
+    const float* rows[32];
+    for (int k = 0; k < f.count; ++k) rows[k] = p.w1 + size_t{active[k]} * H;
+    const float* w2 = p.w2 + half * H;
+    for (int j = 0; j < H; j += 8) {
+      __m256 v = _mm256_loadu_ps(p.b1 + j);
+      for (int k = 0; k < f.count; ++k) v = _mm256_add_ps(v, _mm256_loadu_ps(rows[k] + j));
+      _mm256_store_ps(a[half] + j, v);
+      __m256 c = _mm256_min_ps(_mm256_max_ps(v, zero), one);
+      sum = _mm256_fmadd_ps(_mm256_mul_ps(c, c), _mm256_loadu_ps(w2 + j), sum);
+    }
+  }
+  alignas(32) float lanes[8];
+  _mm256_store_ps(lanes, sum);
+  float y = p.b2;
+  for (int l = 0; l < 8; ++l) y += lanes[l];
+  float prediction = Logistic(y);
+  float error = prediction - target;
+  if (p.gw1 == nullptr) return static_cast<double>(error) * error;
+  float gs = 2.0f * error * prediction * (1.0f - prediction);
+  *p.gb2 += gs;
+  const __m256 g = _mm256_set1_ps(gs), g2 = _mm256_set1_ps(2.0f * gs);
+  for (int half = 0; half < 2; ++half) {
+    const uint16_t* active = half == 0 ? f.us : f.them;
+    float* rows[32];
+    for (int k = 0; k < f.count; ++k) rows[k] = p.gw1 + size_t{active[k]} * H;
+    const float* w2 = p.w2 + half * H;
+    float* gw2 = p.gw2 + half * H;
+    for (int j = 0; j < H; j += 8) {
+      __m256 x = _mm256_load_ps(a[half] + j);
+      __m256 c = _mm256_min_ps(_mm256_max_ps(x, zero), one);
+      _mm256_storeu_ps(gw2 + j, _mm256_fmadd_ps(g, _mm256_mul_ps(c, c), _mm256_loadu_ps(gw2 + j)));
+      __m256 live = _mm256_and_ps(_mm256_cmp_ps(x, zero, _CMP_GT_OQ), _mm256_cmp_ps(x, one, _CMP_LT_OQ));
+      __m256 delta = _mm256_and_ps(live, _mm256_mul_ps(_mm256_mul_ps(g2, _mm256_loadu_ps(w2 + j)), x));
+      _mm256_storeu_ps(p.gb1 + j, _mm256_add_ps(_mm256_loadu_ps(p.gb1 + j), delta));
+      for (int k = 0; k < f.count; ++k) _mm256_storeu_ps(rows[k] + j, _mm256_add_ps(_mm256_loadu_ps(rows[k] + j), delta));
+    }
+  }
+  return static_cast<double>(error) * error;
+}
+
 double PassGeneric(const FloatNetwork& net, const NetFeatures* f, const float* t, int n, FloatNetwork* grad) {
+  PassPointers p = PointersOf(net, grad);
   double loss = 0;
-  for (int i = 0; i < n; ++i) loss += PositionPass(net, f[i], t[i], grad);
+  for (int i = 0; i < n; ++i) loss += PositionPassGeneric(p, f[i], t[i]);
   return loss;
 }
 
 [[gnu::target("avx2,fma")]] double PassAvx2(const FloatNetwork& net, const NetFeatures* f, const float* t, int n,
                                              FloatNetwork* grad) {
+  PassPointers p = PointersOf(net, grad);
   double loss = 0;
-  for (int i = 0; i < n; ++i) loss += PositionPass(net, f[i], t[i], grad);
+  for (int i = 0; i < n; ++i) loss += PositionPassAvx2(p, f[i], t[i]);
   return loss;
 }
 
@@ -157,6 +218,17 @@ bool FeaturesFromRecord(const TrainingRecord& record, NetFeatures& features) {
   features.count = 0;
   for (int i = 0; i < count; ++i) AddFeatureMan(features, record.sideToMove, men[i].colour, men[i].type, men[i].square);
   return true;
+}
+
+NetFeatures FeaturesFromBoard(const GameBoard& board) {
+  NetFeatures features;
+  features.count = 0;
+  const int toMove = board.side[0].colour;
+  for (Bitboard b = board.occupied; b != 0;) {
+    int square = PopLowestSquare(b);
+    AddFeatureMan(features, toMove, ColourOnSquare(board, square), board.squares[square], square);
+  }
+  return features;
 }
 
 float RecordTarget(const TrainingRecord& record, double lambda, double scaleK) {
@@ -383,7 +455,7 @@ int RunTraining(const TrainingSet& set, const TrainerSettings& settings) {
 
   Crew crew;
   crew.threads = std::max(1, settings.threads);
-  crew.avx2 = ProcessorHasAvx2();
+  crew.avx2 = ProcessorHasAvx2() && !settings.portable;
   crew.set = &set;
   crew.state = &state;
   crew.quit = false;
@@ -445,6 +517,7 @@ int RunTraining(const TrainingSet& set, const TrainerSettings& settings) {
   std::vector<uint32_t> order = set.train;
   const size_t batches = set.train.size() / static_cast<size_t>(settings.batch);
   int status = 0;
+  int runBatches = 0;
   if (batches == 0) {
     std::fprintf(stderr, "quenlark-train: fewer training positions than one batch\n");
     status = 1;
@@ -458,7 +531,13 @@ int RunTraining(const TrainingSet& set, const TrainerSettings& settings) {
     double start = Seconds();
     double trainLoss = 0;
     size_t trained = 0;
+    bool cut = false;
     for (size_t b = static_cast<size_t>(state.batchIndex); b < batches; ++b) {
+      if (settings.maxBatches > 0 && runBatches >= settings.maxBatches) {
+        cut = true;
+        break;
+      }
+      ++runBatches;
       crew.begin = b * settings.batch;
       crew.end = crew.begin + settings.batch;
       ++state.step;
@@ -470,6 +549,12 @@ int RunTraining(const TrainingSet& set, const TrainerSettings& settings) {
       }
     }
     double seconds = Seconds() - start;
+    if (cut) {
+      if (!SaveCheckpoint(checkpointPath, state)) status = 1;
+      std::printf("stopped after %d batches: epoch %d, batch %d saved\n", runBatches, state.epoch + 1,
+                  state.batchIndex);
+      break;
+    }
     state.epoch = epoch + 1;
     state.batchIndex = 0;
     double validation = validationLoss();

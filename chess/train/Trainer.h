@@ -16,6 +16,8 @@
 
 // The inputs of a record; false when the record is malformed.
 bool FeaturesFromRecord(const TrainingRecord& record, NetFeatures& features);
+// The inputs of a position (side[0] to move), men in rising square order as in a record.
+NetFeatures FeaturesFromBoard(const GameBoard& board);
 
 inline double Sigmoid(double x) { return 1.0 / (1.0 + __builtin_exp(-x)); }
 
@@ -57,6 +59,8 @@ struct TrainerSettings {
   int threads = 8;
   uint64_t seed = 1;
   int checkpointBatches = 500;
+  bool portable = false;  // the portable path even where AVX2 is there
+  int maxBatches = 0;     // stop after this many batches of this run (checkpoint saved); 0: no limit
   std::string outDir;
   std::string resume;  // a checkpoint to go on from
 };

@@ -4,7 +4,7 @@
 //   quenlark-train train --data PATH [--data PATH ...] --out DIR [--epochs N] [--batch N] [--lr X]
 //                        [--lr-decay X] [--lambda X] [--k K] [--threads N] [--seed S]
 //                        [--validation-permille N] [--max-positions N] [--checkpoint-batches N]
-//                        [--resume CHECKPOINT]
+//                        [--resume CHECKPOINT] [--path portable] [--max-batches N]
 //   quenlark-train quantize --checkpoint FILE --out NETWORK
 //   quenlark-train fixture --checkpoint FILE --fens FILE --qnn NETWORK --txt FILE
 //   quenlark-train eval --network NETWORK [--checkpoint FILE]      FENs on standard input
@@ -86,14 +86,7 @@ bool FeaturesFromFEN(const std::string& fen, NetFeatures& features) {
   GameBoard board;
   FenError error;
   if (!ReadFEN(fen.c_str(), board, error)) return false;
-  features.count = 0;
-  const int toMove = board.side[0].colour;
-  for (int s = 0; s < 2; ++s) {
-    for (Bitboard b = board.side[s].pieces; b != 0;) {
-      int square = PopLowestSquare(b);
-      AddFeatureMan(features, toMove, board.side[s].colour, board.squares[square], square);
-    }
-  }
+  features = FeaturesFromBoard(board);
   return true;
 }
 
@@ -140,6 +133,8 @@ int Train(const Arguments& arguments) {
   settings.seed = static_cast<uint64_t>(Number(arguments, "seed", 1));
   settings.checkpointBatches = static_cast<int>(Number(arguments, "checkpoint-batches", settings.checkpointBatches));
   settings.resume = Text(arguments, "resume");
+  settings.portable = Text(arguments, "path") == "portable";
+  settings.maxBatches = static_cast<int>(Number(arguments, "max-batches", 0));
   if (settings.batch < 1 || settings.epochs < 1 || settings.threads < 1 || settings.threads > 64) Usage();
   std::vector<std::string> data = All(arguments, "data");
   if (data.empty()) Usage();

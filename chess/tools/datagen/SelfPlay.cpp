@@ -98,6 +98,8 @@ int SearchWithVisitBudget(const GameBoard& board, int visits, Move& best, uint64
 void PlaySelfPlayGame(uint64_t seed, uint32_t game, const SelfPlaySettings& settings, const volatile int* stop,
                       SelfPlayGame& out) {
   out.records.clear();
+  out.keptBoards.clear();
+  out.keptMoves.clear();
   out.visits = 0;
   out.searches = 0;
   out.plies = 0;
@@ -133,6 +135,11 @@ void PlaySelfPlayGame(uint64_t seed, uint32_t game, const SelfPlaySettings& sett
     if (!mate && !KingInCheck(board) && best.from != NoSquare && !IsCaptureOrPromotion(board, best)) {
       out.records.push_back(PackTrainingRecord(board, score, ResultDraw, game));
       recordColour.push_back(static_cast<uint8_t>(mover));
+      if (settings.keepBoards) {
+        out.keptBoards.push_back(board);
+        out.keptBoards.back().parent = nullptr;
+        out.keptMoves.push_back(best);
+      }
     }
 
     // Adjudication on the scores so far: this move's score counts for the mover.
@@ -184,6 +191,8 @@ void PlaySelfPlayGame(uint64_t seed, uint32_t game, const SelfPlaySettings& sett
     if (stop != nullptr && *stop != 0) {
       out.end = SelfPlayEnd::Stopped;
       out.records.clear();
+      out.keptBoards.clear();
+      out.keptMoves.clear();
       return;
     }
     uint64_t used = 0;

@@ -31,6 +31,7 @@ struct SelfPlaySettings {
   int drawScore = 10;
   int drawPlies = 10;
   int drawFromMove = 40;
+  bool keepBoards = false;  // also keep each kept position's record and best move (for checks)
 };
 
 enum class SelfPlayEnd { Checkmate, Stalemate, Repetition, FiftyMoves, LackOfForce, AdjudicatedWin, AdjudicatedDraw,
@@ -43,6 +44,8 @@ struct SelfPlayGame {
   int plies;         // plies played, the opening's included
   uint64_t visits;   // of every search of the game
   int searches;
+  std::vector<GameBoard> keptBoards;  // with keepBoards: beside each record, its position (parent cleared)
+  std::vector<Move> keptMoves;        // and the move the search chose there
 };
 
 // The seed of game `game` of a run seeded with `runSeed`.
