@@ -500,7 +500,9 @@ int RunTraining(const TrainingSet& set, const TrainerSettings& settings) {
     for (double l : crew.loss) sum += l;
     return sum;
   };
-  auto validationLoss = [&]() {
+  // The loss against the blended target, or with lambda 1 against the results alone.
+  auto validationLoss = [&](double lambda) {
+    crew.lambda = lambda;
     crew.validate = true;
     crew.order = &set.validation;
     double sum = 0;
@@ -509,7 +511,19 @@ int RunTraining(const TrainingSet& set, const TrainerSettings& settings) {
       crew.end = std::min(set.validation.size(), at + 65536);
       sum += runPass();
     }
+    crew.lambda = settings.lambda;
     return set.validation.empty() ? 0.0 : sum / static_cast<double>(set.validation.size());
+  };
+  // How far the integer evaluation strays from the float model, on held-out positions.
+  auto quantizationGap = [&](const QuantizedNetwork& q) {
+    double sum = 0;
+    int n = 0;
+    for (size_t i = 0; i < set.validation.size() && n < 2000; i += 1 + set.validation.size() / 2000, ++n) {
+      NetFeatures f;
+      FeaturesFromRecord(set.records[set.validation[i]], f);
+      sum += std::fabs(IntegerEvaluate(q, f) - FloatForward(state.net, f) * q.outputScale);
+    }
+    return n > 0 ? sum / n : 0.0;
   };
 
   const std::string checkpointPath = settings.outDir + "/checkpoint.bin";
@@ -557,13 +571,17 @@ int RunTraining(const TrainingSet& set, const TrainerSettings& settings) {
     }
     state.epoch = epoch + 1;
     state.batchIndex = 0;
-    double validation = validationLoss();
+    double validation = validationLoss(settings.lambda);
+    double resultLoss = validationLoss(1.0);
     crew.validate = false;
-    std::printf("epoch %d train loss %.6f validation loss %.6f positions/s %.0f time %.1f s lr %.6f\n", epoch + 1,
-                trained > 0 ? trainLoss / static_cast<double>(trained) : 0.0, validation,
-                seconds > 0 ? static_cast<double>(trained) / seconds : 0.0, seconds, crew.lr);
+    QuantizedNetwork quantized = QuantizeNetwork(state.net, outputScale);
+    std::printf("epoch %d train loss %.6f validation loss %.6f (results %.6f) positions/s %.0f time %.1f s lr %.6f"
+                " quantization gap %.1f cp\n",
+                epoch + 1, trained > 0 ? trainLoss / static_cast<double>(trained) : 0.0, validation, resultLoss,
+                seconds > 0 ? static_cast<double>(trained) / seconds : 0.0, seconds, crew.lr,
+                quantizationGap(quantized));
     std::fflush(stdout);
-    if (!SaveCheckpoint(checkpointPath, state) || !WriteNetworkFile(networkPath, QuantizeNetwork(state.net, outputScale))) {
+    if (!SaveCheckpoint(checkpointPath, state) || !WriteNetworkFile(networkPath, quantized)) {
       std::fprintf(stderr, "quenlark-train: cannot write into %s\n", settings.outDir.c_str());
       status = 1;
     }
