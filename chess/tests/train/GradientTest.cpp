@@ -1,0 +1,245 @@
+// The trainer's gradients against finite differences of its loss, its two
+// code paths against each other, and a training run cut and resumed against
+// one that ran through.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "Legal.h"
+#include "MakeMove.h"
+#include "Network.h"
+#include "TestPositions.h"
+#include "Trainer.h"
+
+namespace {
+
+const char* const kFens[] = {
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+    "r1bqk2r/ppp2ppp/2n2n2/3pp3/1bPP4/2N1PN2/PP3PPP/R1BQKB1R b KQkq - 3 6",
+    "8/5k2/3p4/1p1Pp2p/pP2Pp1P/P4P1K/8/8 b - - 0 50",
+    "6k1/5p2/6p1/8/7p/8/6PP/4Q1K1 w - - 0 40",
+};
+constexpr int kPositions = 4;
+const float kTargets[kPositions] = {0.55f, 0.2f, 0.9f, 0.35f};
+
+struct Sample {
+  FloatNetwork net;
+  NetFeatures features[kPositions];
+};
+
+Sample MakeSample() {
+  Sample s;
+  InitFloatNetwork(s.net, 11);
+  // Biases and output weights spread so that the activations cover their range.
+  for (int j = 0; j < kNetHidden; ++j) s.net.b1[j] = 0.4f * std::sin(j * 1.7f);
+  for (int j = 0; j < 2 * kNetHidden; ++j) s.net.w2[j] = 0.8f * std::cos(j * 0.9f);
+  s.net.b2 = 0.1f;
+  for (int i = 0; i < kPositions; ++i) s.features[i] = FeaturesFromBoard(BoardFromFEN(kFens[i]));
+  return s;
+}
+
+double LossOf(const Sample& s) {
+  double loss = 0;
+  for (int i = 0; i < kPositions; ++i) {
+    double d = Sigmoid(FloatForward(s.net, s.features[i])) - kTargets[i];
+    loss += d * d;
+  }
+  return loss;
+}
+
+// Pre-activation of neuron j for perspective half of position i.
+float PreActivation(const Sample& s, int i, int half, int j) {
+  const uint16_t* active = half == 0 ? s.features[i].us : s.features[i].them;
+  float a = s.net.b1[j];
+  for (int k = 0; k < s.features[i].count; ++k) a += s.net.w1[size_t{active[k]} * kNetHidden + j];
+  return a;
+}
+
+// Neurons whose pre-activations stay clear of the kinks at 0 and 1, some live in at least one place.
+std::vector<int> SmoothNeurons(const Sample& s) {
+  std::vector<int> neurons;
+  for (int j = 0; j < kNetHidden && neurons.size() < 16; ++j) {
+    bool clear = true, live = false;
+    for (int i = 0; i < kPositions; ++i) {
+      for (int half = 0; half < 2; ++half) {
+        float a = PreActivation(s, i, half, j);
+        clear = clear && std::fabs(a) > 0.02f && std::fabs(a - 1.0f) > 0.02f;
+        live = live || (a > 0.0f && a < 1.0f);
+      }
+    }
+    if (clear && live) neurons.push_back(j);
+  }
+  return neurons;
+}
+
+void CheckGradients(bool avx2) {
+  Sample s = MakeSample();
+  FloatNetwork grad;
+  ResizeFloatNetwork(grad);
+  double loss = AccumulateGradient(s.net, s.features, kTargets, kPositions, grad, avx2);
+  EXPECT_NEAR(loss, LossOf(s), 1e-5);
+  std::vector<int> neurons = SmoothNeurons(s);
+  ASSERT_GE(neurons.size(), 8u);
+  const double h = 1e-3;
+  int checked = 0;
+  auto check = [&](float& weight, float analytic, const std::string& what) {
+    float saved = weight;
+    weight = static_cast<float>(saved + h);
+    double up = LossOf(s);
+    weight = static_cast<float>(saved - h);
+    double down = LossOf(s);
+    weight = saved;
+    double numeric = (up - down) / (2 * h);
+    EXPECT_NEAR(analytic, numeric, 2e-3 * std::fabs(numeric) + 2e-5) << what;
+    ++checked;
+  };
+  check(s.net.b2, grad.b2, "b2");
+  for (int j : neurons) {
+    check(s.net.b1[j], grad.b1[j], "b1 " + std::to_string(j));
+    check(s.net.w2[j], grad.w2[j], "w2 us " + std::to_string(j));
+    check(s.net.w2[kNetHidden + j], grad.w2[kNetHidden + j], "w2 them " + std::to_string(j));
+    // An input active for the side to move in one position, and one seen by the other side.
+    for (int input : {int(s.features[1].us[3]), int(s.features[2].them[5]), int(s.features[0].us[0])}) {
+      size_t at = size_t(input) * kNetHidden + j;
+      check(s.net.w1[at], grad.w1[at], "w1 " + std::to_string(input) + " " + std::to_string(j));
+    }
+  }
+  EXPECT_GE(checked, 50);
+}
+
+TEST(TrainerGradient, PortablePathMatchesFiniteDifferences) { CheckGradients(false); }
+
+TEST(TrainerGradient, Avx2PathMatchesFiniteDifferences) {
+  if (!ProcessorHasAvx2()) GTEST_SKIP() << "no AVX2 here";
+  CheckGradients(true);
+}
+
+TEST(TrainerGradient, BothPathsGiveTheSameLossAndGradient) {
+  if (!ProcessorHasAvx2()) GTEST_SKIP() << "no AVX2 here";
+  Sample s = MakeSample();
+  FloatNetwork portable, avx2;
+  ResizeFloatNetwork(portable);
+  ResizeFloatNetwork(avx2);
+  double a = AccumulateGradient(s.net, s.features, kTargets, kPositions, portable, false);
+  double b = AccumulateGradient(s.net, s.features, kTargets, kPositions, avx2, true);
+  EXPECT_NEAR(a, b, 1e-6);
+  EXPECT_NEAR(SummedLoss(s.net, s.features, kTargets, kPositions, true), a, 1e-6);
+  for (size_t i = 0; i < portable.w1.size(); ++i) ASSERT_NEAR(portable.w1[i], avx2.w1[i], 1e-6) << i;
+  for (int j = 0; j < 2 * kNetHidden; ++j) ASSERT_NEAR(portable.w2[j], avx2.w2[j], 1e-6) << j;
+}
+
+// Records of random games, their scores made up from material so that there is something to learn.
+TrainingSet RandomGamesSet() {
+  TrainingSet set;
+  uint64_t state = 99;
+  auto next = [&]() {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return state >> 33;
+  };
+  for (uint32_t game = 0; set.records.size() < 3000; ++game) {
+    GameBoard boards[2];
+    boards[0] = BoardFromFEN("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    boards[0].parent = nullptr;
+    for (int ply = 0; ply < 60; ++ply) {
+      GameBoard& board = boards[ply & 1];
+      Move moves[kMaxMoves];
+      int count = LegalMoves(board, moves);
+      if (count == 0) break;
+      int score = board.side[0].material - board.side[1].material + static_cast<int>(next() % 41) - 20;
+      TrainingResult result = static_cast<TrainingResult>(next() % 3);
+      set.train.push_back(static_cast<uint32_t>(set.records.size()));
+      set.records.push_back(PackTrainingRecord(board, score, result, game));
+      MakeChild(board, moves[next() % count], boards[(ply + 1) & 1]);
+      boards[(ply + 1) & 1].parent = nullptr;
+    }
+  }
+  return set;
+}
+
+std::string TempDir() {
+  char pattern[] = "/tmp/quenlark-train-test-XXXXXX";
+  const char* dir = mkdtemp(pattern);
+  return dir == nullptr ? std::string() : std::string(dir);
+}
+
+void RemoveRun(const std::string& dir) {
+  for (const char* name : {"/checkpoint.bin", "/network.qnn"}) std::remove((dir + name).c_str());
+  rmdir(dir.c_str());
+}
+
+TEST(TrainerRun, ACutAndResumedRunEndsWithTheWeightsOfOneThatRanThrough) {
+  TrainingSet set = RandomGamesSet();
+  TrainerSettings settings;
+  settings.epochs = 3;
+  settings.batch = 256;
+  settings.threads = 3;
+  settings.scaleK = 200;
+  settings.learningRate = 0.01;
+  settings.checkpointBatches = 4;
+  std::string through = TempDir(), cut = TempDir();
+  ASSERT_FALSE(through.empty());
+  ASSERT_FALSE(cut.empty());
+
+  settings.outDir = through;
+  ASSERT_EQ(RunTraining(set, settings), 0);
+  // Cut inside the second epoch (11 batches make an epoch), resumed twice.
+  settings.outDir = cut;
+  settings.maxBatches = 17;
+  ASSERT_EQ(RunTraining(set, settings), 0);
+  TrainerState middle;
+  ASSERT_TRUE(LoadCheckpoint(cut + "/checkpoint.bin", middle));
+  EXPECT_EQ(middle.epoch, 1);
+  EXPECT_EQ(middle.batchIndex, 6);
+  settings.resume = cut + "/checkpoint.bin";
+  settings.maxBatches = 5;
+  ASSERT_EQ(RunTraining(set, settings), 0);
+  settings.maxBatches = 0;
+  ASSERT_EQ(RunTraining(set, settings), 0);
+
+  TrainerState a, b;
+  ASSERT_TRUE(LoadCheckpoint(through + "/checkpoint.bin", a));
+  ASSERT_TRUE(LoadCheckpoint(cut + "/checkpoint.bin", b));
+  EXPECT_EQ(a.epoch, 3);
+  EXPECT_EQ(b.epoch, 3);
+  EXPECT_EQ(a.step, b.step);
+  EXPECT_EQ(a.net.w1, b.net.w1);
+  EXPECT_EQ(a.net.w2, b.net.w2);
+  EXPECT_EQ(a.m.w1, b.m.w1);
+  EXPECT_EQ(a.v.b1, b.v.b1);
+  // It learnt something: the weights moved away from their start.
+  FloatNetwork start;
+  InitFloatNetwork(start, settings.seed);
+  EXPECT_NE(a.net.w2, start.w2);
+  RemoveRun(through);
+  RemoveRun(cut);
+}
+
+TEST(TrainerRun, WeightsStayInsideTheirBoundsWhateverTheSteps) {
+  TrainingSet set = RandomGamesSet();
+  TrainerSettings settings;
+  settings.epochs = 2;
+  settings.batch = 128;
+  settings.threads = 2;
+  settings.scaleK = 50;
+  settings.learningRate = 2.0;  // huge steps push every weight to its bound
+  settings.outDir = TempDir();
+  ASSERT_EQ(RunTraining(set, settings), 0);
+  TrainerState state;
+  ASSERT_TRUE(LoadCheckpoint(settings.outDir + "/checkpoint.bin", state));
+  float most1 = 0, most2 = 0;
+  for (float w : state.net.w1) most1 = std::max(most1, std::fabs(w));
+  for (float w : state.net.b1) most1 = std::max(most1, std::fabs(w));
+  for (float w : state.net.w2) most2 = std::max(most2, std::fabs(w));
+  EXPECT_LE(most1, kFeatureWeightLimit);
+  EXPECT_LE(most2, kOutputWeightLimit);
+  EXPECT_GT(most1, 3.0f);  // the bound was reached, not merely respected
+  EXPECT_GT(most2, 1.5f);
+  RemoveRun(settings.outDir);
+}
+
+}  // namespace

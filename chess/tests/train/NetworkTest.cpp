@@ -1,0 +1,185 @@
+// The network file and the trainer's integer evaluation: a small case worked
+// by hand, the clipping that keeps the integer sums in range, the file's
+// checks, and the committed evaluation fixture.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Network.h"
+#include "TestPositions.h"
+#include "Trainer.h"
+
+namespace {
+
+QuantizedNetwork ZeroNetwork(int outputScale) {
+  QuantizedNetwork net;
+  net.outputScale = outputScale;
+  net.w1.assign(size_t{kNetInputs} * kNetHidden, 0);
+  net.b1.assign(kNetHidden, 0);
+  net.w2.assign(2 * kNetHidden, 0);
+  net.b2 = 0;
+  return net;
+}
+
+int16_t& W1(QuantizedNetwork& net, int input, int neuron) { return net.w1[size_t(input) * kNetHidden + neuron]; }
+
+TEST(NetworkFeatures, EachSideSeesTheBoardFromItsOwnFirstRank) {
+  // White: Ke1 Pa2, Black: Kh8, White to move.
+  NetFeatures f = FeaturesFromBoard(BoardFromFEN("7k/8/8/8/8/8/P7/4K3 w - - 0 1"));
+  ASSERT_EQ(f.count, 3);
+  // Rising squares: e1 (4), a2 (8), h8 (63).
+  const int us[3] = {5 * 64 + 4, 8, 384 + 5 * 64 + 63};
+  const int them[3] = {384 + 5 * 64 + 60, 384 + 48, 5 * 64 + 7};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(f.us[i], us[i]) << i;
+    EXPECT_EQ(f.them[i], them[i]) << i;
+  }
+}
+
+// Worked by hand: neuron 0 has us 10 + 100 + 60 - 30 = 140, them 10 + 300 ->
+// clamped 255; neuron 1 has us 20 - 50 -> 0, them 20.
+// sumUs = (140 * 50) * 140 = 980000; sumThem = (255 * -7) * 255 + (20 * 126) * 20 = -404775;
+// total / 255 = 575225 / 255 = 2255.8, truncated to 2255.
+QuantizedNetwork HandNetwork(int32_t b2, int32_t outputScale) {
+  QuantizedNetwork net = ZeroNetwork(outputScale);
+  net.b1[0] = 10;
+  net.b1[1] = 20;
+  W1(net, 5 * 64 + 4, 0) = 100;  // own king e1 (White's view)
+  W1(net, 8, 0) = 60;            // own pawn a2
+  W1(net, 384 + 5 * 64 + 63, 0) = -30;  // other king h8
+  W1(net, 384 + 48, 0) = 300;    // the other side's pawn on its seventh rank (Black's view of a2)
+  W1(net, 8, 1) = -50;
+  net.w2[0] = 50;
+  net.w2[1] = 100;  // meets only v = 0
+  net.w2[kNetHidden + 0] = -7;
+  net.w2[kNetHidden + 1] = 126;
+  net.b2 = b2;
+  return net;
+}
+
+TEST(NetworkIntegerEvaluation, FollowsTheFormatOnAHandWorkedCase) {
+  struct Case {
+    int32_t b2;
+    int32_t outputScale;
+    int cp;
+  } cases[] = {
+      {0, 255 * 64, 2255},  // the scale that shows `out` itself: 2255, not a rounded 2256
+      {-1000, 400, 30},     // out 1255: 1255 * 400 / 16320 = 30.8 -> 30
+      {-3000, 400, -18},    // out -745: -298000 / 16320 = -18.3 -> -18 (towards zero, not -19)
+  };
+  for (const Case& c : cases) {
+    QuantizedNetwork net = HandNetwork(c.b2, c.outputScale);
+    EXPECT_EQ(IntegerEvaluate(net, FeaturesFromBoard(BoardFromFEN("7k/8/8/8/8/8/P7/4K3 w - - 0 1"))), c.cp) << c.b2;
+    // The same position with the colours exchanged and Black to move scores the same.
+    EXPECT_EQ(IntegerEvaluate(net, FeaturesFromBoard(BoardFromFEN("4k3/p7/8/8/8/8/8/7K b - - 0 1"))), c.cp) << c.b2;
+  }
+}
+
+TEST(NetworkQuantization, ClippedWeightsKeepEverySumInRange) {
+  FloatNetwork net;
+  ResizeFloatNetwork(net);
+  for (float& w : net.w1) w = 10.0f;
+  for (float& w : net.b1) w = 10.0f;
+  for (float& w : net.w2) w = 10.0f;
+  net.b2 = 10.0f;
+  QuantizedNetwork q = QuantizeNetwork(net, 100);
+  for (int16_t w : q.w1) ASSERT_EQ(w, 969);
+  for (int16_t w : q.b1) ASSERT_EQ(w, 969);
+  for (int16_t w : q.w2) ASSERT_EQ(w, 127);
+  EXPECT_EQ(q.b2, 163200);
+  // 32 men: every accumulator is 33 * 969 = 31977, so v = 255 everywhere;
+  // each half sums 256 * (255 * 127) * 255, the total / 255 = 16581120, + 163200.
+  GameBoard start = BoardFromFEN("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  EXPECT_EQ(IntegerEvaluate(q, FeaturesFromBoard(start)), (16581120 + 163200) * 100 / (255 * 64));
+  // Negative weights reach the same bound from below: every accumulator is -31977, v = 0.
+  for (float& w : net.w1) w = -10.0f;
+  for (float& w : net.b1) w = -10.0f;
+  EXPECT_EQ(IntegerEvaluate(QuantizeNetwork(net, 100), FeaturesFromBoard(start)), 163200 * 100 / (255 * 64));
+}
+
+std::vector<uint8_t> FixtureBytes() {
+  std::ifstream in(std::string(QUENLARK_EVAL_TEST_DATA) + "/NetworkFixture.qnn", std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(NetworkFile, WritesWhatItReads) {
+  std::vector<uint8_t> bytes = FixtureBytes();
+  ASSERT_EQ(bytes.size(), 394800u);
+  QuantizedNetwork net;
+  std::string error;
+  ASSERT_TRUE(ParseNetwork(bytes, net, error)) << error;
+  EXPECT_EQ(SerializeNetwork(net), bytes);
+  std::vector<uint8_t> header(bytes.begin(), bytes.begin() + 36);
+  const uint8_t expected[36] = {'Q', 'N', 'N', 'E', 1, 0, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0,
+                                1, 0, 0, 0, 255, 0, 0, 0, 64, 0, 0, 0, 0, 0, 0, 0};
+  for (int i = 0; i < 32; ++i) EXPECT_EQ(header[i], expected[i]) << "byte " << i;
+  EXPECT_GT(net.outputScale, 0);
+}
+
+TEST(NetworkFile, RefusesEveryKindOfBadFile) {
+  const std::vector<uint8_t> good = FixtureBytes();
+  ASSERT_FALSE(good.empty());
+  // A header change with the checksum made right again, so that the header's own check speaks.
+  auto withField = [&](size_t offset, uint32_t value) {
+    std::vector<uint8_t> b = good;
+    for (int i = 0; i < 4; ++i) b[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+    uint64_t sum = Fnv1a64(b.data(), b.size() - 8);
+    for (int i = 0; i < 8; ++i) b[b.size() - 8 + i] = static_cast<uint8_t>(sum >> (8 * i));
+    return b;
+  };
+  std::vector<uint8_t> flipped = good;
+  flipped[1000] ^= 1;
+  std::vector<uint8_t> trailing = good;
+  trailing.push_back(0);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    const char* error;
+  } cases[] = {
+      {"magic", withField(0, 0x454E4E51u ^ 0x20), "wrong magic"},
+      {"version", withField(4, 2), "wrong version"},
+      {"inputs", withField(8, 769), "wrong sizes"},
+      {"hidden", withField(12, 128), "wrong sizes"},
+      {"outputs", withField(16, 2), "wrong sizes"},
+      {"activation", withField(20, 2), "wrong activation"},
+      {"QA", withField(24, 127), "wrong scales"},
+      {"QB", withField(28, 128), "wrong scales"},
+      {"output scale", withField(32, 0), "wrong scales"},
+      {"short", std::vector<uint8_t>(good.begin(), good.end() - 1), "short file"},
+      {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 20), "short file"},
+      {"trailing", trailing, "trailing bytes"},
+      {"weight", flipped, "checksum mismatch"},
+  };
+  for (const Case& c : cases) {
+    QuantizedNetwork net;
+    std::string error;
+    EXPECT_FALSE(ParseNetwork(c.bytes, net, error)) << c.what;
+    EXPECT_EQ(error, c.error) << c.what;
+  }
+}
+
+TEST(NetworkFixture, TheTrainersEvaluationGivesTheCommittedNumbers) {
+  QuantizedNetwork net;
+  std::string error;
+  ASSERT_TRUE(ReadNetworkFile(std::string(QUENLARK_EVAL_TEST_DATA) + "/NetworkFixture.qnn", net, error)) << error;
+  std::ifstream in(std::string(QUENLARK_EVAL_TEST_DATA) + "/NetworkFixture.txt");
+  std::string line;
+  int lines = 0, blackToMove = 0;
+  while (std::getline(in, line)) {
+    size_t first = line.find(" ; "), second = line.find(" ; ", first + 3);
+    ASSERT_NE(second, std::string::npos) << line;
+    std::string fen = line.substr(0, first);
+    int cp = std::stoi(line.substr(first + 3, second - first - 3));
+    double floatCp = std::stod(line.substr(second + 3));
+    EXPECT_EQ(IntegerEvaluate(net, FeaturesFromBoard(BoardFromFEN(fen))), cp) << fen;
+    EXPECT_NEAR(cp, floatCp, 40.0) << fen;  // quantization error of this small network
+    blackToMove += fen.find(" b ") != std::string::npos;
+    ++lines;
+  }
+  EXPECT_EQ(lines, 200);
+  EXPECT_GT(blackToMove, 40);
+}
+
+}  // namespace

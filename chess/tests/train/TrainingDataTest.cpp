@@ -1,0 +1,229 @@
+// Self-play records: what a game keeps, how it is written and read back by
+// the trainer's reader, and quenlark-datagen's files with their resumption.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <fcntl.h>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "Fen.h"
+#include "MakeMove.h"
+#include "RootSearch.h"
+#include "Search.h"
+#include "SelfPlay.h"
+#include "TestPositions.h"
+#include "Trainer.h"
+#include "TrainingRecord.h"
+#include "TranspositionTable.h"
+
+namespace {
+
+// Placement and side to move: the part of a FEN a record keeps.
+std::string PlacementAndSide(const std::string& fen) { return fen.substr(0, fen.find(' ', fen.find(' ') + 1)); }
+
+std::string TempDir() {
+  char pattern[] = "/tmp/quenlark-train-test-XXXXXX";
+  const char* dir = mkdtemp(pattern);
+  return dir == nullptr ? std::string() : std::string(dir);
+}
+
+std::vector<uint8_t> FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+SelfPlaySettings SmallGames() {
+  SelfPlaySettings settings;
+  settings.visitsPerMove = 300;
+  settings.openingPlies = 6;
+  settings.keepBoards = true;
+  return settings;
+}
+
+class SelfPlayTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    AllocateTranspositionTable(4);
+    SetSearchConsoleOutput(false);
+    for (uint32_t game = 0; game < 3; ++game) {
+      sGames.emplace_back();
+      PlaySelfPlayGame(GameSeed(7, game), game, SmallGames(), nullptr, sGames.back());
+    }
+  }
+  static std::vector<SelfPlayGame> sGames;
+};
+std::vector<SelfPlayGame> SelfPlayTest::sGames;
+
+TEST_F(SelfPlayTest, KeepsOnlyQuietPositionsWithoutMateScoresAndTheGamesResult) {
+  size_t kept = 0;
+  for (const SelfPlayGame& game : sGames) {
+    ASSERT_NE(game.end, SelfPlayEnd::Stopped);
+    ASSERT_EQ(game.records.size(), game.keptBoards.size());
+    int lastMove = 0;
+    for (size_t i = 0; i < game.records.size(); ++i) {
+      const GameBoard& board = game.keptBoards[i];
+      const Move move = game.keptMoves[i];
+      const TrainingRecord& record = game.records[i];
+      SCOPED_TRACE(FENFromBoard(board));
+      EXPECT_FALSE(KingInCheck(board));
+      EXPECT_EQ(board.squares[move.to], Empty);
+      EXPECT_EQ(move.promotion, 0);
+      EXPECT_FALSE(board.squares[move.from] == Pawn && move.to == board.epSquare);
+      EXPECT_LE(std::abs(record.score), kMateBound);
+      int expected = board.side[0].colour == White ? game.whiteResult : 2 - game.whiteResult;
+      EXPECT_EQ(record.result, expected);
+      EXPECT_GE(record.fullMove, lastMove);  // a game's records come in the order played
+      lastMove = record.fullMove;
+    }
+    kept += game.records.size();
+    // The opening plies are random, not searched: nothing is kept before they are over.
+    if (!game.keptBoards.empty()) {
+      EXPECT_GE(game.keptBoards[0].fullMoveNumber, 4);
+    }
+  }
+  EXPECT_GT(kept, 30u);
+}
+
+TEST_F(SelfPlayTest, OneSeedPlaysOneGame) {
+  SelfPlayGame again;
+  PlaySelfPlayGame(GameSeed(7, 1), 1, SmallGames(), nullptr, again);
+  const SelfPlayGame& first = sGames[1];
+  ASSERT_EQ(again.records.size(), first.records.size());
+  EXPECT_EQ(again.plies, first.plies);
+  for (size_t i = 0; i < first.records.size(); ++i) {
+    EXPECT_EQ(std::memcmp(&again.records[i], &first.records[i], kTrainingRecordBytes), 0) << i;
+  }
+  // Another seed opens another way.
+  EXPECT_NE(FENFromBoard(sGames[0].keptBoards[0]), FENFromBoard(sGames[1].keptBoards[0]));
+}
+
+TEST_F(SelfPlayTest, ARecordFileReadsBackInTheTrainersReaderWithoutItsPartialTail) {
+  std::string dir = TempDir();
+  ASSERT_FALSE(dir.empty());
+  std::string path = dir + "/games.qdat";
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  std::vector<const GameBoard*> boards;
+  std::vector<const TrainingRecord*> written;
+  for (const SelfPlayGame& game : sGames) {
+    ASSERT_TRUE(WriteTrainingRecords(fd, game.records.data(), game.records.size()));
+    for (size_t i = 0; i < game.records.size(); ++i) {
+      boards.push_back(&game.keptBoards[i]);
+      written.push_back(&game.records[i]);
+    }
+  }
+  // A writer killed inside a record leaves its first bytes.
+  ASSERT_EQ(write(fd, written[0], 13), 13);
+  close(fd);
+
+  std::vector<TrainingRecord> whole;
+  ASSERT_TRUE(ReadTrainingFile(path, whole));
+  EXPECT_EQ(whole.size(), boards.size());
+  TrainingSet set;
+  std::string report;
+  ASSERT_TRUE(LoadTrainingSet({dir}, 0, 1000000, set, report)) << report;
+  ASSERT_EQ(set.records.size(), boards.size()) << report;
+  ASSERT_EQ(set.train.size(), boards.size());
+  for (size_t i = 0; i < boards.size(); ++i) {
+    const GameBoard& board = *boards[i];
+    const TrainingRecord& record = set.records[i];
+    SCOPED_TRACE(FENFromBoard(board));
+    EXPECT_EQ(PlacementAndSide(RecordToFEN(record)), PlacementAndSide(FENFromBoard(board)));
+    EXPECT_EQ(record.score, written[i]->score);
+    EXPECT_EQ(record.result, written[i]->result);
+    EXPECT_EQ(record.fullMove, board.fullMoveNumber);
+    NetFeatures fromRecord, fromBoard = FeaturesFromBoard(board);
+    ASSERT_TRUE(FeaturesFromRecord(record, fromRecord));
+    ASSERT_EQ(fromRecord.count, fromBoard.count);
+    for (int k = 0; k < fromBoard.count; ++k) {
+      EXPECT_EQ(fromRecord.us[k], fromBoard.us[k]);
+      EXPECT_EQ(fromRecord.them[k], fromBoard.them[k]);
+    }
+  }
+  std::remove(path.c_str());
+  rmdir(dir.c_str());
+}
+
+TEST(TrainingRecord, PacksEveryManOfAFullBoardAndPromotedPieces) {
+  const char* fens[] = {
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+      "r1bqk2r/ppp2ppp/2n2n2/3pp3/1bPP4/2N1PN2/PP3PPP/R1BQKB1R b KQkq - 3 6",
+      "QQ2k3/8/8/8/8/8/6qq/4K2N b - - 0 71",
+  };
+  for (const char* fen : fens) {
+    GameBoard board = BoardFromFEN(fen);
+    TrainingRecord record = PackTrainingRecord(board, -1234, ResultWin, 70000);
+    EXPECT_EQ(PlacementAndSide(RecordToFEN(record)), PlacementAndSide(fen));
+    EXPECT_EQ(record.score, -1234);
+    EXPECT_EQ(record.result, ResultWin);
+    EXPECT_EQ(record.game, 70000 - 65536);
+    EXPECT_EQ(record.fullMove, board.fullMoveNumber);
+  }
+  // The layout is the file format: score at byte 24, the game in the last two.
+  TrainingRecord record = PackTrainingRecord(BoardFromFEN(fens[0]), 300, ResultLoss, 0x1234);
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&record);
+  EXPECT_EQ(bytes[8], (4 + 8) | (2 + 8) << 4);  // a1 a white rook, b1 a white knight: 0xAC
+  EXPECT_EQ(bytes[24] | bytes[25] << 8, 300);
+  EXPECT_EQ(bytes[29], 1);
+  EXPECT_EQ(bytes[30] | bytes[31] << 8, 0x1234);
+}
+
+// The program itself: its files, the seeds of its games, and a run started
+// again after a kill cut a record.
+TEST(Datagen, WritesWholeGamesAndResumesWhereItStopped) {
+  std::string dir = TempDir();
+  ASSERT_FALSE(dir.empty());
+  std::string command = std::string(QUENLARK_DATAGEN) + " --out " + dir +
+                        " --workers 2 --visits 300 --opening-plies 6 --seed 7 --hash 4 --positions ";
+  ASSERT_EQ(std::system((command + "150 2>/dev/null").c_str()), 0);
+  std::vector<uint8_t> first = FileBytes(dir + "/worker-0.qdat");
+  ASSERT_GE(first.size(), kTrainingRecordBytes);
+  ASSERT_EQ(first.size() % kTrainingRecordBytes, 0u);
+
+  // Worker 0's first game is game 0 of the run: the same game in process.
+  AllocateTranspositionTable(4);
+  SetSearchConsoleOutput(false);
+  SelfPlaySettings settings = SmallGames();
+  SelfPlayGame game0;
+  PlaySelfPlayGame(GameSeed(7, 0), 0, settings, nullptr, game0);
+  ASSERT_FALSE(game0.records.empty());
+  ASSERT_GE(first.size(), game0.records.size() * kTrainingRecordBytes);
+  EXPECT_EQ(std::memcmp(first.data(), game0.records.data(), game0.records.size() * kTrainingRecordBytes), 0);
+
+  // A kill in mid-write: a partial record at the end.
+  {
+    std::ofstream out(dir + "/worker-0.qdat", std::ios::binary | std::ios::app);
+    out.write("partial", 7);
+  }
+  TrainingRecord last;
+  std::memcpy(&last, first.data() + first.size() - kTrainingRecordBytes, kTrainingRecordBytes);
+  ASSERT_EQ(std::system((command + "400 2>/dev/null").c_str()), 0);
+  std::vector<uint8_t> resumed = FileBytes(dir + "/worker-0.qdat");
+  ASSERT_GT(resumed.size(), first.size());
+  EXPECT_EQ(resumed.size() % kTrainingRecordBytes, 0u);
+  EXPECT_TRUE(std::equal(first.begin(), first.end(), resumed.begin()));
+  // The next game is a new one: worker 0 plays every second game.
+  TrainingRecord next;
+  std::memcpy(&next, resumed.data() + first.size(), kTrainingRecordBytes);
+  EXPECT_EQ(next.game % 2, 0);
+  EXPECT_GT(next.game, last.game);
+
+  TrainingSet set;
+  std::string report;
+  ASSERT_TRUE(LoadTrainingSet({dir}, 0, 1000000, set, report)) << report;
+  EXPECT_GE(set.records.size(), 400u) << report;
+  EXPECT_EQ(set.records.size() * kTrainingRecordBytes,
+            resumed.size() + FileBytes(dir + "/worker-1.qdat").size());
+  for (const char* name : {"/worker-0.qdat", "/worker-1.qdat", "/worker-0.next", "/worker-1.next"}) {
+    std::remove((dir + name).c_str());
+  }
+  rmdir(dir.c_str());
+}
+
+}  // namespace

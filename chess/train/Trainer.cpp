@@ -1,0 +1,593 @@
+#include "Trainer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <barrier>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <immintrin.h>
+#include <sys/stat.h>
+#include <thread>
+
+namespace {
+
+constexpr int H = kNetHidden;
+
+// One position's forward and backward pass over the float network: the
+// portable loops, and the same steps in AVX2 vectors. Each half's hidden
+// values are summed block by block over the rows of its active inputs.
+struct PassPointers {
+  const float* w1;
+  const float* b1;
+  const float* w2;
+  float b2;
+  float* gw1;  // null: the loss alone
+  float* gb1;
+  float* gw2;
+  float* gb2;
+};
+
+PassPointers PointersOf(const FloatNetwork& net, FloatNetwork* grad) {
+  PassPointers p{net.w1.data(), net.b1.data(), net.w2.data(), net.b2, nullptr, nullptr, nullptr, nullptr};
+  if (grad != nullptr) {
+    p.gw1 = grad->w1.data();
+    p.gb1 = grad->b1.data();
+    p.gw2 = grad->w2.data();
+    p.gb2 = &grad->b2;
+  }
+  return p;
+}
+
+float Logistic(float y) { return static_cast<float>(1.0 / (1.0 + std::exp(-static_cast<double>(y)))); }
+
+double PositionPassGeneric(const PassPointers& p, const NetFeatures& f, float target) {
+  alignas(64) float a[2][H];
+  float y = p.b2;
+  for (int half = 0; half < 2; ++half) {
+    const uint16_t* active = half == 0 ? f.us : f.them;
+    float* __restrict acc = a[half];
+    for (int j = 0; j < H; ++j) acc[j] = p.b1[j];
+    for (int k = 0; k < f.count; ++k) {
+      const float* __restrict row = p.w1 + size_t{active[k]} * H;
+      for (int j = 0; j < H; ++j) acc[j] += row[j];
+    }
+    const float* w2 = p.w2 + half * H;
+    for (int j = 0; j < H; ++j) {
+      float c = std::clamp(acc[j], 0.0f, 1.0f);
+      y += c * c * w2[j];
+    }
+  }
+  float prediction = Logistic(y);
+  float error = prediction - target;
+  if (p.gw1 == nullptr) return static_cast<double>(error) * error;
+  float g = 2.0f * error * prediction * (1.0f - prediction);
+  *p.gb2 += g;
+  for (int half = 0; half < 2; ++half) {
+    const float* w2 = p.w2 + half * H;
+    float* __restrict gw2 = p.gw2 + half * H;
+    alignas(64) float delta[H];
+    for (int j = 0; j < H; ++j) {
+      float x = a[half][j];
+      float c = std::clamp(x, 0.0f, 1.0f);
+      gw2[j] += g * c * c;
+      delta[j] = (x > 0.0f && x < 1.0f) ? g * w2[j] * 2.0f * x : 0.0f;
+      p.gb1[j] += delta[j];
+    }
+    const uint16_t* active = half == 0 ? f.us : f.them;
+    for (int k = 0; k < f.count; ++k) {
+      float* __restrict row = p.gw1 + size_t{active[k]} * H;
+      for (int j = 0; j < H; ++j) row[j] += delta[j];
+    }
+  }
+  return static_cast<double>(error) * error;
+}
+
+[[gnu::target("avx2,fma")]] double PositionPassAvx2(const PassPointers& p, const NetFeatures& f, float target) {
+  alignas(64) float a[2][H];
+  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+  __m256 sum = _mm256_setzero_ps();
+  for (int half = 0; half < 2; ++half) {
+    const uint16_t* active = half == 0 ? f.us : f.them;
+    const float* rows[32];
+    for (int k = 0; k < f.count; ++k) rows[k] = p.w1 + size_t{active[k]} * H;
+    const float* w2 = p.w2 + half * H;
+    for (int j = 0; j < H; j += 8) {
+      __m256 v = _mm256_loadu_ps(p.b1 + j);
+      for (int k = 0; k < f.count; ++k) v = _mm256_add_ps(v, _mm256_loadu_ps(rows[k] + j));
+      _mm256_store_ps(a[half] + j, v);
+      __m256 c = _mm256_min_ps(_mm256_max_ps(v, zero), one);
+      sum = _mm256_fmadd_ps(_mm256_mul_ps(c, c), _mm256_loadu_ps(w2 + j), sum);
+    }
+  }
+  alignas(32) float lanes[8];
+  _mm256_store_ps(lanes, sum);
+  float y = p.b2;
+  for (int l = 0; l < 8; ++l) y += lanes[l];
+  float prediction = Logistic(y);
+  float error = prediction - target;
+  if (p.gw1 == nullptr) return static_cast<double>(error) * error;
+  float gs = 2.0f * error * prediction * (1.0f - prediction);
+  *p.gb2 += gs;
+  const __m256 g = _mm256_set1_ps(gs), g2 = _mm256_set1_ps(2.0f * gs);
+  for (int half = 0; half < 2; ++half) {
+    const uint16_t* active = half == 0 ? f.us : f.them;
+    float* rows[32];
+    for (int k = 0; k < f.count; ++k) rows[k] = p.gw1 + size_t{active[k]} * H;
+    const float* w2 = p.w2 + half * H;
+    float* gw2 = p.gw2 + half * H;
+    for (int j = 0; j < H; j += 8) {
+      __m256 x = _mm256_load_ps(a[half] + j);
+      __m256 c = _mm256_min_ps(_mm256_max_ps(x, zero), one);
+      _mm256_storeu_ps(gw2 + j, _mm256_fmadd_ps(g, _mm256_mul_ps(c, c), _mm256_loadu_ps(gw2 + j)));
+      __m256 live = _mm256_and_ps(_mm256_cmp_ps(x, zero, _CMP_GT_OQ), _mm256_cmp_ps(x, one, _CMP_LT_OQ));
+      __m256 delta = _mm256_and_ps(live, _mm256_mul_ps(_mm256_mul_ps(g2, _mm256_loadu_ps(w2 + j)), x));
+      _mm256_storeu_ps(p.gb1 + j, _mm256_add_ps(_mm256_loadu_ps(p.gb1 + j), delta));
+      for (int k = 0; k < f.count; ++k) _mm256_storeu_ps(rows[k] + j, _mm256_add_ps(_mm256_loadu_ps(rows[k] + j), delta));
+    }
+  }
+  return static_cast<double>(error) * error;
+}
+
+double PassGeneric(const FloatNetwork& net, const NetFeatures* f, const float* t, int n, FloatNetwork* grad) {
+  PassPointers p = PointersOf(net, grad);
+  double loss = 0;
+  for (int i = 0; i < n; ++i) loss += PositionPassGeneric(p, f[i], t[i]);
+  return loss;
+}
+
+[[gnu::target("avx2,fma")]] double PassAvx2(const FloatNetwork& net, const NetFeatures* f, const float* t, int n,
+                                             FloatNetwork* grad) {
+  PassPointers p = PointersOf(net, grad);
+  double loss = 0;
+  for (int i = 0; i < n; ++i) loss += PositionPassAvx2(p, f[i], t[i]);
+  return loss;
+}
+
+uint64_t Mix(uint64_t x) {
+  x ^= x >> 33;
+  x *= 0xFF51AFD7ED558CCDull;
+  x ^= x >> 33;
+  x *= 0xC4CEB9FE1A85EC53ull;
+  return x ^ (x >> 33);
+}
+
+uint64_t NextRandom(uint64_t& state) {
+  uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+void ShuffleFor(std::vector<uint32_t>& order, uint64_t seed, int epoch) {
+  uint64_t state = Mix(seed * 1000003 + static_cast<uint64_t>(epoch) + 1);
+  for (size_t i = order.size(); i > 1; --i) {
+    size_t j = static_cast<size_t>(NextRandom(state) % i);
+    std::swap(order[i - 1], order[j]);
+  }
+}
+
+std::vector<std::string> ExpandPaths(const std::vector<std::string>& paths) {
+  std::vector<std::string> files;
+  for (const std::string& path : paths) {
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+      std::vector<std::string> inside;
+      if (DIR* dir = opendir(path.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+          std::string name = entry->d_name;
+          if (name.size() > 5 && name.compare(name.size() - 5, 5, ".qdat") == 0) inside.push_back(path + "/" + name);
+        }
+        closedir(dir);
+      }
+      std::sort(inside.begin(), inside.end());
+      files.insert(files.end(), inside.begin(), inside.end());
+    } else {
+      files.push_back(path);
+    }
+  }
+  return files;
+}
+
+// Adam on one stretch of parameters: the thread gradients summed (and zeroed), then the step.
+void AdamStretch(float* w, float* m, float* v, float* const* grads, int threads, size_t begin, size_t end,
+                 float scale, float lr, float correction1, float correction2, float limit) {
+  const float beta1 = 0.9f, beta2 = 0.999f, epsilon = 1e-8f;
+  for (size_t i = begin; i < end; ++i) {
+    float g = 0;
+    for (int t = 0; t < threads; ++t) {
+      g += grads[t][i];
+      grads[t][i] = 0;
+    }
+    g *= scale;
+    m[i] = beta1 * m[i] + (1 - beta1) * g;
+    v[i] = beta2 * v[i] + (1 - beta2) * g * g;
+    float step = lr * (m[i] / correction1) / (std::sqrt(v[i] / correction2) + epsilon);
+    w[i] = std::clamp(w[i] - step, -limit, limit);
+  }
+}
+
+}  // namespace
+
+bool FeaturesFromRecord(const TrainingRecord& record, NetFeatures& features) {
+  RecordMan men[32];
+  int count = UnpackRecordMen(record, men);
+  if (count < 2) return false;
+  features.count = 0;
+  for (int i = 0; i < count; ++i) AddFeatureMan(features, record.sideToMove, men[i].colour, men[i].type, men[i].square);
+  return true;
+}
+
+NetFeatures FeaturesFromBoard(const GameBoard& board) {
+  NetFeatures features;
+  features.count = 0;
+  const int toMove = board.side[0].colour;
+  for (Bitboard b = board.occupied; b != 0;) {
+    int square = PopLowestSquare(b);
+    AddFeatureMan(features, toMove, ColourOnSquare(board, square), board.squares[square], square);
+  }
+  return features;
+}
+
+float RecordTarget(const TrainingRecord& record, double lambda, double scaleK) {
+  double result = record.result * 0.5;
+  return static_cast<float>(lambda * result + (1.0 - lambda) * Sigmoid(record.score / scaleK));
+}
+
+double FitSigmoidScale(const std::vector<TrainingRecord>& records, const std::vector<uint32_t>& sample) {
+  auto error = [&](double k) {
+    double sum = 0;
+    for (uint32_t i : sample) {
+      double d = Sigmoid(records[i].score / k) - records[i].result * 0.5;
+      sum += d * d;
+    }
+    return sum;
+  };
+  double lo = 50, hi = 1000;
+  const double phi = 0.6180339887498949;
+  double x1 = hi - phi * (hi - lo), x2 = lo + phi * (hi - lo);
+  double e1 = error(x1), e2 = error(x2);
+  while (hi - lo > 0.5) {
+    if (e1 < e2) {
+      hi = x2, x2 = x1, e2 = e1;
+      x1 = hi - phi * (hi - lo), e1 = error(x1);
+    } else {
+      lo = x1, x1 = x2, e1 = e2;
+      x2 = lo + phi * (hi - lo), e2 = error(x2);
+    }
+  }
+  return (lo + hi) / 2;
+}
+
+bool ProcessorHasAvx2() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"); }
+
+double AccumulateGradient(const FloatNetwork& net, const NetFeatures* features, const float* targets, int count,
+                          FloatNetwork& grad, bool avx2) {
+  return avx2 ? PassAvx2(net, features, targets, count, &grad) : PassGeneric(net, features, targets, count, &grad);
+}
+
+double SummedLoss(const FloatNetwork& net, const NetFeatures* features, const float* targets, int count, bool avx2) {
+  return avx2 ? PassAvx2(net, features, targets, count, nullptr) : PassGeneric(net, features, targets, count, nullptr);
+}
+
+bool LoadTrainingSet(const std::vector<std::string>& paths, int validationPermille, uint64_t maxPositions,
+                     TrainingSet& set, std::string& report) {
+  set.records.clear();
+  set.train.clear();
+  set.validation.clear();
+  std::vector<std::string> files = ExpandPaths(paths);
+  uint64_t malformed = 0, games = 0, heldGames = 0;
+  for (size_t f = 0; f < files.size(); ++f) {
+    std::vector<TrainingRecord> records;
+    if (!ReadTrainingFile(files[f], records)) {
+      report = "cannot read " + files[f];
+      return false;
+    }
+    int previousGame = -1;
+    bool held = false;
+    for (const TrainingRecord& record : records) {
+      if (set.records.size() >= maxPositions) break;
+      NetFeatures features;
+      if (!FeaturesFromRecord(record, features)) {
+        ++malformed;
+        continue;
+      }
+      if (record.game != previousGame) {
+        previousGame = record.game;
+        held = Mix(Mix(f + 1) ^ record.game) % 1000 < static_cast<uint64_t>(validationPermille);
+        ++games;
+        heldGames += held ? 1 : 0;
+      }
+      (held ? set.validation : set.train).push_back(static_cast<uint32_t>(set.records.size()));
+      set.records.push_back(record);
+    }
+  }
+  report = std::to_string(files.size()) + " files, " + std::to_string(set.records.size()) + " positions, " +
+           std::to_string(games) + " games (" + std::to_string(heldGames) + " held out: " +
+           std::to_string(set.validation.size()) + " positions), " + std::to_string(malformed) + " malformed";
+  return true;
+}
+
+namespace {
+
+constexpr char kCheckpointMagic[4] = {'Q', 'C', 'K', 'P'};
+
+bool WriteFloats(FILE* file, const FloatNetwork& net) {
+  bool ok = std::fwrite(net.w1.data(), sizeof(float), net.w1.size(), file) == net.w1.size();
+  ok = ok && std::fwrite(net.b1.data(), sizeof(float), net.b1.size(), file) == net.b1.size();
+  ok = ok && std::fwrite(net.w2.data(), sizeof(float), net.w2.size(), file) == net.w2.size();
+  return ok && std::fwrite(&net.b2, sizeof(float), 1, file) == 1;
+}
+
+bool ReadFloats(FILE* file, FloatNetwork& net) {
+  ResizeFloatNetwork(net);
+  bool ok = std::fread(net.w1.data(), sizeof(float), net.w1.size(), file) == net.w1.size();
+  ok = ok && std::fread(net.b1.data(), sizeof(float), net.b1.size(), file) == net.b1.size();
+  ok = ok && std::fread(net.w2.data(), sizeof(float), net.w2.size(), file) == net.w2.size();
+  return ok && std::fread(&net.b2, sizeof(float), 1, file) == 1;
+}
+
+}  // namespace
+
+bool SaveCheckpoint(const std::string& path, const TrainerState& state) {
+  std::string temp = path + ".tmp";
+  FILE* file = std::fopen(temp.c_str(), "wb");
+  if (file == nullptr) return false;
+  int32_t counts[2] = {state.epoch, state.batchIndex};
+  bool ok = std::fwrite(kCheckpointMagic, 1, 4, file) == 4 && std::fwrite(&state.step, 8, 1, file) == 1 &&
+            std::fwrite(counts, 4, 2, file) == 2 && std::fwrite(&state.scaleK, 8, 1, file) == 1 &&
+            WriteFloats(file, state.net) && WriteFloats(file, state.m) && WriteFloats(file, state.v);
+  ok = std::fclose(file) == 0 && ok;
+  return ok && std::rename(temp.c_str(), path.c_str()) == 0;
+}
+
+bool LoadCheckpoint(const std::string& path, TrainerState& state) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  char magic[4];
+  int32_t counts[2];
+  bool ok = std::fread(magic, 1, 4, file) == 4 && std::memcmp(magic, kCheckpointMagic, 4) == 0 &&
+            std::fread(&state.step, 8, 1, file) == 1 && std::fread(counts, 4, 2, file) == 2 &&
+            std::fread(&state.scaleK, 8, 1, file) == 1 && ReadFloats(file, state.net) && ReadFloats(file, state.m) &&
+            ReadFloats(file, state.v);
+  char extra;
+  ok = ok && std::fread(&extra, 1, 1, file) == 0;
+  std::fclose(file);
+  state.epoch = counts[0];
+  state.batchIndex = counts[1];
+  return ok;
+}
+
+namespace {
+
+// What the threads share for one training run.
+struct Crew {
+  int threads;
+  bool avx2;
+  const TrainingSet* set;
+  TrainerState* state;
+  const std::vector<uint32_t>* order;  // the batch's positions come from here
+  size_t begin, end;                   // the batch (or validation stretch) in `order`
+  bool validate;
+  bool quit;
+  float lr;
+  double lambda;
+  std::vector<FloatNetwork> grads;
+  std::vector<double> loss;
+  std::vector<std::vector<NetFeatures>> features;
+  std::vector<std::vector<float>> targets;
+};
+
+void CrewShare(Crew& crew, int t) {
+  size_t n = crew.end - crew.begin;
+  size_t from = crew.begin + n * t / crew.threads, to = crew.begin + n * (t + 1) / crew.threads;
+  std::vector<NetFeatures>& features = crew.features[t];
+  std::vector<float>& targets = crew.targets[t];
+  int count = 0;
+  for (size_t i = from; i < to; ++i) {
+    const TrainingRecord& record = crew.set->records[(*crew.order)[i]];
+    FeaturesFromRecord(record, features[count]);
+    targets[count] = RecordTarget(record, crew.lambda, crew.state->scaleK);
+    ++count;
+  }
+  crew.loss[t] = crew.validate ? SummedLoss(crew.state->net, features.data(), targets.data(), count, crew.avx2)
+                               : AccumulateGradient(crew.state->net, features.data(), targets.data(), count,
+                                                    crew.grads[t], crew.avx2);
+}
+
+void CrewUpdate(Crew& crew, int t) {
+  TrainerState& s = *crew.state;
+  const float scale = 1.0f / static_cast<float>(crew.end - crew.begin);
+  const float c1 = 1.0f - std::pow(0.9f, static_cast<float>(s.step));
+  const float c2 = 1.0f - std::pow(0.999f, static_cast<float>(s.step));
+  std::vector<float*> g(crew.threads);
+  size_t rows = kNetInputs;
+  size_t from = rows * t / crew.threads * H, to = rows * (t + 1) / crew.threads * H;
+  for (int k = 0; k < crew.threads; ++k) g[k] = crew.grads[k].w1.data();
+  AdamStretch(s.net.w1.data(), s.m.w1.data(), s.v.w1.data(), g.data(), crew.threads, from, to, scale, crew.lr, c1,
+              c2, kFeatureWeightLimit);
+  if (t != crew.threads - 1) return;
+  for (int k = 0; k < crew.threads; ++k) g[k] = crew.grads[k].b1.data();
+  AdamStretch(s.net.b1.data(), s.m.b1.data(), s.v.b1.data(), g.data(), crew.threads, 0, H, scale, crew.lr, c1, c2,
+              kFeatureWeightLimit);
+  for (int k = 0; k < crew.threads; ++k) g[k] = crew.grads[k].w2.data();
+  AdamStretch(s.net.w2.data(), s.m.w2.data(), s.v.w2.data(), g.data(), crew.threads, 0, 2 * H, scale, crew.lr, c1,
+              c2, kOutputWeightLimit);
+  for (int k = 0; k < crew.threads; ++k) g[k] = &crew.grads[k].b2;
+  AdamStretch(&s.net.b2, &s.m.b2, &s.v.b2, g.data(), crew.threads, 0, 1, scale, crew.lr, c1, c2, 1e9f);
+}
+
+double Seconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+int RunTraining(const TrainingSet& set, const TrainerSettings& settings) {
+  TrainerState state;
+  if (!settings.resume.empty()) {
+    if (!LoadCheckpoint(settings.resume, state)) {
+      std::fprintf(stderr, "quenlark-train: cannot read checkpoint %s\n", settings.resume.c_str());
+      return 1;
+    }
+    std::printf("resumed from %s: epoch %d, batch %d, K %.1f\n", settings.resume.c_str(), state.epoch,
+                state.batchIndex, state.scaleK);
+  } else {
+    InitFloatNetwork(state.net, settings.seed);
+    ResizeFloatNetwork(state.m);
+    ResizeFloatNetwork(state.v);
+    state.step = 0;
+    state.epoch = 0;
+    state.batchIndex = 0;
+    state.scaleK = settings.scaleK;
+    if (state.scaleK <= 0) {
+      std::vector<uint32_t> sample;
+      for (size_t i = 0; i < set.train.size(); i += std::max<size_t>(1, set.train.size() / 2000000)) {
+        sample.push_back(set.train[i]);
+      }
+      state.scaleK = std::round(FitSigmoidScale(set.records, sample));
+      std::printf("K fitted from %zu positions: %.0f\n", sample.size(), state.scaleK);
+    }
+  }
+  const int outputScale = static_cast<int>(std::lround(state.scaleK));
+
+  Crew crew;
+  crew.threads = std::max(1, settings.threads);
+  crew.avx2 = ProcessorHasAvx2() && !settings.portable;
+  crew.set = &set;
+  crew.state = &state;
+  crew.quit = false;
+  crew.lambda = settings.lambda;
+  crew.grads.resize(crew.threads);
+  crew.loss.assign(crew.threads, 0);
+  crew.features.resize(crew.threads);
+  crew.targets.resize(crew.threads);
+  const size_t share = static_cast<size_t>(settings.batch) / crew.threads + 2;
+  const size_t validationShare = 65536 / crew.threads + 2;
+  for (int t = 0; t < crew.threads; ++t) {
+    ResizeFloatNetwork(crew.grads[t]);
+    crew.features[t].resize(std::max(share, validationShare));
+    crew.targets[t].resize(std::max(share, validationShare));
+  }
+  std::printf("threads %d, %s path, batch %d, lambda %.2f, K %d, learning rate %g (x%.2f per epoch)\n",
+              crew.threads, crew.avx2 ? "AVX2" : "portable", settings.batch, settings.lambda, outputScale,
+              settings.learningRate, settings.learningRateDecay);
+  std::fflush(stdout);
+
+  // Each pass: all threads take their share of the batch, then their stretch of the update.
+  std::barrier sync(crew.threads);
+  auto work = [&](int t) {
+    for (;;) {
+      sync.arrive_and_wait();
+      if (crew.quit) return;
+      CrewShare(crew, t);
+      sync.arrive_and_wait();
+      if (!crew.validate) CrewUpdate(crew, t);
+      sync.arrive_and_wait();
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (int t = 1; t < crew.threads; ++t) helpers.emplace_back(work, t);
+  auto runPass = [&]() {
+    sync.arrive_and_wait();
+    CrewShare(crew, 0);
+    sync.arrive_and_wait();
+    if (!crew.validate) CrewUpdate(crew, 0);
+    sync.arrive_and_wait();
+    double sum = 0;
+    for (double l : crew.loss) sum += l;
+    return sum;
+  };
+  // The loss against the blended target, or with lambda 1 against the results alone.
+  auto validationLoss = [&](double lambda) {
+    crew.lambda = lambda;
+    crew.validate = true;
+    crew.order = &set.validation;
+    double sum = 0;
+    for (size_t at = 0; at < set.validation.size(); at += 65536) {
+      crew.begin = at;
+      crew.end = std::min(set.validation.size(), at + 65536);
+      sum += runPass();
+    }
+    crew.lambda = settings.lambda;
+    return set.validation.empty() ? 0.0 : sum / static_cast<double>(set.validation.size());
+  };
+  // How far the integer evaluation strays from the float model, on held-out positions.
+  auto quantizationGap = [&](const QuantizedNetwork& q) {
+    double sum = 0;
+    int n = 0;
+    for (size_t i = 0; i < set.validation.size() && n < 2000; i += 1 + set.validation.size() / 2000, ++n) {
+      NetFeatures f;
+      FeaturesFromRecord(set.records[set.validation[i]], f);
+      sum += std::fabs(IntegerEvaluate(q, f) - FloatForward(state.net, f) * q.outputScale);
+    }
+    return n > 0 ? sum / n : 0.0;
+  };
+
+  const std::string checkpointPath = settings.outDir + "/checkpoint.bin";
+  const std::string networkPath = settings.outDir + "/network.qnn";
+  std::vector<uint32_t> order = set.train;
+  const size_t batches = set.train.size() / static_cast<size_t>(settings.batch);
+  int status = 0;
+  int runBatches = 0;
+  if (batches == 0) {
+    std::fprintf(stderr, "quenlark-train: fewer training positions than one batch\n");
+    status = 1;
+  }
+  for (int epoch = state.epoch; status == 0 && epoch < settings.epochs; ++epoch) {
+    order = set.train;
+    ShuffleFor(order, settings.seed, epoch);
+    crew.order = &order;
+    crew.validate = false;
+    crew.lr = static_cast<float>(settings.learningRate * std::pow(settings.learningRateDecay, epoch));
+    double start = Seconds();
+    double trainLoss = 0;
+    size_t trained = 0;
+    bool cut = false;
+    for (size_t b = static_cast<size_t>(state.batchIndex); b < batches; ++b) {
+      if (settings.maxBatches > 0 && runBatches >= settings.maxBatches) {
+        cut = true;
+        break;
+      }
+      ++runBatches;
+      crew.begin = b * settings.batch;
+      crew.end = crew.begin + settings.batch;
+      ++state.step;
+      trainLoss += runPass();
+      trained += static_cast<size_t>(settings.batch);
+      state.batchIndex = static_cast<int>(b + 1);
+      if (settings.checkpointBatches > 0 && (b + 1) % settings.checkpointBatches == 0) {
+        SaveCheckpoint(checkpointPath, state);
+      }
+    }
+    double seconds = Seconds() - start;
+    if (cut) {
+      if (!SaveCheckpoint(checkpointPath, state)) status = 1;
+      std::printf("stopped after %d batches: epoch %d, batch %d saved\n", runBatches, state.epoch + 1,
+                  state.batchIndex);
+      break;
+    }
+    state.epoch = epoch + 1;
+    state.batchIndex = 0;
+    double validation = validationLoss(settings.lambda);
+    double resultLoss = validationLoss(1.0);
+    crew.validate = false;
+    QuantizedNetwork quantized = QuantizeNetwork(state.net, outputScale);
+    std::printf("epoch %d train loss %.6f validation loss %.6f (results %.6f) positions/s %.0f time %.1f s lr %.6f"
+                " quantization gap %.1f cp\n",
+                epoch + 1, trained > 0 ? trainLoss / static_cast<double>(trained) : 0.0, validation, resultLoss,
+                seconds > 0 ? static_cast<double>(trained) / seconds : 0.0, seconds, crew.lr,
+                quantizationGap(quantized));
+    std::fflush(stdout);
+    if (!SaveCheckpoint(checkpointPath, state) || !WriteNetworkFile(networkPath, quantized)) {
+      std::fprintf(stderr, "quenlark-train: cannot write into %s\n", settings.outDir.c_str());
+      status = 1;
+    }
+  }
+  crew.quit = true;
+  sync.arrive_and_wait();
+  for (std::thread& helper : helpers) helper.join();
+  return status;
+}

@@ -1,0 +1,84 @@
+// The trainer: training records turned into network inputs and targets, the
+// batch gradient (a portable path and an AVX2 one chosen at run time), Adam
+// on all threads, validation on whole held-out games, and checkpoints.
+//
+// Prediction p = sigmoid(y), where y is the float output (so the evaluation in
+// centipawns is y * K); target t = lambda * result + (1 - lambda) *
+// sigmoid(score / K), result 0, 0.5 or 1 for the side to move; loss (p - t)^2.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Network.h"
+#include "TrainingRecord.h"
+
+// The inputs of a record; false when the record is malformed.
+bool FeaturesFromRecord(const TrainingRecord& record, NetFeatures& features);
+// The inputs of a position (side[0] to move), men in rising square order as in a record.
+NetFeatures FeaturesFromBoard(const GameBoard& board);
+
+inline double Sigmoid(double x) { return 1.0 / (1.0 + __builtin_exp(-x)); }
+
+// The blended target of a record.
+float RecordTarget(const TrainingRecord& record, double lambda, double scaleK);
+
+// The K that makes sigmoid(score / K) fit the game results best (least
+// squares over the records given), searched between 50 and 1000.
+double FitSigmoidScale(const std::vector<TrainingRecord>& records, const std::vector<uint32_t>& sample);
+
+// Gradient of the summed loss over `count` positions, added into `grad`
+// (sized like a network); returns the summed loss. `avx2` picks the AVX2 path
+// (the caller checks the processor has it).
+double AccumulateGradient(const FloatNetwork& net, const NetFeatures* features, const float* targets, int count,
+                          FloatNetwork& grad, bool avx2);
+// The summed loss alone.
+double SummedLoss(const FloatNetwork& net, const NetFeatures* features, const float* targets, int count, bool avx2);
+bool ProcessorHasAvx2();
+
+struct TrainingSet {
+  std::vector<TrainingRecord> records;
+  std::vector<uint32_t> train;       // indices into records
+  std::vector<uint32_t> validation;  // whole games, picked by a hash of file and game
+};
+
+// Reads every file (a directory stands for its *.qdat files, in name order)
+// and splits the whole games; validationPermille of the games are held out.
+// Malformed records are left out. False when a file cannot be read.
+bool LoadTrainingSet(const std::vector<std::string>& paths, int validationPermille, uint64_t maxPositions,
+                     TrainingSet& set, std::string& report);
+
+struct TrainerSettings {
+  int epochs = 10;
+  int batch = 16384;
+  double learningRate = 0.001;
+  double learningRateDecay = 0.75;  // per epoch
+  double lambda = 0.25;
+  double scaleK = 0;  // 0: fitted from the data
+  int threads = 8;
+  uint64_t seed = 1;
+  int checkpointBatches = 500;
+  bool portable = false;  // the portable path even where AVX2 is there
+  int maxBatches = 0;     // stop after this many batches of this run (checkpoint saved); 0: no limit
+  std::string outDir;
+  std::string resume;  // a checkpoint to go on from
+};
+
+// Trains and writes, in outDir, checkpoint.bin and network.qnn after every
+// epoch (and the checkpoint every checkpointBatches batches); prints one line
+// per epoch. Returns 0 on success.
+int RunTraining(const TrainingSet& set, const TrainerSettings& settings);
+
+// Adam's state beside the weights: what a checkpoint holds.
+struct TrainerState {
+  FloatNetwork net;
+  FloatNetwork m;
+  FloatNetwork v;
+  uint64_t step;
+  int epoch;       // epochs finished
+  int batchIndex;  // batches of the current epoch finished
+  double scaleK;
+};
+bool SaveCheckpoint(const std::string& path, const TrainerState& state);
+bool LoadCheckpoint(const std::string& path, TrainerState& state);
