@@ -1,14 +1,16 @@
 // The state one search owns, in one record per thread: its counters with the
-// polling rhythm, its killers, its pawn table, what it shows a front end and
-// its answer. The console's single search and the engine's main thread are
-// thread 0, gMainSearchThread; the engine's helper threads have records of
-// their own (HelperThreads.h) and run the same code. Searches on several
+// polling rhythm, its killers, its pawn table, the network's accumulators,
+// what it shows a front end and its answer. The console's single search and
+// the engine's main thread are thread 0, gMainSearchThread; the engine's
+// helper threads have records of their own (HelperThreads.h) and run the
+// same code. Searches on several
 // threads share only the transposition table and the stop flag.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
+#include "Accumulator.h"
 #include "NextMoves.h"
 #include "PawnStructure.h"
 #include "Search.h"
@@ -30,6 +32,7 @@ struct SearchThread {
   // of every thread together reach this (0: no budget). The main thread's stays
   // 0: its front end watches the budget through the key hook.
   uint64_t visitLimit;
+  AccumulatorStack* accumulators;  // the network's, one pair per ply (Accumulator.h)
 };
 
 extern SearchThread gMainSearchThread;

@@ -60,6 +60,7 @@ void UciStartUp() {
   SetSearchThinkingHooks(nullptr, nullptr);
   InstallSearchInputHook();
   ResetUciPosition();
+  SetEvalFile("");  // the built-in network, for a later Evaluation network
 }
 
 bool HandleUciCommand(const InputLine& input) {

@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "BuiltinNetwork.h"
 #include "CommandInput.h"
 #include "HelperThreads.h"
+#include "NetworkEvaluate.h"
 #include "ProtocolOutput.h"
 #include "TimePlan.h"
 
@@ -12,6 +14,7 @@ bool gUciPonder = false;
 int gUciMultiPV = 1;
 int gUciMoveOverheadMs = kDefaultMoveOverheadMs;
 int gUciThreads = 1;
+std::string gUciEvalFile = kBuiltinEvalFile;
 static_assert(kMaxThreads == kMaxHelperThreads + 1, "the main thread and its helpers");
 
 void ResetUciOptions() {
@@ -20,6 +23,22 @@ void ResetUciOptions() {
   gUciMultiPV = 1;
   gUciMoveOverheadMs = kDefaultMoveOverheadMs;
   SetSearchThreads(1);
+  gEvaluationMode = EvaluationClassic;
+  SetEvalFile("");
+}
+
+bool SetEvalFile(const std::string& value) {
+  const bool builtin = value.empty() || value == kBuiltinEvalFile;
+  const NetworkFault fault = builtin ? UseBuiltinNetwork() : UseNetworkFile(value);
+  if (fault != NetworkFileOk) {
+    const std::string inUse =
+        !gNetworkLoaded ? std::string("none") : gUciEvalFile == kBuiltinEvalFile ? "the built-in one" : gUciEvalFile;
+    UciSendInfoString("EvalFile " + (builtin ? std::string(kBuiltinEvalFile) : value) + " refused: " +
+                      NetworkFaultText(fault) + "; the network in use stays (" + inUse + ")");
+    return false;
+  }
+  gUciEvalFile = builtin ? kBuiltinEvalFile : value;
+  return true;
 }
 
 bool SetSearchThreads(int threads) {
@@ -53,6 +72,8 @@ void SendUciIdentification() {
   UciSendLine(SpinLine("MultiPV", 1, 1, kMaxMultiPV));
   UciSendLine(SpinLine("Move Overhead", kDefaultMoveOverheadMs, 0, kMaxMoveOverheadMs));
   UciSendLine(SpinLine("Threads", 1, 1, kMaxThreads));
+  UciSendLine("option name Evaluation type combo default classic var network var classic");
+  UciSendLine(std::string("option name EvalFile type string default ") + kBuiltinEvalFile);
   UciSendLine("uciok");
 }
 
@@ -106,6 +127,17 @@ void SetThreadsOption(std::string_view valueText) {
   }
 }
 
+void SetEvaluationOption(std::string_view valueText) {
+  if (SameWordIgnoringCase(valueText, "network")) {
+    gEvaluationMode = EvaluationNetwork;
+  } else if (SameWordIgnoringCase(valueText, "classic")) {
+    gEvaluationMode = EvaluationClassic;
+  } else {
+    UciSendInfoString("Evaluation must be network or classic, not " + std::string(valueText) + "; it stays " +
+                      (gEvaluationMode == EvaluationNetwork ? "network" : "classic"));
+  }
+}
+
 }  // namespace
 
 void SetUciOption(const std::vector<std::string_view>& words) {
@@ -129,7 +161,8 @@ void SetUciOption(const std::vector<std::string_view>& words) {
     ClearTranspositionTable();
     return;
   }
-  static const char* const kValued[] = {"Hash", "Ponder", "OwnBook", "MultiPV", "Move Overhead", "Threads"};
+  static const char* const kValued[] = {"Hash",    "Ponder",     "OwnBook",  "MultiPV",
+                                        "Move Overhead", "Threads", "Evaluation", "EvalFile"};
   const char* known = nullptr;
   for (const char* option : kValued) {
     if (SameWordIgnoringCase(name, option)) known = option;
@@ -138,11 +171,15 @@ void SetUciOption(const std::vector<std::string_view>& words) {
     UciSendInfoString("setoption: no option named " + (name.empty() ? std::string("(none)") : name));
     return;
   }
+  const std::string_view option = known;
+  if (option == "EvalFile") {
+    SetEvalFile(value);  // an empty value is the built-in network
+    return;
+  }
   if (value.empty()) {
     UciSendInfoString(std::string("setoption ") + known + ": the value is missing");
     return;
   }
-  const std::string_view option = known;
   if (option == "Hash") {
     SetHashOption(value);
   } else if (option == "Ponder") {
@@ -153,6 +190,8 @@ void SetUciOption(const std::vector<std::string_view>& words) {
     SetSpinOption(known, value, 1, kMaxMultiPV, gUciMultiPV);
   } else if (option == "Threads") {
     SetThreadsOption(value);
+  } else if (option == "Evaluation") {
+    SetEvaluationOption(value);
   } else {
     SetSpinOption(known, value, 0, kMaxMoveOverheadMs, gUciMoveOverheadMs);
   }

@@ -13,9 +13,15 @@
 //   Move Overhead spin 0-5000 ms, default kDefaultMoveOverheadMs (TimePlan.h)
 //   Threads       spin 1-128, default 1: searches of the same position on that
 //                 many threads, sharing the table (HelperThreads.h)
+//   Evaluation    combo network | classic, default classic: the static
+//                 evaluation of the search (classic is the console game's)
+//   EvalFile      string, default <empty>: the network file; <empty> or an
+//                 empty value is the one built into the program. A file that
+//                 is refused leaves the network in use as it was.
 // A value that is refused is reported as an info string and changes nothing.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -35,6 +41,9 @@ extern bool gUciPonder;
 extern int gUciMultiPV;
 extern int gUciMoveOverheadMs;
 extern int gUciThreads;
+// The network in use: kBuiltinEvalFile or the path it was read from.
+extern std::string gUciEvalFile;
+constexpr const char* kBuiltinEvalFile = "<empty>";
 
 // Every option back to its default (the table keeps its size and entries).
 void ResetUciOptions();
@@ -43,6 +52,10 @@ void ResetUciOptions();
 // False when fewer could be started (gUciThreads then says how many). In
 // the fuzzing build the setting is kept but every search stays on one thread.
 bool SetSearchThreads(int threads);
+
+// Puts the network of `value` (a path, or <empty> or "" for the built-in one)
+// in use, with an info string when it is refused; no search may run.
+bool SetEvalFile(const std::string& value);
 
 // The reply to "uci": id lines, one line per option, "uciok".
 void SendUciIdentification();

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 #include <sstream>
 #include <string>
@@ -261,6 +262,8 @@ TEST_F(UciSession, IdentifiesItselfWithItsOptions) {
       "option name MultiPV type spin default 1 min 1 max 32",
       "option name Move Overhead type spin default 80 min 0 max 5000",
       "option name Threads type spin default 1 min 1 max 128",
+      "option name Evaluation type combo default classic var network var classic",
+      "option name EvalFile type string default <empty>",
       "uciok",
   };
   EXPECT_EQ(lines, expected);
@@ -851,10 +854,11 @@ TEST_F(UciSession, TheTableLastsTheGameUntilClearedOrANewGame) {
   EXPECT_EQ(Nodes(), fresh);
 }
 
-// The bench's node count for one position, searched to `depth` from an empty table.
-long long BenchNodes(const std::string& fen, int depth) {
-  std::string command =
-      std::string(QUENLARK_BENCH_EXECUTABLE) + " go " + fen + " depth " + std::to_string(depth);
+// The bench's node count for one position, searched to `depth` from an empty
+// table; `options` ("--network") go before the command.
+long long BenchNodes(const std::string& fen, int depth, const std::string& options = "") {
+  std::string command = std::string(QUENLARK_BENCH_EXECUTABLE) + " " + options + " go " + fen + " depth " +
+                        std::to_string(depth);
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return -1;
   char buffer[512];
@@ -886,6 +890,61 @@ TEST_F(UciSession, AfterUcinewgameADepthSearchCountsTheBenchsNodes) {
   ASSERT_FALSE(info.empty());
   EXPECT_EQ(info.back().depth, 12);
   EXPECT_EQ(info.back().nodes, bench);
+}
+
+TEST_F(UciSession, EvaluationChoosesTheNetworkAndABadEvalFileKeepsTheNetworkInUse) {
+  const std::string fen = "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10";
+  const long long classic = BenchNodes(fen, 8);
+  const long long network = BenchNodes(fen, 8, "--network");
+  ASSERT_GT(classic, 0);
+  ASSERT_GT(network, 0);
+  ASSERT_NE(classic, network);
+  const std::string search = "ucinewgame\nposition fen " + fen + "\n";
+  auto Nodes = [&]() {
+    Send(search);
+    std::vector<SearchLine> info = IterationLines(Go("go depth 8"));
+    return info.empty() ? -1 : info.back().nodes;
+  };
+  Send("setoption name OwnBook value false\n");
+  EXPECT_EQ(Nodes(), classic);
+  Send("setoption name Evaluation value bogus\n");
+  EXPECT_EQ(Sync(), std::vector<std::string>{"info string Evaluation must be network or classic, not bogus; it stays classic"});
+  Send("setoption name Evaluation value network\n");
+  EXPECT_TRUE(Sync().empty());
+  EXPECT_EQ(Nodes(), network);
+
+  // A truncated copy of the built-in network's file, and one that is not there.
+  std::FILE* source = std::fopen(QUENLARK_NETWORK_FILE, "rb");
+  ASSERT_NE(source, nullptr);
+  std::vector<char> bytes(1 << 20);
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), source));
+  std::fclose(source);
+  const std::string truncated = ::testing::TempDir() + "truncated.qnn";
+  std::FILE* out = std::fopen(truncated.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size() / 2, out);
+  std::fclose(out);
+  Send("setoption name EvalFile value " + truncated + "\n");
+  EXPECT_EQ(Sync(), std::vector<std::string>{"info string EvalFile " + truncated +
+                                             " refused: the file is truncated; the network in use stays (the "
+                                             "built-in one)"});
+  Send("setoption name EvalFile value /no/such/network.qnn\n");
+  EXPECT_EQ(Sync(), std::vector<std::string>{"info string EvalFile /no/such/network.qnn refused: the file cannot "
+                                             "be read; the network in use stays (the built-in one)"});
+  EXPECT_EQ(Nodes(), network);
+  // The same network from its file, then a bad file after it, then back to the built-in one.
+  Send(std::string("setoption name EvalFile value ") + QUENLARK_NETWORK_FILE + "\n");
+  EXPECT_TRUE(Sync().empty());
+  Send("setoption name EvalFile value " + truncated + "\n");
+  EXPECT_EQ(Sync(), std::vector<std::string>{"info string EvalFile " + truncated +
+                                             " refused: the file is truncated; the network in use stays (" +
+                                             QUENLARK_NETWORK_FILE + ")"});
+  EXPECT_EQ(Nodes(), network);
+  Send("setoption name EvalFile value <empty>\nsetoption name EvalFile value\n");
+  EXPECT_TRUE(Sync().empty());
+  EXPECT_EQ(Nodes(), network);
+  Send("setoption name Evaluation value CLASSIC\n");
+  EXPECT_EQ(Nodes(), classic);
 }
 
 TEST_F(UciSession, MoveOverheadComesOffTheTimeOfEveryMove) {
