@@ -6,11 +6,14 @@
 #include "Book.h"
 #include "Console.h"
 #include "EngineOptions.h"
+#include "Evaluate.h"
 #include "GamePosition.h"
+#include "NetworkEvaluate.h"
 #include "ProtocolOutput.h"
 #include "Random.h"
 #include "RootSearch.h"
 #include "SearchRun.h"
+#include "SearchThread.h"
 #include "Startup.h"
 #include "TranspositionTable.h"
 
@@ -33,6 +36,19 @@ void SetDebug(const std::vector<std::string_view>& words) {
     gUciDebug = words[1] == "on";
   } else {
     UciSendInfoString("debug: expected on or off");
+  }
+}
+
+// The static evaluation of the current position in centipawns, side to move's view.
+void SendEvaluation() {
+  GameBoard board = UciCurrentPosition();
+  board.parent = nullptr;
+  if (gEvaluationMode == EvaluationNetwork) {
+    UciSendInfoString("evaluation network " +
+                      std::to_string(NetworkEvaluate(*gMainSearchThread.accumulators, board, 0)));
+  } else {
+    UciSendInfoString("evaluation classic " +
+                      std::to_string(Evaluate(board, -kInfinityScore, kInfinityScore)));
   }
 }
 
@@ -94,6 +110,8 @@ bool HandleUciCommand(const InputLine& input) {
     SetDebug(words);
   } else if (command == "d") {
     SendPosition();
+  } else if (command == "eval") {
+    SendEvaluation();
   } else if (command == "register") {
     // No registration is needed.
   } else if (command == "quit") {

@@ -947,6 +947,45 @@ TEST_F(UciSession, EvaluationChoosesTheNetworkAndABadEvalFileKeepsTheNetworkInUs
   EXPECT_EQ(Nodes(), classic);
 }
 
+// What quenlark-bench says of a position's static evaluation ("eval 35" -> "35").
+std::string BenchEval(const std::string& fen) {
+  std::string command = std::string(QUENLARK_BENCH_EXECUTABLE) + " eval " + fen;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return "";
+  char buffer[256];
+  std::string output;
+  while (fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+  pclose(pipe);
+  std::vector<std::string> words = Words(output);
+  return words.size() == 2 && words[0] == "eval" ? words[1] : "";
+}
+
+TEST_F(UciSession, EvalGivesTheStaticEvaluationOfEitherKind) {
+  // Positions of the trainer's fixture, with the integer scores it gives them.
+  const struct {
+    const char* fen;
+    const char* network;
+  } cases[] = {
+      {"2q1rr1k/3bbnnp/p2p1pp1/2pPp3/PpP1P1P1/1P2BNNP/2BQ1PRK/7R b - - 0 1", "16"},
+      {"r3r1k1/ppqb1ppp/8/4p1NQ/8/2P5/PP3PPP/R3R1K1 b - - 0 1", "1"},
+      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", "107"},
+  };
+  for (const auto& c : cases) {
+    const std::string classic = BenchEval(c.fen);
+    ASSERT_FALSE(classic.empty()) << c.fen;
+    Send(std::string("position fen ") + c.fen + "\neval\n");
+    EXPECT_EQ(Sync(), std::vector<std::string>{"info string evaluation classic " + classic}) << c.fen;
+  }
+  Send(std::string("setoption name EvalFile value ") + QUENLARK_NETWORK_FIXTURE +
+       "\nsetoption name Evaluation value network\n");
+  EXPECT_TRUE(Sync().empty());
+  for (const auto& c : cases) {
+    Send(std::string("position fen ") + c.fen + "\neval\n");
+    EXPECT_EQ(Sync(), std::vector<std::string>{std::string("info string evaluation network ") + c.network})
+        << c.fen;
+  }
+}
+
 TEST_F(UciSession, MoveOverheadComesOffTheTimeOfEveryMove) {
   Send("setoption name OwnBook value false\ndebug on\nposition startpos moves e2e4\n");
   auto PlanLine = [&](const std::string& go) {
