@@ -76,7 +76,8 @@ void UciStartUp() {
   SetSearchThinkingHooks(nullptr, nullptr);
   InstallSearchInputHook();
   ResetUciPosition();
-  SetEvalFile("");  // the built-in network, for a later Evaluation network
+  gEvaluationMode = kDefaultUciEvaluation;
+  SetEvalFile("");  // the built-in network, in use or ready for Evaluation network
 }
 
 bool HandleUciCommand(const InputLine& input) {

@@ -23,7 +23,7 @@ void ResetUciOptions() {
   gUciMultiPV = 1;
   gUciMoveOverheadMs = kDefaultMoveOverheadMs;
   SetSearchThreads(1);
-  gEvaluationMode = EvaluationClassic;
+  gEvaluationMode = kDefaultUciEvaluation;
   SetEvalFile("");
 }
 
@@ -72,7 +72,8 @@ void SendUciIdentification() {
   UciSendLine(SpinLine("MultiPV", 1, 1, kMaxMultiPV));
   UciSendLine(SpinLine("Move Overhead", kDefaultMoveOverheadMs, 0, kMaxMoveOverheadMs));
   UciSendLine(SpinLine("Threads", 1, 1, kMaxThreads));
-  UciSendLine("option name Evaluation type combo default classic var network var classic");
+  UciSendLine(std::string("option name Evaluation type combo default ") +
+              (kDefaultUciEvaluation == EvaluationNetwork ? "network" : "classic") + " var network var classic");
   UciSendLine(std::string("option name EvalFile type string default ") + kBuiltinEvalFile);
   UciSendLine("uciok");
 }

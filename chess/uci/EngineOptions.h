@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "NetworkEvaluate.h"
 #include "Search.h"
 #include "TranspositionTable.h"
 
@@ -44,6 +45,8 @@ extern int gUciThreads;
 // The network in use: kBuiltinEvalFile or the path it was read from.
 extern std::string gUciEvalFile;
 constexpr const char* kBuiltinEvalFile = "<empty>";
+// Evaluation when the engine starts: classic until a trained network is built in.
+constexpr EvaluationMode kDefaultUciEvaluation = EvaluationClassic;
 
 // Every option back to its default (the table keeps its size and entries).
 void ResetUciOptions();
