@@ -59,8 +59,9 @@ uci_session build-tsan/quenlark-uci build-tsan/engine-session.log \
   "position startpos moves e2e4 e7e5 g1f3" "go depth 9" \
   "position fen r1bq2rk/pp3pbp/2p1p1pQ/7P/3P4/2PB1N2/PP3PPR/2KR4 w - - 0 1" "go movetime 500" \
   "ucinewgame" "position fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1" "go nodes 300000" \
-  "setoption name Threads value 2" "position startpos" "go depth 8"
-grep -c '^bestmove ' build-tsan/engine-session.log | grep -qx 4
+  "setoption name Threads value 2" "position startpos" "go depth 8" \
+  "setoption name Threads value 3" "setoption name Evaluation value network" "ucinewgame" "go depth 9"
+grep -c '^bestmove ' build-tsan/engine-session.log | grep -qx 5
 echo "ThreadSanitizer: the threaded searches ran without a report."
 
 # Every fuzz target for a fixed seed and number of runs (clang 14, build-fuzz).

@@ -15,6 +15,7 @@ namespace {
 struct Helper {
   SearchThread search;
   PawnTable pawns;
+  AccumulatorStack accumulators;
   pthread_t id;
   uint64_t seenGeneration;  // the last job it took up
   bool quit;                // set by the main thread to end it
@@ -92,6 +93,7 @@ bool AddHelper() {
     return false;
   }
   helper->search.pawns = &helper->pawns;
+  helper->search.accumulators = &helper->accumulators;
   {
     std::lock_guard<std::mutex> hold(sPool.lock);
     helper->seenGeneration = sPool.generation;

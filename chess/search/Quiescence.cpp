@@ -1,12 +1,12 @@
 #include "Quiescence.h"
 
 #include "AttackTables.h"
-#include "Evaluate.h"
 #include "MakeMove.h"
 #include "MoveGen.h"
 #include "NextMoves.h"
 #include "Search.h"
 #include "SearchThread.h"
+#include "StaticEvaluation.h"
 
 namespace {
 
@@ -41,8 +41,7 @@ int QuiescenceSearch(SearchThread& thread, const GameBoard& board, int qdepth, i
     return AnswerCheck(thread, board, qdepth, alpha, beta, ply);
   }
 
-  // Evaluate swaps sides and back: the record is this thread's own.
-  int standPat = Evaluate(const_cast<GameBoard&>(board), *thread.pawns, alpha, beta);
+  int standPat = StaticEvaluation(thread, board, ply, alpha, beta);
   if (standPat >= beta) return standPat;
   Bitboard seventhRank = gBitsForRank[board.side[0].colour == White ? 6 : 1];
   if (standPat + kDeltaMargin < alpha && (board.side[0].pawns & seventhRank) == 0) return standPat;

@@ -1,12 +1,12 @@
 #include "Search.h"
 
-#include "Evaluate.h"
 #include "HelperThreads.h"
 #include "MakeMove.h"
 #include "MoveGen.h"
 #include "NextMoves.h"
 #include "Quiescence.h"
 #include "SearchThread.h"
+#include "StaticEvaluation.h"
 #include "TranspositionTable.h"
 
 std::atomic<uint8_t> sAbortSearch{0};
@@ -125,20 +125,19 @@ int Search(SearchThread& thread, bool isPV, const GameBoard& board, int depth, b
 
   const bool inCheck = KingInCheck(board);
   const int d = inCheck ? depth + 1 : depth;
-  GameBoard& evalBoard = const_cast<GameBoard&>(board);  // Evaluate swaps sides and back
 
   bool haveEval = false;
   int staticEval = 0;
   const bool hasPieces = board.side[0].material > 0;
   if (beta <= kMateBound && d <= 2 && !inCheck && !isPV && hasPieces && nullAllowed) {
-    staticEval = Evaluate(evalBoard, *thread.pawns, alpha, beta);
+    staticEval = StaticEvaluation(thread, board, ply, alpha, beta);
     haveEval = true;
     int margin = d == 1 ? 125 : 400;
     if (staticEval >= beta + margin) return staticEval - margin;
   }
 
   if (nullAllowed && !inCheck && !isPV && d >= 2 && hasPieces) {
-    if (!haveEval) staticEval = Evaluate(evalBoard, *thread.pawns, alpha, beta);
+    if (!haveEval) staticEval = StaticEvaluation(thread, board, ply, alpha, beta);
     if (staticEval >= beta - 200) {
       GameBoard child;
       MakeNullMove(board, child);

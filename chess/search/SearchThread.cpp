@@ -1,3 +1,5 @@
 #include "SearchThread.h"
 
-SearchThread gMainSearchThread = {0, 0, {0}, {}, &gPawnTable, {}, {}, 0, 0, {0}};
+static AccumulatorStack sMainAccumulators;
+
+SearchThread gMainSearchThread = {0, 0, {0}, {}, &gPawnTable, {}, {}, 0, 0, {0}, &sMainAccumulators};

@@ -1,14 +1,16 @@
 // The state one search owns, in one record per thread: its counters with the
-// polling rhythm, its killers, its pawn table, what it shows a front end and
-// its answer. The console's single search and the engine's main thread are
-// thread 0, gMainSearchThread; the engine's helper threads have records of
-// their own (HelperThreads.h) and run the same code. Searches on several
+// polling rhythm, its killers, its pawn table, the network's accumulators,
+// what it shows a front end and its answer. The console's single search and
+// the engine's main thread are thread 0, gMainSearchThread; the engine's
+// helper threads have records of their own (HelperThreads.h) and run the
+// same code. Searches on several
 // threads share only the transposition table and the stop flag.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
+#include "Accumulator.h"
 #include "NextMoves.h"
 #include "PawnStructure.h"
 #include "Search.h"
@@ -32,6 +34,7 @@ struct SearchThread {
   uint64_t visitLimit;
   // Table probes that gave a result; written by its own thread only, like visits.
   std::atomic<uint64_t> tbHits;
+  AccumulatorStack* accumulators;  // the network's, one pair per ply (Accumulator.h)
 };
 
 extern SearchThread gMainSearchThread;

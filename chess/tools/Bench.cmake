@@ -4,4 +4,4 @@ target_include_directories(chess_bench PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(chess_bench PUBLIC chess_search)
 # The search benchmark: suite, single-position search and static evaluation.
 add_executable(quenlark-bench ${CMAKE_CURRENT_LIST_DIR}/Bench.cpp)
-target_link_libraries(quenlark-bench PRIVATE chess_bench chess_search chess_startup)
+target_link_libraries(quenlark-bench PRIVATE chess_bench chess_search chess_eval_builtin chess_startup)

@@ -5,6 +5,8 @@
 //   quenlark-bench go FEN depth D       one position to depth D
 //   quenlark-bench go FEN movetime MS   one position under a hard limit of MS
 //   quenlark-bench eval FEN             the static evaluation
+//   quenlark-bench --network [FILE] ... any of the above with the network's
+//                                       evaluation (the built-in network, or FILE)
 //
 // The node count is every entry of Search and QuiescenceSearch, so it is the
 // same on every run of one build.
@@ -14,11 +16,13 @@
 #include <string>
 
 #include "Board.h"
+#include "BuiltinNetwork.h"
 #include "ChessBench.h"
 #include "Clock.h"
 #include "Console.h"
 #include "Evaluate.h"
 #include "Fen.h"
+#include "NetworkEvaluate.h"
 #include "RootSearch.h"
 #include "San.h"
 #include "Search.h"
@@ -35,7 +39,7 @@ void PrintLine(const std::string& text) {
 }
 
 void Usage() {
-  PrintLine("usage: quenlark-bench [DEPTH] | go FEN depth D | go FEN movetime MS | eval FEN");
+  PrintLine("usage: quenlark-bench [--network [FILE]] [DEPTH] | go FEN depth D | go FEN movetime MS | eval FEN");
   std::exit(1);
 }
 
@@ -94,12 +98,37 @@ int RunGo(const std::string& fen, const char* mode, int value) {
   return 0;
 }
 
+
+// The network's evaluation from here on: the built-in network or the file.
+void UseNetworkForBench(const char* file) {
+  const NetworkFault fault = file == nullptr ? UseBuiltinNetwork() : UseNetworkFile(file);
+  if (fault != NetworkFileOk) {
+    PrintLine(std::string("network ") + (file == nullptr ? kBuiltinNetworkName : file) + " refused: " +
+              NetworkFaultText(fault));
+    std::exit(1);
+  }
+  gEvaluationMode = EvaluationNetwork;
+}
+
+bool IsCommandOrDepth(const char* text) {
+  int depth;
+  return std::strcmp(text, "go") == 0 || std::strcmp(text, "eval") == 0 || ParseCount(text, depth);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   InitEngineTables();
   InitTranspositionTable();
   SetSearchConsoleOutput(false);
+  if (argc >= 2 && std::strcmp(argv[1], "--network") == 0) {
+    const bool hasFile = argc >= 3 && !IsCommandOrDepth(argv[2]);
+    UseNetworkForBench(hasFile ? argv[2] : nullptr);
+    const int used = hasFile ? 2 : 1;
+    argv[used] = argv[0];
+    argv += used;
+    argc -= used;
+  }
   if (argc == 1) {
     RunChessBenchSuite(kChessBenchDepth);
     return 0;
@@ -112,7 +141,10 @@ int main(int argc, char** argv) {
   }
   if (std::strcmp(argv[1], "eval") == 0) {
     GameBoard board = SetUpPosition(JoinArguments(2, argc, argv));
-    PrintLine("eval " + std::to_string(Evaluate(board, -kInfinityScore, kInfinityScore)));
+    const int score = gEvaluationMode == EvaluationNetwork
+                          ? NetworkEvaluate(*gMainSearchThread.accumulators, board, 0)
+                          : Evaluate(board, -kInfinityScore, kInfinityScore);
+    PrintLine("eval " + std::to_string(score));
     return 0;
   }
   if (std::strcmp(argv[1], "go") == 0 && argc >= 5) {

@@ -261,7 +261,7 @@ double FitSigmoidScale(const std::vector<TrainingRecord>& records, const std::ve
   return (lo + hi) / 2;
 }
 
-bool ProcessorHasAvx2() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"); }
+bool TrainerCanUseAvx2() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"); }
 
 double AccumulateGradient(const FloatNetwork& net, const NetFeatures* features, const float* targets, int count,
                           FloatNetwork& grad, bool avx2) {
@@ -455,7 +455,7 @@ int RunTraining(const TrainingSet& set, const TrainerSettings& settings) {
 
   Crew crew;
   crew.threads = std::max(1, settings.threads);
-  crew.avx2 = ProcessorHasAvx2() && !settings.portable;
+  crew.avx2 = TrainerCanUseAvx2() && !settings.portable;
   crew.set = &set;
   crew.state = &state;
   crew.quit = false;

@@ -35,7 +35,7 @@ double AccumulateGradient(const FloatNetwork& net, const NetFeatures* features, 
                           FloatNetwork& grad, bool avx2);
 // The summed loss alone.
 double SummedLoss(const FloatNetwork& net, const NetFeatures* features, const float* targets, int count, bool avx2);
-bool ProcessorHasAvx2();
+bool TrainerCanUseAvx2();  // AVX2 with FMA, which the trainer's fast path needs
 
 struct TrainingSet {
   std::vector<TrainingRecord> records;

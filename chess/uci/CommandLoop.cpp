@@ -7,12 +7,15 @@
 #include "Console.h"
 #include "EngineOptions.h"
 #include "EngineTablebases.h"
+#include "Evaluate.h"
 #include "GamePosition.h"
+#include "NetworkEvaluate.h"
 #include "PositionReports.h"
 #include "ProtocolOutput.h"
 #include "Random.h"
 #include "RootSearch.h"
 #include "SearchRun.h"
+#include "SearchThread.h"
 #include "Startup.h"
 #include "TranspositionTable.h"
 
@@ -58,6 +61,23 @@ void SetDebug(const std::vector<std::string_view>& words) {
   }
 }
 
+// "eval": the classic evaluation term by term, or the network's score, as
+// Evaluation says; both end with the score from White's view and from the
+// side to move's, in centipawns.
+void SendEvaluation() {
+  if (gEvaluationMode != EvaluationNetwork) {
+    SendLines(EvaluationReport(UciCurrentPosition()));
+    return;
+  }
+  GameBoard board = UciCurrentPosition();
+  board.parent = nullptr;  // a fresh accumulator, not one of the search's
+  const int score = NetworkEvaluate(*gMainSearchThread.accumulators, board, 0);
+  const bool whiteToMove = board.side[0].colour == White;
+  UciSendLine("network " + gUciEvalFile);
+  UciSendLine("eval white " + std::to_string(whiteToMove ? score : -score));
+  UciSendLine("eval side to move " + std::to_string(score));
+}
+
 }  // namespace
 
 void UciStartUp() {
@@ -82,6 +102,8 @@ void UciStartUp() {
   SetSearchThinkingHooks(nullptr, nullptr);
   InstallSearchInputHook();
   ResetUciPosition();
+  gEvaluationMode = kDefaultUciEvaluation;
+  SetEvalFile("");  // the built-in network, in use or ready for Evaluation network
 }
 
 bool HandleUciCommand(const InputLine& input) {
@@ -118,7 +140,7 @@ bool HandleUciCommand(const InputLine& input) {
   } else if (command == "d") {
     SendPosition();
   } else if (command == "eval") {
-    SendLines(EvaluationReport(UciCurrentPosition()));
+    SendEvaluation();
   } else if (command == "register") {
     // No registration is needed.
   } else if (command == "quit") {

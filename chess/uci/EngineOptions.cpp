@@ -3,9 +3,11 @@
 #include <string>
 
 #include "Castling.h"
+#include "BuiltinNetwork.h"
 #include "CommandInput.h"
 #include "EngineTablebases.h"
 #include "HelperThreads.h"
+#include "NetworkEvaluate.h"
 #include "ProtocolOutput.h"
 #include "TimePlan.h"
 
@@ -16,6 +18,7 @@ int gUciMoveOverheadMs = kDefaultMoveOverheadMs;
 int gUciThreads = 1;
 bool gUciChess960 = false;
 bool gUciShowWdl = false;
+std::string gUciEvalFile = kBuiltinEvalFile;
 static_assert(kMaxThreads == kMaxHelperThreads + 1, "the main thread and its helpers");
 
 void ResetUciOptions() {
@@ -28,6 +31,22 @@ void ResetUciOptions() {
   WriteCastlingKingTakesRook(false);
   SetSearchThreads(1);
   ResetTablebaseOptions();
+  gEvaluationMode = kDefaultUciEvaluation;
+  SetEvalFile("");
+}
+
+bool SetEvalFile(const std::string& value) {
+  const bool builtin = value.empty() || value == kBuiltinEvalFile;
+  const NetworkFault fault = builtin ? UseBuiltinNetwork() : UseNetworkFile(value);
+  if (fault != NetworkFileOk) {
+    const std::string inUse =
+        !gNetworkLoaded ? std::string("none") : gUciEvalFile == kBuiltinEvalFile ? "the built-in one" : gUciEvalFile;
+    UciSendInfoString("EvalFile " + (builtin ? std::string(kBuiltinEvalFile) : value) + " refused: " +
+                      NetworkFaultText(fault) + "; the network in use stays (" + inUse + ")");
+    return false;
+  }
+  gUciEvalFile = builtin ? kBuiltinEvalFile : value;
+  return true;
 }
 
 bool SetSearchThreads(int threads) {
@@ -68,6 +87,9 @@ void SendUciIdentification() {
   UciSendLine(SpinLine("SyzygyProbeDepth", 1, 1, kMaxSyzygyProbeDepth));
   UciSendLine("option name Syzygy50MoveRule type check default true");
   UciSendLine(SpinLine("SyzygyProbeLimit", kMaxSyzygyProbeLimit, 0, kMaxSyzygyProbeLimit));
+  UciSendLine(std::string("option name Evaluation type combo default ") +
+              (kDefaultUciEvaluation == EvaluationNetwork ? "network" : "classic") + " var network var classic");
+  UciSendLine(std::string("option name EvalFile type string default ") + kBuiltinEvalFile);
   UciSendLine("uciok");
 }
 
@@ -121,6 +143,17 @@ void SetThreadsOption(std::string_view valueText) {
   }
 }
 
+void SetEvaluationOption(std::string_view valueText) {
+  if (SameWordIgnoringCase(valueText, "network")) {
+    gEvaluationMode = EvaluationNetwork;
+  } else if (SameWordIgnoringCase(valueText, "classic")) {
+    gEvaluationMode = EvaluationClassic;
+  } else {
+    UciSendInfoString("Evaluation must be network or classic, not " + std::string(valueText) + "; it stays " +
+                      (gEvaluationMode == EvaluationNetwork ? "network" : "classic"));
+  }
+}
+
 }  // namespace
 
 void SetUciOption(const std::vector<std::string_view>& words) {
@@ -166,13 +199,18 @@ void SetUciOption(const std::vector<std::string_view>& words) {
   if (SameWordIgnoringCase(name, "UCI_Elo")) return;  // it would matter only with UCI_LimitStrength
   static const char* const kValued[] = {"Hash", "Ponder", "OwnBook", "MultiPV", "Move Overhead", "Threads",
                                         "UCI_Chess960", "UCI_ShowWDL", "SyzygyPath", "SyzygyProbeDepth",
-                                        "Syzygy50MoveRule", "SyzygyProbeLimit"};
+                                        "Syzygy50MoveRule", "SyzygyProbeLimit", "Evaluation", "EvalFile"};
   const char* known = nullptr;
   for (const char* option : kValued) {
     if (SameWordIgnoringCase(name, option)) known = option;
   }
   if (known == nullptr) {
     UciSendInfoString("setoption: no option named " + (name.empty() ? std::string("(none)") : name));
+    return;
+  }
+  const std::string_view option = known;
+  if (option == "EvalFile") {
+    SetEvalFile(value);  // an empty value is the built-in network
     return;
   }
   // An empty path turns the tables off.
@@ -184,7 +222,6 @@ void SetUciOption(const std::vector<std::string_view>& words) {
     UciSendInfoString(std::string("setoption ") + known + ": the value is missing");
     return;
   }
-  const std::string_view option = known;
   if (option == "Hash") {
     SetHashOption(value);
   } else if (option == "Ponder") {
@@ -211,6 +248,8 @@ void SetUciOption(const std::vector<std::string_view>& words) {
   } else if (option == "SyzygyProbeLimit") {
     SetSpinOption(known, value, 0, kMaxSyzygyProbeLimit, gUciSyzygyProbeLimit);
     ApplyTablebaseSettings();
+  } else if (option == "Evaluation") {
+    SetEvaluationOption(value);
   } else {
     SetSpinOption(known, value, 0, kMaxMoveOverheadMs, gUciMoveOverheadMs);
   }

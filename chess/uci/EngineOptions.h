@@ -27,12 +27,19 @@
 // and UCI_LimitStrength false (true is answered: the engine has no weaker play).
 //   SyzygyPath, SyzygyProbeDepth, Syzygy50MoveRule, SyzygyProbeLimit: the
 //                 endgame tables (EngineTablebases.h)
+//   Evaluation    combo network | classic, default classic: the static
+//                 evaluation of the search (classic is the console game's)
+//   EvalFile      string, default <empty>: the network file; <empty> or an
+//                 empty value is the one built into the program. A file that
+//                 is refused leaves the network in use as it was.
 // A value that is refused is reported as an info string and changes nothing.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "NetworkEvaluate.h"
 #include "Search.h"
 #include "TranspositionTable.h"
 
@@ -51,6 +58,11 @@ extern int gUciMoveOverheadMs;
 extern int gUciThreads;
 extern bool gUciChess960;
 extern bool gUciShowWdl;
+// The network in use: kBuiltinEvalFile or the path it was read from.
+extern std::string gUciEvalFile;
+constexpr const char* kBuiltinEvalFile = "<empty>";
+// Evaluation when the engine starts: classic until a trained network is built in.
+constexpr EvaluationMode kDefaultUciEvaluation = EvaluationClassic;
 
 // Every option back to its default (the table keeps its size and entries).
 void ResetUciOptions();
@@ -59,6 +71,10 @@ void ResetUciOptions();
 // False when fewer could be started (gUciThreads then says how many). In
 // the fuzzing build the setting is kept but every search stays on one thread.
 bool SetSearchThreads(int threads);
+
+// Puts the network of `value` (a path, or <empty> or "" for the built-in one)
+// in use, with an info string when it is refused; no search may run.
+bool SetEvalFile(const std::string& value);
 
 // The reply to "uci": id lines, one line per option, "uciok".
 void SendUciIdentification();

@@ -115,12 +115,12 @@ void CheckGradients(bool avx2) {
 TEST(TrainerGradient, PortablePathMatchesFiniteDifferences) { CheckGradients(false); }
 
 TEST(TrainerGradient, Avx2PathMatchesFiniteDifferences) {
-  if (!ProcessorHasAvx2()) GTEST_SKIP() << "no AVX2 here";
+  if (!TrainerCanUseAvx2()) GTEST_SKIP() << "no AVX2 here";
   CheckGradients(true);
 }
 
 TEST(TrainerGradient, BothPathsGiveTheSameLossAndGradient) {
-  if (!ProcessorHasAvx2()) GTEST_SKIP() << "no AVX2 here";
+  if (!TrainerCanUseAvx2()) GTEST_SKIP() << "no AVX2 here";
   Sample s = MakeSample();
   FloatNetwork portable, avx2;
   ResizeFloatNetwork(portable);

@@ -279,6 +279,8 @@ TEST_F(UciSession, IdentifiesItselfWithItsOptions) {
       "option name SyzygyProbeDepth type spin default 1 min 1 max 100",
       "option name Syzygy50MoveRule type check default true",
       "option name SyzygyProbeLimit type spin default 7 min 0 max 7",
+      "option name Evaluation type combo default classic var network var classic",
+      "option name EvalFile type string default <empty>",
       "uciok",
   };
   EXPECT_EQ(lines, expected);
@@ -1051,10 +1053,11 @@ TEST_F(UciSession, TheTableLastsTheGameUntilClearedOrANewGame) {
   EXPECT_EQ(Nodes(), fresh);
 }
 
-// The bench's node count for one position, searched to `depth` from an empty table.
-long long BenchNodes(const std::string& fen, int depth) {
-  std::string command =
-      std::string(QUENLARK_BENCH_EXECUTABLE) + " go " + fen + " depth " + std::to_string(depth);
+// The bench's node count for one position, searched to `depth` from an empty
+// table; `options` ("--network") go before the command.
+long long BenchNodes(const std::string& fen, int depth, const std::string& options = "") {
+  std::string command = std::string(QUENLARK_BENCH_EXECUTABLE) + " " + options + " go " + fen + " depth " +
+                        std::to_string(depth);
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return -1;
   char buffer[512];
@@ -1086,6 +1089,105 @@ TEST_F(UciSession, AfterUcinewgameADepthSearchCountsTheBenchsNodes) {
   ASSERT_FALSE(info.empty());
   EXPECT_EQ(info.back().depth, 12);
   EXPECT_EQ(info.back().nodes, bench);
+}
+
+TEST_F(UciSession, EvaluationChoosesTheNetworkAndABadEvalFileKeepsTheNetworkInUse) {
+  const std::string fen = "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10";
+  const long long classic = BenchNodes(fen, 8);
+  const long long network = BenchNodes(fen, 8, "--network");
+  ASSERT_GT(classic, 0);
+  ASSERT_GT(network, 0);
+  ASSERT_NE(classic, network);
+  const std::string search = "ucinewgame\nposition fen " + fen + "\n";
+  auto Nodes = [&]() {
+    Send(search);
+    std::vector<SearchLine> info = IterationLines(Go("go depth 8"));
+    return info.empty() ? -1 : info.back().nodes;
+  };
+  Send("setoption name OwnBook value false\n");
+  EXPECT_EQ(Nodes(), classic);
+  Send("setoption name Evaluation value bogus\n");
+  EXPECT_EQ(Sync(), std::vector<std::string>{"info string Evaluation must be network or classic, not bogus; it stays classic"});
+  Send("setoption name Evaluation value network\n");
+  EXPECT_TRUE(Sync().empty());
+  EXPECT_EQ(Nodes(), network);
+
+  // A truncated copy of the built-in network's file, and one that is not there.
+  std::FILE* source = std::fopen(QUENLARK_NETWORK_FILE, "rb");
+  ASSERT_NE(source, nullptr);
+  std::vector<char> bytes(1 << 20);
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), source));
+  std::fclose(source);
+  const std::string truncated = ::testing::TempDir() + "truncated.qnn";
+  std::FILE* out = std::fopen(truncated.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size() / 2, out);
+  std::fclose(out);
+  Send("setoption name EvalFile value " + truncated + "\n");
+  EXPECT_EQ(Sync(), std::vector<std::string>{"info string EvalFile " + truncated +
+                                             " refused: the file is truncated; the network in use stays (the "
+                                             "built-in one)"});
+  Send("setoption name EvalFile value /no/such/network.qnn\n");
+  EXPECT_EQ(Sync(), std::vector<std::string>{"info string EvalFile /no/such/network.qnn refused: the file cannot "
+                                             "be read; the network in use stays (the built-in one)"});
+  EXPECT_EQ(Nodes(), network);
+  // The same network from its file, then a bad file after it, then back to the built-in one.
+  Send(std::string("setoption name EvalFile value ") + QUENLARK_NETWORK_FILE + "\n");
+  EXPECT_TRUE(Sync().empty());
+  Send("setoption name EvalFile value " + truncated + "\n");
+  EXPECT_EQ(Sync(), std::vector<std::string>{"info string EvalFile " + truncated +
+                                             " refused: the file is truncated; the network in use stays (" +
+                                             QUENLARK_NETWORK_FILE + ")"});
+  EXPECT_EQ(Nodes(), network);
+  Send("setoption name EvalFile value <empty>\nsetoption name EvalFile value\n");
+  EXPECT_TRUE(Sync().empty());
+  EXPECT_EQ(Nodes(), network);
+  Send("setoption name Evaluation value CLASSIC\n");
+  EXPECT_EQ(Nodes(), classic);
+}
+
+// What quenlark-bench says of a position's static evaluation ("eval 35" -> "35").
+std::string BenchEval(const std::string& fen) {
+  std::string command = std::string(QUENLARK_BENCH_EXECUTABLE) + " eval " + fen;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return "";
+  char buffer[256];
+  std::string output;
+  while (fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+  pclose(pipe);
+  std::vector<std::string> words = Words(output);
+  return words.size() == 2 && words[0] == "eval" ? words[1] : "";
+}
+
+TEST_F(UciSession, EvalGivesTheStaticEvaluationOfEitherKind) {
+  // Positions of the trainer's fixture, with the integer scores it gives them.
+  const struct {
+    const char* fen;
+    const char* network;
+  } cases[] = {
+      {"2q1rr1k/3bbnnp/p2p1pp1/2pPp3/PpP1P1P1/1P2BNNP/2BQ1PRK/7R b - - 0 1", "16"},
+      {"r3r1k1/ppqb1ppp/8/4p1NQ/8/2P5/PP3PPP/R3R1K1 b - - 0 1", "1"},
+      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", "107"},
+  };
+  for (const auto& c : cases) {
+    const std::string classic = BenchEval(c.fen);
+    ASSERT_FALSE(classic.empty()) << c.fen;
+    Send(std::string("position fen ") + c.fen + "\neval\n");
+    const std::vector<std::string> lines = Sync();
+    ASSERT_FALSE(lines.empty()) << c.fen;
+    EXPECT_EQ(lines.back(), "eval side to move " + classic) << c.fen;
+  }
+  Send(std::string("setoption name EvalFile value ") + QUENLARK_NETWORK_FIXTURE +
+       "\nsetoption name Evaluation value network\n");
+  EXPECT_TRUE(Sync().empty());
+  for (const auto& c : cases) {
+    Send(std::string("position fen ") + c.fen + "\neval\n");
+    const bool whiteToMove = Words(c.fen)[1] == "w";
+    const std::string white = whiteToMove ? c.network : std::to_string(-std::stoi(c.network));
+    const std::vector<std::string> expected = {std::string("network ") + QUENLARK_NETWORK_FIXTURE,
+                                               "eval white " + white, std::string("eval side to move ") + c.network};
+    EXPECT_EQ(Sync(), expected) << c.fen;
+  }
 }
 
 TEST_F(UciSession, MoveOverheadComesOffTheTimeOfEveryMove) {

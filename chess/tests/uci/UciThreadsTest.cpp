@@ -148,6 +148,24 @@ TEST_F(UciThreads, FourThreadsSearchAQuietPositionToTheEnd) {
   EXPECT_GT(iterations, 0);
 }
 
+TEST_F(UciThreads, FourThreadsSearchWithTheNetworkEachOnAccumulatorsOfItsOwn) {
+  RunSession("setoption name Evaluation value network");
+  const Outcome outcome = Search(
+      "position fen r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", "go depth 9");
+  RunSession("setoption name Evaluation value classic");
+  ASSERT_NE(outcome.best.from, NoSquare) << "the bestmove is a legal move";
+  EXPECT_EQ(Field(outcome.lastInfo, "depth"), "9");
+  ExpectEveryHelperSearchedAndEnded();
+  for (int i = 1; i <= 3; ++i) {
+    const AccumulatorStack* stack = HelperSearchThread(i).accumulators;
+    ASSERT_NE(stack, nullptr);
+    EXPECT_NE(stack, gMainSearchThread.accumulators) << "helper " << i;
+    for (int j = 1; j < i; ++j) EXPECT_NE(stack, HelperSearchThread(j).accumulators) << i << " and " << j;
+    // Its own search left entries made with the network in use, deep below the root.
+    EXPECT_EQ(stack->ply[6].generation, gNetworkGeneration) << "helper " << i;
+  }
+}
+
 TEST_F(UciThreads, GoNodesBudgetsTheVisitsOfEveryThread) {
   constexpr uint64_t kBudget = 300000;
   const uint64_t start = VisitsOf(gMainSearchThread) + HelperVisits();

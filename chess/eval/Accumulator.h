@@ -1,0 +1,51 @@
+// The network's first layer kept along the search path: one pair of
+// accumulators (one per colour's view) for each ply of a thread's search,
+// beside the position records rather than inside them, so that copying a
+// record costs what it did. A child's pair is its parent's plus and minus the
+// few inputs that changed; a position without a usable parent is refreshed
+// from scratch.
+#pragma once
+
+#include <cstdint>
+
+#include "Board.h"
+#include "NetworkFile.h"
+
+struct AccumulatorEntry {
+  alignas(64) int16_t values[2][kNetworkHidden];  // by colour of the view: [Black], [White]
+  // The men the values were made for: the piece type on each square, the
+  // white men and the network they came from. A pair is reused only for a
+  // record with exactly these men, so a stale entry can never be read.
+  uint8_t squares[64];
+  Bitboard whiteMen;
+  uint32_t generation;  // gNetworkGeneration when made; 0 never matches
+};
+
+// Plies 0 to kAccumulatorPlies - 1; deeper positions are refreshed in the last slot.
+constexpr int kAccumulatorPlies = 128;
+
+struct AccumulatorStack {
+  AccumulatorEntry ply[kAccumulatorPlies];
+};
+
+// Input index of a man of `colour` and `type` on `square` for the view of `perspective`.
+inline int NetworkInputIndex(int perspective, int colour, int type, int square) {
+  const int relative = perspective == White ? square : square ^ 56;
+  return (colour == perspective ? 0 : 384) + (type - 1) * 64 + relative;
+}
+
+inline Bitboard WhiteMen(const GameBoard& board) {
+  return board.side[0].colour == White ? board.side[0].pieces : board.side[1].pieces;
+}
+
+// Both views of `board` computed from its men alone.
+void RefreshAccumulator(const GameBoard& board, AccumulatorEntry& entry);
+
+// The accumulators of `board` at `ply` of a search whose earlier plies hold
+// its ancestors (board.parent, its parent ...): found, or made from the
+// nearest ancestor's, or refreshed. The result may be an ancestor's entry when
+// the men are the same (a null move).
+const AccumulatorEntry& AccumulatorFor(AccumulatorStack& stack, const GameBoard& board, int ply);
+
+// Every entry unusable (a new search's stack, or after a test changed the men by hand).
+void ClearAccumulatorStack(AccumulatorStack& stack);

@@ -1,0 +1,97 @@
+// The AVX2 kernels give the portable kernels' numbers, lane for lane.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "NetworkEvaluate.h"
+#include "NetworkGames.h"
+#include "NetworkKernels.h"
+#include "NetworkTestSupport.h"
+
+namespace {
+
+class NetworkKernelsAgree : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ProcessorHasAvx2()) GTEST_SKIP() << "this processor has no AVX2";
+  }
+  void TearDown() override { gNetworkKernels = ProcessorHasAvx2() ? &kAvx2Kernels : &kPortableKernels; }
+};
+
+std::vector<int16_t> Lanes(std::mt19937& random, int low, int high) {
+  std::vector<int16_t> lanes(kNetworkHidden);
+  for (int16_t& lane : lanes)
+    lane = static_cast<int16_t>(std::uniform_int_distribution<int>(low, high)(random));
+  return lanes;
+}
+
+TEST_F(NetworkKernelsAgree, OnUpdatesOfEveryCountEvenWhereTheyWrap) {
+  std::mt19937 random(3);
+  for (int round = 0; round < 200; ++round) {
+    // Small values, and full-range ones that wrap around 16 bits.
+    const int bound = round % 2 ? 32767 : 500;
+    const std::vector<int16_t> from = Lanes(random, -bound, bound);
+    std::vector<std::vector<int16_t>> rows;
+    for (int r = 0; r < 2 * kMaxAccumulatorRows; ++r) rows.push_back(Lanes(random, -bound, bound));
+    const int16_t* added[kMaxAccumulatorRows];
+    const int16_t* removed[kMaxAccumulatorRows];
+    const int addedCount = round < 100 ? round % 4 : round % (kMaxAccumulatorRows + 1);
+    const int removedCount = round < 100 ? (round / 4) % 4 : (round * 7) % (kMaxAccumulatorRows + 1);
+    for (int r = 0; r < kMaxAccumulatorRows; ++r) {
+      added[r] = rows[r].data();
+      removed[r] = rows[kMaxAccumulatorRows + r].data();
+    }
+    std::vector<int16_t> portable(kNetworkHidden), avx2(kNetworkHidden);
+    kPortableKernels.update(from.data(), portable.data(), added, addedCount, removed, removedCount);
+    kAvx2Kernels.update(from.data(), avx2.data(), added, addedCount, removed, removedCount);
+    ASSERT_EQ(portable, avx2) << "round " << round << ", " << addedCount << " added, " << removedCount
+                              << " removed";
+  }
+}
+
+TEST_F(NetworkKernelsAgree, OnOutputSumsAcrossTheClampAndTheProductsLimits) {
+  std::mt19937 random(4);
+  for (int round = 0; round < 300; ++round) {
+    const int spread = round % 3 == 0 ? 32767 : 600;
+    const std::vector<int16_t> accumulator = Lanes(random, -spread, spread);
+    // Within the trainer's bounds (|w| <= 127), then any 16-bit weight.
+    const int weightBound = round % 2 ? 127 : 32767;
+    const std::vector<int16_t> weights = Lanes(random, -weightBound, weightBound);
+    EXPECT_EQ(kPortableKernels.outputSum(accumulator.data(), weights.data()),
+              kAvx2Kernels.outputSum(accumulator.data(), weights.data()))
+        << "round " << round;
+  }
+  // Every lane at the ceiling with the largest weights: the sum's extremes.
+  const std::vector<int16_t> full(kNetworkHidden, 1000), high(kNetworkHidden, 127), low(kNetworkHidden, -127);
+  EXPECT_EQ(kAvx2Kernels.outputSum(full.data(), high.data()), 256 * 255 * 255 * 127);
+  EXPECT_EQ(kAvx2Kernels.outputSum(full.data(), low.data()), -256 * 255 * 255 * 127);
+  EXPECT_EQ(kPortableKernels.outputSum(full.data(), high.data()), 256 * 255 * 255 * 127);
+}
+
+TEST_F(NetworkKernelsAgree, OnWholeEvaluationsOfRandomGames) {
+  const std::vector<uint8_t> image = SeededImage(41, 300, 300, 127, 100000);
+  ASSERT_EQ(UseNetworkBytes(image.data(), image.size()), NetworkFileOk);
+  auto stackPortable = std::make_unique<AccumulatorStack>();
+  auto stackAvx2 = std::make_unique<AccumulatorStack>();
+  ClearAccumulatorStack(*stackPortable);
+  ClearAccumulatorStack(*stackAvx2);
+  int differences = 0, distinct = 0, last = 0;
+  GameCoverage coverage;
+  PlayRandomGames(8, 30, true, coverage, [&](const GameBoard& board, int ply) {
+    gNetworkKernels = &kPortableKernels;
+    const int64_t portable =
+        NetworkOutputCentipawns(AccumulatorFor(*stackPortable, board, ply), board.side[0].colour);
+    gNetworkKernels = &kAvx2Kernels;
+    const int64_t avx2 =
+        NetworkOutputCentipawns(AccumulatorFor(*stackAvx2, board, ply), board.side[0].colour);
+    if (portable != avx2) ++differences;
+    if (portable != last) ++distinct;
+    last = static_cast<int>(portable);
+  });
+  EXPECT_EQ(differences, 0);
+  EXPECT_GT(distinct, coverage.positions / 2) << "the scores must vary for the comparison to mean anything";
+}
+
+}  // namespace
