@@ -260,9 +260,10 @@ int SearchRootLines(SearchThread& thread, const GameBoard& board, int count, Mov
   }
   progress.currentLine = 0;
   if (done == 0) return -kInfinityScore;
-  if (done == n) {
-    // A later pass can come out above an earlier one: best first, stably, root moves alongside.
-    for (int i = 1; i < n; ++i) {
+  {
+    // A later pass can come out above an earlier one: best first, stably, root
+    // moves alongside. Lines a stop left unfinished keep their place behind.
+    for (int i = 1; i < done; ++i) {
       for (int j = i; j > 0 && progress.lines[j - 1].score < progress.lines[j].score; --j) {
         std::swap(progress.lines[j - 1], progress.lines[j]);
         std::swap(moves[j - 1], moves[j]);

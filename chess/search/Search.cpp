@@ -30,11 +30,19 @@ namespace {
 
 // The main thread's look at the keyboard and the clock, a helper's at its node
 // budget; true when the node must return at once.
-bool PollDeadline(const SearchThread& thread) {
+bool PollDeadline(SearchThread& thread) {
   if (!IsMainSearchThread(thread)) {
-    if (thread.visitLimit == 0 || AllSearchVisits() < thread.visitLimit) return false;
-    AbortSearch();
-    return true;
+    if (thread.visitLimit == 0) return false;
+    const uint64_t visits = AllSearchVisits();
+    if (visits >= thread.visitLimit) {
+      AbortSearch();
+      return true;
+    }
+    // Near the budget every thread looks sooner, so that together they pass
+    // it by little: an interior node brings a few visits, and all threads count.
+    const uint64_t share = (thread.visitLimit - visits) / (4 * (static_cast<uint64_t>(HelperThreadCount()) + 1));
+    if (share < 128) thread.nodes += 128 - (share > 0 ? share : 1);
+    return false;
   }
   if ((thread.nodes & 65535) == 0 && sKeyPollHook != nullptr) {
     if (sKeyPollHook() == kEscapeKey) AbortSearch();

@@ -738,13 +738,15 @@ def run_game(record, config, white, black, opening):
         used = max(0.0, (arrived - started) * 1000.0)
         side.longest_ms = max(side.longest_ms, used)
         side.moves += 1
-        left = clock.left_ms - used  # before the increment (and a new control's time) comes in
+        # A simulated GUI charges its own delay on top of the engine's time.
+        charged = used + config.delay_ms
+        left = clock.left_ms - charged  # before the increment (and a new control's time) comes in
         side.least_left_ms = left if side.least_left_ms is None else min(side.least_left_ms, left)
         # The flag falls before the late move is read, whatever the move.
-        over = charge_clock(control, clock, used)
+        over = charge_clock(control, clock, charged)
         if over > 0:
-            raise EngineFault(mover, "time", "%s lost on time by %.1f ms (the move took %.1f ms)" % (
-                mover.name, over, used))
+            raise EngineFault(mover, "time", "%s lost on time by %.1f ms (the move took %.1f ms%s)" % (
+                mover.name, over, used, " and the GUI %d ms more" % config.delay_ms if config.delay_ms else ""))
         move, ponder = finish_search(mover, line, lines, search, record)
         record.sans.append(rules.san(position, move, children))
         record.moves.append(move)
@@ -908,6 +910,8 @@ def parse_arguments(argv):
     parser.add_argument("--event", default="quenlark-uci match")
     parser.add_argument("--report-every", type=int, default=0, metavar="N", help="print the result every N games")
     parser.add_argument("--max-plies", type=int, default=1000)
+    parser.add_argument("--delay", type=int, default=0, metavar="MS",
+                        help="charge MS more on every move, as a GUI's own delay does (default 0)")
     parser.add_argument("--log", help="write every protocol line, with its time, to this file")
     return parser.parse_args(argv)
 
@@ -953,6 +957,9 @@ def main(argv=None):
         config.openings = read_openings(args.openings) if args.openings else [
             Opening(None, line.split()) for line in OPENINGS]
         config.max_plies, config.event, config.log = args.max_plies, args.event, bool(args.log)
+        config.delay_ms = args.delay
+        if args.delay < 0:
+            raise ConfigError("--delay must not be negative")
         config.site = platform.node() or "?"
         if args.games < 1 or args.concurrency < 1:
             raise ConfigError("--games and --concurrency must be at least 1")

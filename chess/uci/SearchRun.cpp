@@ -27,7 +27,7 @@ struct SearchRunState {
   const GameBoard* root;
   SearchPlan plan;
   IterationTrend trend;
-  MonotonicTime clockStart;  // the plan's limits run from here: the go line, or the ponderhit
+  MonotonicTime clockStart;  // the plan's limits run from here: the go line (of a go ponder too)
   MonotonicTime deadline;    // the hard limit; none while pondering
   uint64_t startVisits;      // AllSearchVisits() when the search began
   bool pondering;            // a ponder search that has had no ponderhit yet
@@ -43,35 +43,46 @@ bool SearchShouldEnd() {
   return !sRun.pondering && MonotonicNow() > sRun.deadline;
 }
 
-// From a ponderhit on the search is an ordinary one, its limits measured from the ponderhit.
-void TakePonderhit() {
-  if (!sRun.pondering || !PonderhitArrived()) return;
-  sRun.pondering = false;
-  sRun.clockStart = PonderhitArrivalTime();
-  sRun.deadline = MonotonicAddMilliseconds(sRun.clockStart, sRun.plan.hardMs);
-  // The search's own clock check, every 128 nodes, sees the new deadline at once.
-  if (sRun.deadline < sPollNextTime) sPollNextTime = sRun.deadline;
-  if (gUciDebug) UciSendInfoString("ponderhit: the plan's limits run from now");
-}
-
 int64_t MillisecondsSince(MonotonicTime start) {
   MonotonicTime now = MonotonicNow();
   return now > start ? static_cast<int64_t>((now - start) / 1000000) : 0;
 }
 
-int SearchPollHook() {
-  ServeInputDuringSearch(false);
-  TakePonderhit();
+// The soft limit as the search stands: a move time is used to the full.
+int32_t SoftLimitNow() { return sRun.plan.fixedTime ? sRun.plan.softMs : CurrentSoftLimit(sRun.trend); }
+
+// From a ponderhit on the search is an ordinary one whose limits ran from
+// the "go ponder": the time spent pondering counts, so a search already past
+// its soft limit ends at once, and one past its hard limit as well.
+void TakePonderhit() {
+  if (!sRun.pondering || !PonderhitArrived()) return;
+  sRun.pondering = false;
+  sRun.deadline = MonotonicAddMilliseconds(sRun.clockStart, sRun.plan.hardMs);
+  // The search's own clock check, every 128 nodes, sees the new deadline at once.
+  if (sRun.deadline < sPollNextTime) sPollNextTime = sRun.deadline;
+  if (sRun.plan.timed && MillisecondsSince(sRun.clockStart) > SoftLimitNow()) AbortSearch();
+  if (gUciDebug) UciSendInfoString("ponderhit: the plan's limits run from the go ponder");
+}
+
+// Interior nodes of the main thread until it looks at the input, the clock
+// and the node budget again. Interior nodes are a fraction of all visits,
+// and the helpers add theirs meanwhile: near a budget it looks again well
+// before the budget can be passed.
+int NodesUntilNextPoll() {
   int next = kPollIntervalNodes;
   if (sRun.plan.maxNodes != 0) {
     uint64_t visits = SearchVisits();
-    // Interior nodes of this thread are a fraction of all visits, and the
-    // helpers add theirs meanwhile: look again well before the budget can be passed.
     uint64_t left =
         visits < sRun.plan.maxNodes ? (sRun.plan.maxNodes - visits) / (4 * (HelperThreadCount() + 1)) : 1;
-    if (left < static_cast<uint64_t>(next)) next = static_cast<int>(left);
+    if (left < static_cast<uint64_t>(next)) next = left > 0 ? static_cast<int>(left) : 1;
   }
-  ScheduleKeyPoll(next);
+  return next;
+}
+
+int SearchPollHook() {
+  ServeInputDuringSearch(false);
+  TakePonderhit();
+  ScheduleKeyPoll(NodesUntilNextPoll());
   return SearchShouldEnd() ? kEscapeKey : -1;
 }
 
@@ -92,16 +103,19 @@ void SendSearchLine(int depth, int score, ScoreBound bound, const PrincipalVaria
 }
 
 // The lines of an iteration: line 0 from the iteration itself, the others
-// from the search's record when it searched several.
+// from the search's record when it searched several. An iteration a stop cut
+// short sends every line all the same, the unfinished ones as the depth
+// before left them, after the finished ones: the GUI keeps a full set.
 void SendIterationLines(int depth, int score, const PrincipalVariation& pv) {
   const SearchProgress& progress = sMain.progress;
   if (progress.lineCount <= 1) {
     SendSearchLine(depth, score, ScoreBound::Exact, pv, 0);
     return;
   }
+  const bool cutShort = SearchAborted();
   for (int k = 0; k < progress.lineCount; ++k) {
     const RootLine& line = progress.lines[k];
-    if (line.depth == depth) SendSearchLine(depth, line.score, ScoreBound::Exact, line.pv, k + 1);
+    if (line.depth == depth || cutShort) SendSearchLine(line.depth, line.score, ScoreBound::Exact, line.pv, k + 1);
   }
 }
 
@@ -120,7 +134,7 @@ void OnIteration(int depth, int score, const PrincipalVariation& pv) {
   if (SearchShouldEnd() || (score != -kInfinityScore && MateFound(score))) {
     AbortSearch();
   } else if (sRun.plan.timed && !sRun.pondering &&
-             MillisecondsSince(sRun.clockStart) > CurrentSoftLimit(sRun.trend)) {
+             MillisecondsSince(sRun.clockStart) > SoftLimitNow()) {
     AbortSearch();
   }
 }
@@ -285,7 +299,7 @@ void RunGoCommand(const std::vector<std::string_view>& words, MonotonicTime arri
   BeginServingSearchInput(plan.ponder);
   TakePonderhit();  // one already queued behind the go
   SetSearchKeyPollHook(SearchPollHook);
-  ScheduleKeyPoll(SearchShouldEnd() ? 1 : kPollIntervalNodes);
+  ScheduleKeyPoll(SearchShouldEnd() ? 1 : NodesUntilNextPoll());
   SetReportHooks(true);
 
   PrincipalVariation pv;

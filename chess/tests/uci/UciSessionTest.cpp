@@ -725,7 +725,7 @@ TEST_F(UciSession, PonderhitTurnsThePonderSearchIntoTheMovesSearch) {
   for (const std::string& line : lines) EXPECT_NE(line.rfind("bestmove", 0), 0u) << line;
   Send("ponderhit\n");
   lines = Until("bestmove ");
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), "info string ponderhit: the plan's limits run from now"),
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "info string ponderhit: the plan's limits run from the go ponder"),
             1);
   Send("position startpos moves e2e4 e7e5 g1f3 b8c6\n");
   EXPECT_TRUE(Contains(Describe().legal, BestMove(lines)));
@@ -897,9 +897,10 @@ TEST_F(UciSession, MoveOverheadComesOffTheTimeOfEveryMove) {
     return std::string();
   };
   EXPECT_EQ(PlanLine("go movetime 300"), "info string plan soft 220 hard 220");
-  // usable 2000 - 80: soft 1920 / 20 + 3/4 x 40, hard a quarter of usable.
+  // 80 kept back for each of 20 moves, but at most half the clock: usable 1000, soft 1000 / 20 + 3/4 x 40,
+  // hard a quarter of usable.
   EXPECT_EQ(PlanLine("go wtime 2000 btime 2000 winc 40 binc 40 depth 3"),
-            "info string plan soft 126 hard 480");
+            "info string plan soft 80 hard 250");
   Send("setoption name Move Overhead value 250\n");
   EXPECT_EQ(PlanLine("go movetime 300"), "info string plan soft 50 hard 50");
   EXPECT_EQ(PlanLine("go wtime 2000 btime 2000 winc 40 binc 40 movestogo 1 depth 3"),
