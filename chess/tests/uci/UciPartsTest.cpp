@@ -389,11 +389,13 @@ TEST(EngineOptions, SetsValuesInRangeAndRefusesTheRest) {
     const char* said;
   } cases[] = {
       {"name Hash value 2", ""},
-      {"name Hash value 3", "info string Hash rounded down to 2 MiB\n"},
+      {"name Hash value 3", ""},
       {"name Hash value 0",
-       "info string Hash must be a number of MiB from 1 to 1024, not 0; the table stays at 2 MiB\n"},
+       "info string Hash must be a number of MiB from 1 to 33554432, not 0; the table stays at 3 MiB\n"},
+      {"name Hash value 33554433",
+       "info string Hash must be a number of MiB from 1 to 33554432, not 33554433; the table stays at 3 MiB\n"},
       {"name Hash value lots",
-       "info string Hash must be a number of MiB from 1 to 1024, not lots; the table stays at 2 MiB\n"},
+       "info string Hash must be a number of MiB from 1 to 33554432, not lots; the table stays at 3 MiB\n"},
       {"name MultiPV value 3", ""},
       {"name MultiPV value 33", "info string MultiPV must be a number from 1 to 32, not 33; it stays 3\n"},
       {"name multipv value 0", "info string MultiPV must be a number from 1 to 32, not 0; it stays 3\n"},
@@ -412,7 +414,7 @@ TEST(EngineOptions, SetsValuesInRangeAndRefusesTheRest) {
       {"Hash 16", "info string setoption: expected name\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(SetOption(c.command), c.said) << c.command;
-  EXPECT_EQ(CurrentHashMebibytes(), 2);
+  EXPECT_EQ(CurrentHashMebibytes(), 3);
   EXPECT_EQ(gUciMultiPV, 3);
   EXPECT_EQ(gUciMoveOverheadMs, 120);
   EXPECT_TRUE(gUciPonder);
@@ -435,16 +437,47 @@ TEST(EngineOptions, ClearHashEmptiesTheTable) {
   EXPECT_EQ(SetOption("name clear hash value now"), "");  // a button ignores any value
 }
 
-TEST(EngineOptions, TableSizesArePowersOfTwoWithTheGamesLayout) {
-  const struct {
-    int asked, got;
-  } cases[] = {{1, 1}, {2, 2}, {3, 2}, {32, 32}, {100, 64}, {1023, 512}, {1024, 1024}};
-  for (const auto& c : cases) EXPECT_EQ(RoundDownToPowerOfTwo(c.asked), c.got) << c.asked;
+TEST(EngineOptions, TableSizesOfPowersOfTwoMaskTheKeyAndOthersMultiplyIt) {
   EXPECT_EQ(TranspositionTableBytes(32), 33554496u);  // the game's table
-
-  ASSERT_TRUE(ResizeTranspositionTable(2));
-  EXPECT_EQ(CurrentHashMebibytes(), 2);
-  EXPECT_EQ(sTTIndexMask, 2u * 1024 * 1024 / 16 - 4);
+  const uint64_t keys[] = {0, 1, 0x12345677, 0xFFFFFFFF, 0x9E3779B97F4A7C15, 0xDEADBEEF00000004, ~0ULL};
+  // A power of two indexes as the game always has: the low 32 bits of the key, masked.
+  for (int mebibytes : {1, 2, 32, 64}) {
+    ASSERT_TRUE(ResizeTranspositionTable(mebibytes));
+    const uint64_t entries = static_cast<uint64_t>(mebibytes) << 16;
+    EXPECT_EQ(CurrentHashMebibytes(), mebibytes);
+    EXPECT_EQ(sTTIndexMask, entries - 4) << mebibytes;
+    EXPECT_EQ(sTTBucketCount, entries / 4) << mebibytes;
+    for (uint64_t key : keys) {
+      EXPECT_EQ(TTBucketIndex(key), static_cast<uint32_t>(key) & static_cast<uint32_t>(entries - 4)) << key;
+    }
+  }
+  // Any other size: the high half of key x buckets, a bucket's first entry.
+  const struct {
+    int mebibytes;
+    uint64_t key, index;
+  } cases[] = {
+      {3, 0, 0},
+      {3, ~0ULL, 196604},                        // the last of 49,152 buckets
+      {3, 1ULL << 63, 98304},                    // half way
+      {3, 0xFFFFFFFF, 0},                        // the low bits alone stay in the first bucket
+      {100, 0x4000000000000000, 1638400},        // bucket 409,600: a quarter of 1,638,400
+      {100, 0x9E3779B97F4A7C15, 4050344},        // bucket 1,012,586: 0.618... of them
+      {1000, 0xC000000000000000, 49152000},      // bucket 12,288,000: three quarters of 16,384,000
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(ResizeTranspositionTable(c.mebibytes));
+    EXPECT_EQ(CurrentHashMebibytes(), c.mebibytes);
+    EXPECT_EQ(sTTSizeBytes, static_cast<uint64_t>(c.mebibytes) * 1024 * 1024 + 64);
+    EXPECT_EQ(sTTIndexMask, 0u);
+    EXPECT_EQ(sTTBucketCount, static_cast<uint64_t>(c.mebibytes) << 14);
+    EXPECT_EQ(TTBucketIndex(c.key), c.index) << c.mebibytes << " MiB, key " << c.key;
+  }
+  // Keys spread over every bucket: one in each of the first and last few hundred.
+  ASSERT_TRUE(ResizeTranspositionTable(3));
+  const uint64_t step = ~0ULL / sTTBucketCount + 1;
+  for (uint64_t bucket = 0; bucket < sTTBucketCount; bucket += bucket == 400 ? sTTBucketCount - 800 : 1) {
+    EXPECT_EQ(TTBucketIndex(bucket * step + 12345), bucket * 4) << bucket;
+  }
   EXPECT_EQ(reinterpret_cast<uintptr_t>(sTT) % 4096, 0u);  // buckets on cache lines
   EXPECT_EQ(sTTClock, 0);
   ASSERT_TRUE(ResizeTranspositionTable(1));

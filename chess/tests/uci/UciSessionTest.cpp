@@ -254,7 +254,7 @@ TEST_F(UciSession, IdentifiesItselfWithItsOptions) {
   const std::vector<std::string> expected = {
       "id name Quenlark",
       "id author the Quenlark developers",
-      "option name Hash type spin default 32 min 1 max 1024",
+      "option name Hash type spin default 32 min 1 max 33554432",
       "option name Clear Hash type button",
       "option name Ponder type check default false",
       "option name OwnBook type check default true",
@@ -564,18 +564,25 @@ TEST_F(UciSession, OwnBookAnswersOpeningsUnderAClock) {
   EXPECT_FALSE(IterationLines(Go("go movetime 200")).empty());
 }
 
-TEST_F(UciSession, HashOptionTakesPowersOfTwoInRange) {
+TEST_F(UciSession, HashOptionTakesAnySizeInRange) {
   Send("setoption name Hash value 64\n");
   EXPECT_TRUE(Sync().empty());
   Send("setoption name Hash value 100\n");
-  EXPECT_EQ(Sync(), std::vector<std::string>{"info string Hash rounded down to 64 MiB"});
-  for (const char* value : {"0", "2048", "-4", "lots"}) {
+  EXPECT_TRUE(Sync().empty());
+  for (const char* value : {"0", "33554433", "-4", "lots"}) {
     Send(std::string("setoption name Hash value ") + value + "\n");
     std::vector<std::string> said = Sync();
     ASSERT_EQ(said.size(), 1u);
-    EXPECT_EQ(said[0], "info string Hash must be a number of MiB from 1 to 1024, not " + std::string(value) +
-                           "; the table stays at 64 MiB");
+    EXPECT_EQ(said[0], "info string Hash must be a number of MiB from 1 to 33554432, not " + std::string(value) +
+                           "; the table stays at 100 MiB");
   }
+  // The most the option takes is more than this machine holds: the table stays.
+  Send("setoption name Hash value 33554432\n");
+  EXPECT_EQ(Sync(), std::vector<std::string>{"info string Hash: no memory for 33554432 MiB; the table stays at 100 MiB"});
+  // A table of no power of two searches as well.
+  Send("setoption name Hash value 3\nposition startpos moves e2e4\n");
+  EXPECT_TRUE(Sync().empty());
+  EXPECT_FALSE(IterationLines(Go("go depth 6")).empty());
   Send("setoption name Hash value 1\nposition startpos moves e2e4\n");
   EXPECT_FALSE(IterationLines(Go("go depth 4")).empty());
 }
