@@ -31,6 +31,13 @@ struct SearchRunState {
   MonotonicTime deadline;    // the hard limit; none while pondering
   uint64_t startVisits;      // AllSearchVisits() when the search began
   bool pondering;            // a ponder search that has had no ponderhit yet
+  struct {
+    int depth;  // 0: no iteration has given a line yet
+    int score;
+    PrincipalVariation pv;
+  } last;                   // the last iteration's line, sent again at a stop
+  uint64_t lastSentVisits;  // the nodes of the last line sent
+  int lastSelDepth;         // the deepest selective depth sent
 };
 
 SearchRunState sRun{};
@@ -64,34 +71,21 @@ void TakePonderhit() {
   if (gUciDebug) UciSendInfoString("ponderhit: the plan's limits run from the go ponder");
 }
 
-// Interior nodes of the main thread until it looks at the input, the clock
-// and the node budget again. Interior nodes are a fraction of all visits,
-// and the helpers add theirs meanwhile: near a budget it looks again well
-// before the budget can be passed.
-int NodesUntilNextPoll() {
-  int next = kPollIntervalNodes;
-  if (sRun.plan.maxNodes != 0) {
-    uint64_t visits = SearchVisits();
-    uint64_t left =
-        visits < sRun.plan.maxNodes ? (sRun.plan.maxNodes - visits) / (4 * (HelperThreadCount() + 1)) : 1;
-    if (left < static_cast<uint64_t>(next)) next = left > 0 ? static_cast<int>(left) : 1;
-  }
-  return next;
-}
-
 int SearchPollHook() {
   ServeInputDuringSearch(false);
   TakePonderhit();
-  ScheduleKeyPoll(NodesUntilNextPoll());
+  ScheduleKeyPoll(kPollIntervalNodes);
   return SearchShouldEnd() ? kEscapeKey : -1;
 }
 
-void SendSearchLine(int depth, int score, ScoreBound bound, const PrincipalVariation& pv, int multiPV) {
+// A line of the running search; `again` for one sent before, whose selective depth has passed.
+void SendSearchLine(int depth, int score, ScoreBound bound, const PrincipalVariation& pv, int multiPV,
+                    bool again = false) {
   if (sRun.root == nullptr) return;
   std::string text = PVText(*sRun.root, pv);
   if (text.empty()) return;
   SearchInfo info{depth,
-                  sMain.progress.selDepth,
+                  again ? sRun.lastSelDepth : sMain.progress.selDepth,
                   multiPV,
                   score,
                   bound,
@@ -100,6 +94,8 @@ void SendSearchLine(int depth, int score, ScoreBound bound, const PrincipalVaria
                   HashfullPermille(),
                   text};
   UciSendLine(SearchInfoLine(info));
+  sRun.lastSentVisits = info.nodes;
+  if (info.selDepth > sRun.lastSelDepth) sRun.lastSelDepth = info.selDepth;
 }
 
 // The lines of an iteration: line 0 from the iteration itself, the others
@@ -124,10 +120,27 @@ bool MateFound(int score) {
   return sRun.plan.mateMoves > 0 && moves > 0 && moves <= sRun.plan.mateMoves;
 }
 
+// A search cut short after its last line was sent: the last depth's lines
+// once more, with the nodes and the time of the whole search.
+void SendLastLinesAgain() {
+  const SearchProgress& progress = sMain.progress;
+  if (progress.lineCount > 1) {
+    for (int k = 0; k < progress.lineCount; ++k) {
+      const RootLine& line = progress.lines[k];
+      SendSearchLine(line.depth, line.score, ScoreBound::Exact, line.pv, k + 1, true);
+    }
+  } else if (sRun.last.depth > 0) {
+    SendSearchLine(sRun.last.depth, sRun.last.score, ScoreBound::Exact, sRun.last.pv, 0, true);
+  }
+}
+
 void OnIteration(int depth, int score, const PrincipalVariation& pv) {
   if (score != -kInfinityScore) {
     SendIterationLines(depth, score, pv);
     NoteIteration(sRun.trend, depth, score, pv.moves[0]);
+    sRun.last.depth = depth;
+    sRun.last.score = score;
+    sRun.last.pv = pv;
   }
   sMain.progress.selDepth = 0;  // the next iteration's own
   // A spent budget, a proved mate or the soft limit: no further iteration.
@@ -158,6 +171,7 @@ void SendPreliminaryLines(int count, const Move* moves, const int64_t* scores) {
     pv.count = 1;
     pv.moves[0] = moves[k];
     SendSearchLine(1, static_cast<int>(scores[k]), ScoreBound::Exact, pv, lines > 1 ? k + 1 : 0);
+    if (k == 0) sRun.last = {1, static_cast<int>(scores[0]), pv};
   }
 }
 
@@ -200,7 +214,9 @@ void SearchRootMoves(const GameBoard& board, int legalCount, const std::vector<M
   StartHelperSearches(board, moves, scores, count, visitLimit);
   DeepenRootMoves(sMain, board, count, moves, scores, maxDepth, gUciMultiPV, kUnlimitedMs, hardMs, hardMs,
                   pv);
+  const bool cutShort = SearchAborted();
   StopHelperSearches();
+  if (cutShort && SearchVisits() != sRun.lastSentVisits) SendLastLinesAgain();
 }
 
 // "go infinite" and its kind answer only after "stop", even when the search
@@ -295,11 +311,15 @@ void RunGoCommand(const std::vector<std::string_view>& words, MonotonicTime arri
   sRun.pondering = plan.ponder;
   sRun.deadline = MonotonicAddMilliseconds(arrived, plan.hardMs);
   sRun.startVisits = AllSearchVisits();
+  sRun.last.depth = 0;
+  sRun.lastSelDepth = 0;
+  // Every thread looks at a node budget as it counts its visits.
+  SetVisitBudget(sMain, plan.maxNodes != 0 ? sRun.startVisits + plan.maxNodes : 0);
   StartIterationTrend(sRun.trend, plan.softMs, plan.hardMs);
   BeginServingSearchInput(plan.ponder);
   TakePonderhit();  // one already queued behind the go
   SetSearchKeyPollHook(SearchPollHook);
-  ScheduleKeyPoll(SearchShouldEnd() ? 1 : NodesUntilNextPoll());
+  ScheduleKeyPoll(SearchShouldEnd() ? 1 : kPollIntervalNodes);
   SetReportHooks(true);
 
   PrincipalVariation pv;
@@ -318,6 +338,7 @@ void RunGoCommand(const std::vector<std::string_view>& words, MonotonicTime arri
     SearchRootMoves(board, legalCount, only, pv);
   }
   WaitForTheGUI();
+  SetVisitBudget(sMain, 0);
   SetReportHooks(false);
   sRun.root = nullptr;
   const Move best = legalCount == 0 ? kNoMove : BestLegalMove(board, pv);

@@ -526,17 +526,27 @@ TEST_F(UciSession, EndOfInputEndsASearchAndTheProgram) {
 }
 
 TEST_F(UciSession, GoNodesStopsNearTheBudget) {
-  // On four threads the budget is for all of them together.
-  for (const char* threads : {"1", "4"}) {
-    Send(std::string("setoption name OwnBook value false\nsetoption name Threads value ") + threads +
-         "\nposition startpos\n");
-    std::vector<std::string> lines = Go("go nodes 20000");
-    std::vector<SearchLine> info = IterationLines(lines);
-    ASSERT_FALSE(info.empty()) << threads;
-    // The budget is checked between iterations and every few thousand nodes within one.
-    EXPECT_LT(info.back().nodes, 20000 + 40000) << threads;
-    EXPECT_FALSE(BestMove(lines).empty()) << threads;
+  // On several threads the budget is for all of them together; the last line
+  // reports the nodes of the whole search: within 5 % on one thread, 10 % on more.
+  const char* const positions[] = {"position startpos",
+                                   "position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"};
+  for (const char* threads : {"1", "4", "8"}) {
+    const uint64_t percent = std::string(threads) == "1" ? 5 : 10;
+    Send(std::string("setoption name OwnBook value false\nsetoption name Threads value ") + threads + "\n");
+    for (uint64_t budget : {1000, 5000, 20000}) {
+      for (const char* position : positions) {
+        Send(std::string(position) + "\n");
+        std::vector<std::string> lines = Go("go nodes " + std::to_string(budget));
+        std::vector<SearchLine> info = IterationLines(lines);
+        ASSERT_FALSE(info.empty()) << threads;
+        const std::string what = std::string(threads) + " threads, " + std::to_string(budget) + " nodes, " + position;
+        EXPECT_GE(info.back().nodes, budget) << what;
+        EXPECT_LE(info.back().nodes, budget + budget * percent / 100) << what;
+        EXPECT_FALSE(BestMove(lines).empty()) << what;
+      }
+    }
   }
+  Send("setoption name Threads value 1\n");
 }
 
 TEST_F(UciSession, StopEndsASearchOnEightThreads) {
