@@ -770,6 +770,46 @@ TEST_F(UciSession, APonderSearchThatEndedWaitsForItsPonderhit) {
   EXPECT_FALSE(BestMove(Until("bestmove ")).empty());
 }
 
+TEST_F(UciSession, MultiPVSendsEveryLineAtAStopBestFirst) {
+  // Node budgets that end the search inside an iteration, after its first line
+  // or before it: the last lines sent are all three, multipv 1 to 3, the
+  // finished ones first and each depth's lines best first, multipv 1 the bestmove.
+  Send(std::string("setoption name OwnBook value false\nsetoption name MultiPV value 3\nposition fen ") +
+       kWindowFEN + "\n");
+  const Report report = Describe();
+  int cutAfterTheFirstLine = 0;
+  for (int budget = 3000; budget <= 60000; budget += 3000) {
+    const std::vector<std::string> lines = Go("go nodes " + std::to_string(budget));
+    const std::vector<SearchLine> info = IterationLines(lines);
+    ASSERT_GE(info.size(), 3u) << budget;
+    const SearchLine* last[3] = {&info[info.size() - 3], &info[info.size() - 2], &info[info.size() - 1]};
+    std::set<std::string> firsts;
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(last[k]->multiPV, k + 1) << budget;
+      EXPECT_EQ(last[k]->bound, "") << budget;
+      EXPECT_TRUE(Contains(report.legal, last[k]->pv[0])) << budget;
+      firsts.insert(last[k]->pv[0]);
+      if (k > 0) {
+        EXPECT_LE(last[k]->depth, last[k - 1]->depth) << budget;
+        if (last[k]->depth == last[k - 1]->depth) {
+          EXPECT_LE(last[k]->value, last[k - 1]->value) << budget;
+        }
+      }
+    }
+    EXPECT_EQ(firsts.size(), 3u) << budget;
+    EXPECT_EQ(BestMove(lines), last[0]->pv[0]) << budget;
+    // Every line of the deepest depth reached came out (before the final three, in order).
+    std::set<int> deepest;
+    for (const SearchLine& it : info) {
+      if (it.depth == last[0]->depth) deepest.insert(it.multiPV);
+    }
+    if (last[0]->depth > last[2]->depth) ++cutAfterTheFirstLine;
+    EXPECT_EQ(deepest.count(1), 1u) << budget;
+  }
+  // The budgets above cut some iteration between its lines.
+  EXPECT_GT(cutAfterTheFirstLine, 0);
+}
+
 TEST_F(UciSession, MultiPVGivesTheBestLinesInOrder) {
   // Here the second line comes out above the first at depth 4, and the lines are put in order.
   Send(std::string("setoption name OwnBook value false\nsetoption name MultiPV value 3\nposition fen ") +
