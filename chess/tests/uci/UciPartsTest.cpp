@@ -388,7 +388,7 @@ TEST(EngineOptions, SetsValuesInRangeAndRefusesTheRest) {
     const char* command;
     const char* said;
   } cases[] = {
-      {"name Hash value 2", ""},
+      {"name Hash value 1", ""},
       {"name Hash value 3", ""},
       {"name Hash value 0",
        "info string Hash must be a number of MiB from 1 to 33554432, not 0; the table stays at 3 MiB\n"},
@@ -396,9 +396,11 @@ TEST(EngineOptions, SetsValuesInRangeAndRefusesTheRest) {
        "info string Hash must be a number of MiB from 1 to 33554432, not 33554433; the table stays at 3 MiB\n"},
       {"name Hash value lots",
        "info string Hash must be a number of MiB from 1 to 33554432, not lots; the table stays at 3 MiB\n"},
+      {"name MultiPV value 32", ""},  // the maxima are taken
       {"name MultiPV value 3", ""},
       {"name MultiPV value 33", "info string MultiPV must be a number from 1 to 32, not 33; it stays 3\n"},
       {"name multipv value 0", "info string MultiPV must be a number from 1 to 32, not 0; it stays 3\n"},
+      {"name Move Overhead value 5000", ""},
       {"name Move Overhead value 120", ""},
       {"name move overhead value 5001",
        "info string Move Overhead must be a number from 0 to 5000, not 5001; it stays 120\n"},
