@@ -27,10 +27,11 @@ ClockLimits LimitsFromClock(int64_t remainingMs, int64_t incrementMs, int64_t mo
   const bool refills = !suddenDeath || increment > 0;
   const int64_t moves = suddenDeath ? kSuddenDeathMoves : toGo;
   // Every move still to play before the control pays the overhead once. A
-  // clock that an increment or a new control refills keeps at most half back;
-  // one that never refills must keep it all, or the overhead alone flags it.
+  // clock that an increment or a new control refills keeps at most half back
+  // for the later moves, but always this move's own; one that never refills
+  // must keep it all, or the overhead alone flags it.
   int64_t reserve = overhead * (refills ? moves : kSuddenDeathReserveMoves);
-  if (refills) reserve = std::min(reserve, remaining / 2);
+  if (refills) reserve = std::max(std::min(reserve, remaining / 2), std::min(overhead, remaining));
   const int64_t usable = std::max<int64_t>(remaining - reserve, 1);
   const int64_t soft = usable / moves + increment * 3 / 4;
   // The last move before the control may take most of what is left, any

@@ -7,7 +7,7 @@
 // (N = 20 in sudden death):
 //
 //   reserve = overhead x N, at most remaining / 2     (overhead x 60, whole,
-//                                                      in sudden death
+//             but at least overhead                    in sudden death
 //                                                      without increment)
 //   usable  = remaining - reserve                      (at least 1 ms)
 //   soft    = usable / N + 3/4 increment

@@ -204,7 +204,11 @@ TEST(TimePlan, LimitsFromTheClockFollowTheFormula) {
       // Flagged or nearly: still a move, at the smallest limits.
       {"wtime 20 btime 20", White, 50, 0, 1},
       {"wtime -50 btime 20", White, 50, 0, 1},
-      {"wtime 20 btime 20 winc 10 binc 10", White, 50, 2, 2},
+      {"wtime 20 btime 20 winc 10 binc 10", White, 50, 1, 1},
+      // Half the clock kept back, but never less than this move's own overhead.
+      {"wtime 120 btime 120 winc 10 binc 10", White, 80, 9, 10},   // usable 40
+      {"wtime 300 btime 300 winc 10 binc 10", White, 80, 14, 37},  // usable 150, the half
+      {"wtime 150 btime 150 movestogo 3", White, 80, 17, 17},      // usable 70
       // Move Overhead comes off first.
       {"wtime 10000 btime 10000 winc 100 binc 100", White, 0, 575, 2500},
       {"wtime 10000 btime 10000 winc 100 binc 100", White, 1000, 325, 1250},
