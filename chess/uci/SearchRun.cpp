@@ -38,6 +38,7 @@ struct SearchRunState {
   } last;                   // the last iteration's line, sent again at a stop
   uint64_t lastSentVisits;  // the nodes of the last line sent
   int lastSelDepth;         // the deepest selective depth sent
+  int maxDepthSent;         // the deepest depth of any line sent
 };
 
 SearchRunState sRun{};
@@ -84,6 +85,13 @@ void SendSearchLine(int depth, int score, ScoreBound bound, const PrincipalVaria
   if (sRun.root == nullptr) return;
   std::string text = PVText(*sRun.root, pv);
   if (text.empty()) return;
+  // The depth a GUI sees never goes down: a line a stop left at the depth
+  // before goes out at the depth reached, its score an upper bound there.
+  if (depth < sRun.maxDepthSent) {
+    depth = sRun.maxDepthSent;
+    bound = ScoreBound::Upper;
+  }
+  sRun.maxDepthSent = depth;
   SearchInfo info{depth,
                   again ? sRun.lastSelDepth : sMain.progress.selDepth,
                   multiPV,
@@ -153,7 +161,9 @@ void OnIteration(int depth, int score, const PrincipalVariation& pv) {
 }
 
 void OnRootMove(int depth, Move move, int number) {
-  if (ElapsedMilliseconds() >= kCurrentMoveAfterMs) UciSendLine(CurrentMoveLine(depth, move, number));
+  if (ElapsedMilliseconds() < kCurrentMoveAfterMs) return;
+  UciSendLine(CurrentMoveLine(depth, move, number));
+  if (depth > sRun.maxDepthSent) sRun.maxDepthSent = depth;
 }
 
 void OnRootBound(int depth, int score, bool lower, const PrincipalVariation& line) {
@@ -313,6 +323,7 @@ void RunGoCommand(const std::vector<std::string_view>& words, MonotonicTime arri
   sRun.startVisits = AllSearchVisits();
   sRun.last.depth = 0;
   sRun.lastSelDepth = 0;
+  sRun.maxDepthSent = 0;
   // Every thread looks at a node budget as it counts its visits.
   SetVisitBudget(sMain, plan.maxNodes != 0 ? sRun.startVisits + plan.maxNodes : 0);
   StartIterationTrend(sRun.trend, plan.softMs, plan.hardMs);

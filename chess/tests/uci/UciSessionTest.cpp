@@ -537,9 +537,10 @@ TEST_F(UciSession, GoNodesStopsNearTheBudget) {
       for (const char* position : positions) {
         Send(std::string(position) + "\n");
         std::vector<std::string> lines = Go("go nodes " + std::to_string(budget));
-        std::vector<SearchLine> info = IterationLines(lines);
+        std::vector<SearchLine> info = SearchLines(lines);
         ASSERT_FALSE(info.empty()) << threads;
         const std::string what = std::string(threads) + " threads, " + std::to_string(budget) + " nodes, " + position;
+        for (size_t i = 1; i < info.size(); ++i) EXPECT_GE(info[i].depth, info[i - 1].depth) << what;
         EXPECT_GE(info.back().nodes, budget) << what;
         EXPECT_LE(info.back().nodes, budget + budget * percent / 100) << what;
         EXPECT_FALSE(BestMove(lines).empty()) << what;
@@ -772,42 +773,43 @@ TEST_F(UciSession, APonderSearchThatEndedWaitsForItsPonderhit) {
 
 TEST_F(UciSession, MultiPVSendsEveryLineAtAStopBestFirst) {
   // Node budgets that end the search inside an iteration, after its first line
-  // or before it: the last lines sent are all three, multipv 1 to 3, the
-  // finished ones first and each depth's lines best first, multipv 1 the bestmove.
+  // or before it: the last lines sent are all three, multipv 1 to 3 at the
+  // depth reached, the finished ones first and best first, then those the
+  // stop left at the depth before, as upper bounds; multipv 1 is the bestmove.
+  // The depth never goes down from one line to the next.
   Send(std::string("setoption name OwnBook value false\nsetoption name MultiPV value 3\nposition fen ") +
        kWindowFEN + "\n");
   const Report report = Describe();
-  int cutAfterTheFirstLine = 0;
+  int cutBetweenTheLines = 0;
   for (int budget = 3000; budget <= 60000; budget += 3000) {
     const std::vector<std::string> lines = Go("go nodes " + std::to_string(budget));
-    const std::vector<SearchLine> info = IterationLines(lines);
+    std::vector<CurrentMove> moves;
+    const std::vector<SearchLine> info = SearchLines(lines, &moves);
     ASSERT_GE(info.size(), 3u) << budget;
+    for (size_t i = 1; i < info.size(); ++i) EXPECT_GE(info[i].depth, info[i - 1].depth) << budget;
     const SearchLine* last[3] = {&info[info.size() - 3], &info[info.size() - 2], &info[info.size() - 1]};
     std::set<std::string> firsts;
     for (int k = 0; k < 3; ++k) {
       EXPECT_EQ(last[k]->multiPV, k + 1) << budget;
-      EXPECT_EQ(last[k]->bound, "") << budget;
+      EXPECT_EQ(last[k]->depth, last[0]->depth) << budget;
+      EXPECT_TRUE(last[k]->bound == "" || last[k]->bound == "upperbound") << budget;
       EXPECT_TRUE(Contains(report.legal, last[k]->pv[0])) << budget;
       firsts.insert(last[k]->pv[0]);
       if (k > 0) {
-        EXPECT_LE(last[k]->depth, last[k - 1]->depth) << budget;
-        if (last[k]->depth == last[k - 1]->depth) {
+        // Finished lines before unfinished ones, each kind best first.
+        EXPECT_FALSE(last[k]->bound.empty() && !last[k - 1]->bound.empty()) << budget;
+        if (last[k]->bound == last[k - 1]->bound) {
           EXPECT_LE(last[k]->value, last[k - 1]->value) << budget;
         }
       }
     }
+    EXPECT_EQ(last[0]->bound, "") << budget;
     EXPECT_EQ(firsts.size(), 3u) << budget;
     EXPECT_EQ(BestMove(lines), last[0]->pv[0]) << budget;
-    // Every line of the deepest depth reached came out (before the final three, in order).
-    std::set<int> deepest;
-    for (const SearchLine& it : info) {
-      if (it.depth == last[0]->depth) deepest.insert(it.multiPV);
-    }
-    if (last[0]->depth > last[2]->depth) ++cutAfterTheFirstLine;
-    EXPECT_EQ(deepest.count(1), 1u) << budget;
+    if (!last[2]->bound.empty()) ++cutBetweenTheLines;
   }
   // The budgets above cut some iteration between its lines.
-  EXPECT_GT(cutAfterTheFirstLine, 0);
+  EXPECT_GT(cutBetweenTheLines, 0);
 }
 
 TEST_F(UciSession, MultiPVGivesTheBestLinesInOrder) {
