@@ -1,5 +1,7 @@
 #include "Memory.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 void* AllocatePageAligned(size_t bytes) {
@@ -10,3 +12,10 @@ void* AllocatePageAligned(size_t bytes) {
 }
 
 void FreePageAligned(void* block) { std::free(block); }
+
+uint64_t PhysicalMemoryBytes() {
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long size = sysconf(_SC_PAGE_SIZE);
+  if (pages <= 0 || size <= 0) return UINT64_MAX;  // unknown: let the allocation decide
+  return static_cast<uint64_t>(pages) * static_cast<uint64_t>(size);
+}

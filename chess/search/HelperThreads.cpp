@@ -62,7 +62,7 @@ void RunHelperSearch(Helper& helper, const HelperJob& job) {
   ClearKillerMoves(thread.killers);
   thread.lastIterationDepth = 0;
   thread.progress.selDepth = 0;
-  thread.visitLimit = job.visitLimit;
+  SetVisitBudget(thread, job.visitLimit);
   DeepenRootMoves(thread, root, job.count, moves, scores, kHelperMaxDepth, 1, kNoLimitMs, kNoLimitMs,
                   kNoLimitMs, thread.rootPV);
 }

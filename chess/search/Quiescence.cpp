@@ -36,6 +36,8 @@ int AnswerCheck(SearchThread& thread, const GameBoard& board, int qdepth, int al
 }  // namespace
 
 int QuiescenceSearch(SearchThread& thread, const GameBoard& board, int qdepth, int alpha, int beta, int ply) {
+  // A spent node budget ends the capture sequences too, which never look at the stop flag.
+  if (thread.budgetSpent) return alpha;
   CountVisit(thread, ply);
   if ((qdepth == 27 || qdepth == 25) && KingInCheck(board)) {
     return AnswerCheck(thread, board, qdepth, alpha, beta, ply);

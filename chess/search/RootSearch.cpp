@@ -244,6 +244,9 @@ int SearchRootLines(SearchThread& thread, const GameBoard& board, int count, Mov
                     int hardMs, int rootLimitMs, PrincipalVariation& pv) {
   SearchProgress& progress = thread.progress;
   const int n = progress.lineCount;
+  // The depth before's lines, for those a stop leaves unfinished.
+  RootLine previous[kMaxRootLines];
+  for (int k = 0; k < n; ++k) previous[k] = progress.lines[k];
   int done = 0;
   for (int k = 0; k < n && !SearchAborted(); ++k) {
     RootLine& line = progress.lines[k];
@@ -260,15 +263,21 @@ int SearchRootLines(SearchThread& thread, const GameBoard& board, int count, Mov
   }
   progress.currentLine = 0;
   if (done == 0) return -kInfinityScore;
-  if (done == n) {
-    // A later pass can come out above an earlier one: best first, stably, root moves alongside.
-    for (int i = 1; i < n; ++i) {
-      for (int j = i; j > 0 && progress.lines[j - 1].score < progress.lines[j].score; --j) {
-        std::swap(progress.lines[j - 1], progress.lines[j]);
-        std::swap(moves[j - 1], moves[j]);
-        std::swap(scores[j - 1], scores[j]);
-      }
+  // A later pass can come out above an earlier one: best first, stably, root moves alongside.
+  for (int i = 1; i < done; ++i) {
+    for (int j = i; j > 0 && progress.lines[j - 1].score < progress.lines[j].score; --j) {
+      std::swap(progress.lines[j - 1], progress.lines[j]);
+      std::swap(moves[j - 1], moves[j]);
+      std::swap(scores[j - 1], scores[j]);
     }
+  }
+  // Behind the finished lines, those of the depth before whose moves they did
+  // not take, in their order (the search ends here: the root moves stay as they are).
+  int next = done;
+  for (int j = 0; j < n && next < n && done < n; ++j) {
+    bool taken = false;
+    for (int k = 0; k < done; ++k) taken = taken || SameMove(progress.lines[k].pv.moves[0], previous[j].pv.moves[0]);
+    if (!taken) progress.lines[next++] = previous[j];
   }
   // The later lines go into the table first: line 0 must own the root entry, as one line leaves it.
   for (int k = done - 1; k > 0; --k) InjectPVMovesIntoHashTable(board, progress.lines[k].pv);

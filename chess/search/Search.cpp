@@ -45,14 +45,11 @@ void ScheduleKeyPoll(int nodes) {
 
 namespace {
 
-// The main thread's look at the keyboard and the clock, a helper's at its node
-// budget; true when the node must return at once.
+// The main thread's look at the keyboard and the clock (a node budget is
+// looked at by every thread as its visits are counted); true when the node
+// must return at once.
 bool PollDeadline(const SearchThread& thread) {
-  if (!IsMainSearchThread(thread)) {
-    if (thread.visitLimit == 0 || AllSearchVisits() < thread.visitLimit) return false;
-    AbortSearch();
-    return true;
-  }
+  if (!IsMainSearchThread(thread)) return thread.budgetSpent;
   if ((thread.nodes & 65535) == 0 && sKeyPollHook != nullptr) {
     if (sKeyPollHook() == kEscapeKey) AbortSearch();
   }
@@ -93,8 +90,9 @@ bool IsPawnToSecondOrSeventhRank(const GameBoard& board, Move move) {
 
 int Search(SearchThread& thread, bool isPV, const GameBoard& board, int depth, bool nullAllowed, int alpha, int beta,
            int ply, PrincipalVariation& pv) {
-  CountVisit(thread, ply);
   pv.count = 0;
+  if (thread.budgetSpent) return alpha;
+  CountVisit(thread, ply);
   if (board.halfMoveClock > 99) return 0;
   if (EarlierOccurrences(board, 1) > 0) return 0;  // one earlier occurrence is a draw
   if (depth < 1 || ply >= 63) return QuiescenceSearch(thread, board, kQuiescenceBudget, alpha, beta, ply);

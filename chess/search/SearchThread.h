@@ -28,14 +28,23 @@ struct SearchThread {
   SearchProgress progress;
   PrincipalVariation rootPV;  // the console's answer (thread 0); a helper's own line
   int lastIterationDepth;     // of the last iteration that produced a result; 0 when none did
-  // A helper's share of a node budget: it raises the stop flag once the visits
-  // of every thread together reach this (0: no budget). The main thread's stays
-  // 0: its front end watches the budget through the key hook.
+  // A node budget: the thread raises the stop flag once the visits of every
+  // thread together reach this (0: no budget). It looks at them whenever its
+  // own visits reach visitAlarm, each time after a share of what is left, so
+  // that the threads together pass the budget by a few visits only; from then
+  // on budgetSpent makes every node of the thread return at once.
   uint64_t visitLimit;
   // Table probes that gave a result; written by its own thread only, like visits.
   std::atomic<uint64_t> tbHits;
   AccumulatorStack* accumulators;  // the network's, one pair per ply (Accumulator.h)
+  uint64_t visitAlarm;
+  bool budgetSpent;
 };
+
+// Arms a thread's node budget (0: none) for the search it starts.
+void SetVisitBudget(SearchThread& thread, uint64_t visitLimit);
+// The look at the budget when the thread's visits reach its alarm.
+void CheckVisitBudget(SearchThread& thread);
 
 extern SearchThread gMainSearchThread;
 
@@ -44,7 +53,9 @@ inline bool IsMainSearchThread(const SearchThread& thread) { return thread.index
 // One more entry of Search or QuiescenceSearch, at `ply` (for the selective
 // depth, a maximum only, so it changes nothing the search does).
 inline void CountVisit(SearchThread& thread, int ply) {
-  thread.visits.store(thread.visits.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  const uint64_t visits = thread.visits.load(std::memory_order_relaxed) + 1;
+  thread.visits.store(visits, std::memory_order_relaxed);
+  if (visits >= thread.visitAlarm) [[unlikely]] CheckVisitBudget(thread);
   if (ply > thread.progress.selDepth) thread.progress.selDepth = ply;
 }
 

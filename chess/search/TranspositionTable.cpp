@@ -11,13 +11,8 @@
 TTEntry* sTT = nullptr;
 uint64_t sTTSizeBytes = 0;
 uint64_t sTTIndexMask = 0;
+uint64_t sTTBucketCount = 0;
 uint8_t sTTClock = 0;
-
-int RoundDownToPowerOfTwo(int mebibytes) {
-  int power = 1;
-  while (power <= mebibytes / 2) power *= 2;
-  return power;
-}
 
 uint64_t TranspositionTableBytes(int mebibytes) {
   // One spare bucket past the last addressed one, as the game has always allocated.
@@ -25,17 +20,21 @@ uint64_t TranspositionTableBytes(int mebibytes) {
 }
 
 bool TryAllocateTranspositionTable(int mebibytes) {
-  // The index mask needs a power-of-two number of entries.
-  int mib = RoundDownToPowerOfTwo(mebibytes > 0 ? mebibytes : 1);
-  uint64_t bytes = TranspositionTableBytes(mib);
+  const int mib = mebibytes > 0 ? mebibytes : 1;
+  const uint64_t bytes = TranspositionTableBytes(mib);
   if (sTT == nullptr || sTTSizeBytes != bytes) {
+    // A block the machine cannot hold would only be paged to death when cleared.
+    if (bytes > PhysicalMemoryBytes()) return false;
     // The new block first: when it cannot be had, the old table stays usable.
     TTEntry* block = static_cast<TTEntry*>(AllocatePageAligned(bytes));
     if (block == nullptr) return false;
     if (sTT != nullptr) FreePageAligned(sTT);
     sTT = block;
     sTTSizeBytes = bytes;
-    sTTIndexMask = static_cast<uint64_t>(mib) * 1024 * 1024 / sizeof(TTEntry) - 4;
+    const uint64_t entries = static_cast<uint64_t>(mib) * 1024 * 1024 / sizeof(TTEntry);
+    sTTBucketCount = entries / 4;
+    // Below 2^32 entries the mask reads only the key's low 32 bits, as the game's table always has.
+    sTTIndexMask = (mib & (mib - 1)) == 0 ? entries - 4 : 0;
   }
   ClearTranspositionTable();
   return true;
@@ -43,9 +42,8 @@ bool TryAllocateTranspositionTable(int mebibytes) {
 
 void AllocateTranspositionTable(int mebibytes) {
   if (TryAllocateTranspositionTable(mebibytes)) return;
-  int mib = RoundDownToPowerOfTwo(mebibytes > 0 ? mebibytes : 1);
   std::string message = "Not enough memory for the transposition table (" +
-                        std::to_string(TranspositionTableBytes(mib)) + " bytes)";
+                        std::to_string(TranspositionTableBytes(mebibytes > 0 ? mebibytes : 1)) + " bytes)";
   FatalStop(message.c_str(), 4101);
 }
 

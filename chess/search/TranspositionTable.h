@@ -45,17 +45,19 @@ constexpr int kDefaultTTMebibytes = 32;
 
 extern TTEntry* sTT;
 extern uint64_t sTTSizeBytes;
+// A table of a power-of-two size picks a bucket by masking the key (0 for
+// any other size); every size knows its number of buckets.
 extern uint64_t sTTIndexMask;
+extern uint64_t sTTBucketCount;
 // The age clock: only the main thread moves it, between searches.
 extern uint8_t sTTClock;
 
-// The largest power of two not above `mebibytes` (which must be at least 1).
-int RoundDownToPowerOfTwo(int mebibytes);
-// The block a table of `mebibytes` (a power of two) takes: the entries plus one spare bucket.
+// The block a table of `mebibytes` takes: the entries plus one spare bucket.
 uint64_t TranspositionTableBytes(int mebibytes);
-// Puts a cleared table of `mebibytes` MiB (rounded down to a power of two, at
-// least 1) in place, page-aligned, reusing a block of that size. False when
-// the new block cannot be had; the old table then stays as it was.
+// Puts a cleared table of `mebibytes` MiB (at least 1) in place,
+// page-aligned, reusing a block of that size. False when the new block
+// cannot be had (more than the machine's memory is never tried); the old
+// table then stays as it was.
 bool TryAllocateTranspositionTable(int mebibytes);
 // The same, but a failed allocation prints a message and stops with exit status 1.
 void AllocateTranspositionTable(int mebibytes);
@@ -64,8 +66,14 @@ void InitTranspositionTable();
 // Zero-fills the whole block and sets sTTClock to 0. No search may be running.
 void ClearTranspositionTable();
 
-inline uint32_t TTBucketIndex(uint64_t key) {
-  return static_cast<uint32_t>(key) & static_cast<uint32_t>(sTTIndexMask);
+// The first entry of the key's bucket. A power-of-two table masks the key's
+// low bits, as the game's table always has; any other size takes the high
+// half of the key times the number of buckets, which spreads the keys evenly.
+inline uint64_t TTBucketIndex(uint64_t key) {
+  if (sTTIndexMask != 0) [[likely]] {
+    return key & sTTIndexMask;
+  }
+  return static_cast<uint64_t>((static_cast<unsigned __int128>(key) * sTTBucketCount) >> 64) * 4;
 }
 
 // The data word's fields.

@@ -206,13 +206,15 @@ def run_game(record, config, white, black, opening):
         used = max(0.0, (arrived - started) * 1000.0)
         side.longest_ms = max(side.longest_ms, used)
         side.moves += 1
-        left = clock.left_ms - used  # before the increment (and a new control's time) comes in
+        # A simulated GUI charges its own delay on top of the engine's time.
+        charged = used + config.delay_ms
+        left = clock.left_ms - charged  # before the increment (and a new control's time) comes in
         side.least_left_ms = left if side.least_left_ms is None else min(side.least_left_ms, left)
         # The flag falls before the late move is read, whatever the move.
-        over = charge_clock(control, clock, used)
+        over = charge_clock(control, clock, charged)
         if over > 0:
-            raise EngineFault(mover, "time", "%s lost on time by %.1f ms (the move took %.1f ms)" % (
-                mover.name, over, used))
+            raise EngineFault(mover, "time", "%s lost on time by %.1f ms (the move took %.1f ms%s)" % (
+                mover.name, over, used, " and the GUI %d ms more" % config.delay_ms if config.delay_ms else ""))
         move, ponder = finish_search(mover, line, lines, search, record)
         record.sans.append(rules.san(position, move, children))
         record.moves.append(move)

@@ -170,6 +170,8 @@ def parse_arguments(argv):
     parser.add_argument("--event", default="quenlark-uci match")
     parser.add_argument("--report-every", type=int, default=0, metavar="N", help="print the result every N games")
     parser.add_argument("--max-plies", type=int, default=1000)
+    parser.add_argument("--delay", type=int, default=0, metavar="MS",
+                        help="charge MS more on every move, as a GUI's own delay does (default 0)")
     parser.add_argument("--log", help="write every protocol line, with its time, to this file")
     return parser.parse_args(argv)
 
@@ -194,6 +196,9 @@ def main(argv=None):
         else:
             config.openings = [Opening(None, line.split()) for line in OPENINGS]
         config.max_plies, config.event, config.log = args.max_plies, args.event, bool(args.log)
+        config.delay_ms = args.delay
+        if args.delay < 0:
+            raise ConfigError("--delay must not be negative")
         config.site = platform.node() or "?"
         if args.games < 1 or args.concurrency < 1:
             raise ConfigError("--games and --concurrency must be at least 1")

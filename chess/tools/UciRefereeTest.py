@@ -562,6 +562,26 @@ class WholeGames(unittest.TestCase):
                     self.assertRegex(output, r"lost on time by (3\d\d|[4-9]\d\d|\d{4,})\.\d ms")
                 os.remove(os.path.join(self.folder.name, "games.pgn"))
 
+    def test_a_gui_delay_is_charged_on_every_move(self):
+        # The stand-in answers at once: without the delay its clock hardly moves.
+        status, output, pgn, log = self.match("good", "good", "--games", "1", "--tc", "10", "--delay", "150")
+        self.assertEqual(status, 0, output)
+        game = log.split("\ngame ")[0]
+        clocks = [int(w) for w in re.findall(r"> fake \(ours\): go wtime (\d+) btime", game)]
+        self.assertGreaterEqual(len(clocks), 10)
+        self.assertEqual(clocks[0], 10000)
+        for before, after in zip(clocks, clocks[1:]):
+            self.assertLessEqual(after, before - 150)
+            self.assertGreater(after, before - 450)
+        # 150 ms a move flags a 1 s clock by the seventh move, white's (ours) first.
+        status, output, pgn, _ = self.match("good", "good", "--games", "1", "--tc", "1", "--delay", "150")
+        self.assertEqual(status, 1, output)
+        self.assertIn('[Termination "time forfeit"]', pgn)
+        self.assertIn('[Result "0-1"]', pgn)
+        self.assertRegex(output, r"lost on time by \d+\.\d ms \(the move took \d+\.\d ms and the GUI 150 ms more\)")
+        status, output, _, _ = self.match("good", "good", "--games", "1", "--tc", "1")
+        self.assertEqual(status, 0, output)
+
     def test_opponent_faults_only_lose_it_the_game(self):
         status, output, pgn, _ = self.match("good", "illegal", "--games", "2", "--tc", "10")
         self.assertEqual(status, 0, output)

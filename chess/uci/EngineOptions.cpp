@@ -103,13 +103,11 @@ void SetHashOption(std::string_view valueText) {
                       "; the table stays at " + std::to_string(CurrentHashMebibytes()) + " MiB");
     return;
   }
-  int mebibytes = RoundDownToPowerOfTwo(static_cast<int>(value));
+  const int mebibytes = static_cast<int>(value);
   if (!ResizeTranspositionTable(mebibytes)) {
     UciSendInfoString("Hash: no memory for " + std::to_string(mebibytes) + " MiB; the table stays at " +
                       std::to_string(CurrentHashMebibytes()) + " MiB");
-    return;
   }
-  if (mebibytes != value) UciSendInfoString("Hash rounded down to " + std::to_string(mebibytes) + " MiB");
 }
 
 void SetCheckOption(const char* name, std::string_view valueText, bool& setting) {
@@ -263,7 +261,7 @@ int CurrentHashMebibytes() {
 }
 
 void AgeTableBeforeSearch() {
-  const uint64_t entries = sTTIndexMask + 4;  // every addressed entry
+  const uint64_t entries = sTTBucketCount * 4;  // every addressed entry
   const uint64_t slice = sTTClock % kAgeSlices;
   const uint64_t end = entries * (slice + 1) / kAgeSlices;
   const uint8_t oldest = static_cast<uint8_t>(sTTClock - kAgeCeiling);
@@ -278,7 +276,7 @@ void AgeTableBeforeSearch() {
 }
 
 int HashfullPermille() {
-  const uint64_t entries = sTTIndexMask + 4;
+  const uint64_t entries = sTTBucketCount * 4;
   const uint64_t sample = entries < 1000 ? entries : 1000;
   uint64_t used = 0;
   for (uint64_t i = 0; i < sample; ++i) {

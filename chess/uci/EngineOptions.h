@@ -2,7 +2,7 @@
 // the transposition table that Hash and Clear Hash govern.
 //
 // Options (names case-insensitive):
-//   Hash          spin 1-1024 MiB, default 32, rounded down to a power of two
+//   Hash          spin 1-33554432 MiB, default 32, any size the machine can hold
 //   Clear Hash    button
 //   Ponder        check, default false: the GUI may send "go ponder"
 //   OwnBook       check, default true: answer from the opening book (the
@@ -47,7 +47,7 @@ constexpr const char* kEngineName = "Quenlark";
 constexpr const char* kEngineAuthor = "the Quenlark developers";
 constexpr int kDefaultHashMebibytes = 32;
 constexpr int kMinHashMebibytes = 1;
-constexpr int kMaxHashMebibytes = 1024;
+constexpr int kMaxHashMebibytes = 33554432;  // 32 TiB
 constexpr int kMaxMultiPV = kMaxRootLines;
 constexpr int kMaxThreads = 128;
 

@@ -28,13 +28,21 @@ struct SearchRunState {
   const GameBoard* root;
   SearchPlan plan;
   IterationTrend trend;
-  MonotonicTime clockStart;  // the plan's limits run from here: the go line, or the ponderhit
+  MonotonicTime clockStart;  // the plan's limits run from here: the go line (of a go ponder too)
   MonotonicTime deadline;    // the hard limit; none while pondering
   uint64_t startVisits;      // AllSearchVisits() when the search began
   uint64_t startTbHits;      // AllTablebaseHits() when the search began
   bool hasTableScore;        // the root is in the tables: lines show tableScore unless they prove a mate
   int tableScore;
   bool pondering;            // a ponder search that has had no ponderhit yet
+  struct {
+    int depth;  // 0: no iteration has given a line yet
+    int score;
+    PrincipalVariation pv;
+  } last;                   // the last iteration's line, sent again at a stop
+  uint64_t lastSentVisits;  // the nodes of the last line sent
+  int lastSelDepth;         // the deepest selective depth sent
+  int maxDepthSent;         // the deepest depth of any line sent
 };
 
 SearchRunState sRun{};
@@ -47,45 +55,50 @@ bool SearchShouldEnd() {
   return !sRun.pondering && MonotonicNow() > sRun.deadline;
 }
 
-// From a ponderhit on the search is an ordinary one, its limits measured from the ponderhit.
-void TakePonderhit() {
-  if (!sRun.pondering || !PonderhitArrived()) return;
-  sRun.pondering = false;
-  sRun.clockStart = PonderhitArrivalTime();
-  sRun.deadline = MonotonicAddMilliseconds(sRun.clockStart, sRun.plan.hardMs);
-  // The search's own clock check, every 128 nodes, sees the new deadline at once.
-  if (sRun.deadline < sPollNextTime) sPollNextTime = sRun.deadline;
-  if (gUciDebug) UciSendInfoString("ponderhit: the plan's limits run from now");
-}
-
 int64_t MillisecondsSince(MonotonicTime start) {
   MonotonicTime now = MonotonicNow();
   return now > start ? static_cast<int64_t>((now - start) / 1000000) : 0;
 }
 
+// The soft limit as the search stands: a move time is used to the full.
+int32_t SoftLimitNow() { return sRun.plan.fixedTime ? sRun.plan.softMs : CurrentSoftLimit(sRun.trend); }
+
+// From a ponderhit on the search is an ordinary one whose limits ran from
+// the "go ponder": the time spent pondering counts, so a search already past
+// its soft limit ends at once, and one past its hard limit as well.
+void TakePonderhit() {
+  if (!sRun.pondering || !PonderhitArrived()) return;
+  sRun.pondering = false;
+  sRun.deadline = MonotonicAddMilliseconds(sRun.clockStart, sRun.plan.hardMs);
+  // The search's own clock check, every 128 nodes, sees the new deadline at once.
+  if (sRun.deadline < sPollNextTime) sPollNextTime = sRun.deadline;
+  if (sRun.plan.timed && MillisecondsSince(sRun.clockStart) > SoftLimitNow()) AbortSearch();
+  if (gUciDebug) UciSendInfoString("ponderhit: the plan's limits run from the go ponder");
+}
+
 int SearchPollHook() {
   ServeInputDuringSearch(false);
   TakePonderhit();
-  int next = kPollIntervalNodes;
-  if (sRun.plan.maxNodes != 0) {
-    uint64_t visits = SearchVisits();
-    // Interior nodes of this thread are a fraction of all visits, and the
-    // helpers add theirs meanwhile: look again well before the budget can be passed.
-    uint64_t left =
-        visits < sRun.plan.maxNodes ? (sRun.plan.maxNodes - visits) / (4 * (HelperThreadCount() + 1)) : 1;
-    if (left < static_cast<uint64_t>(next)) next = static_cast<int>(left);
-  }
-  ScheduleKeyPoll(next);
+  ScheduleKeyPoll(kPollIntervalNodes);
   return SearchShouldEnd() ? kEscapeKey : -1;
 }
 
-void SendSearchLine(int depth, int score, ScoreBound bound, const PrincipalVariation& pv, int multiPV) {
+// A line of the running search; `again` for one sent before, whose selective depth has passed.
+void SendSearchLine(int depth, int score, ScoreBound bound, const PrincipalVariation& pv, int multiPV,
+                    bool again = false) {
   if (sRun.root == nullptr) return;
   std::string text = PVText(*sRun.root, pv);
   if (text.empty()) return;
+  // The depth a GUI sees never goes down: a line a stop left at the depth
+  // before goes out at the depth reached, its score an upper bound there.
+  if (depth < sRun.maxDepthSent) {
+    depth = sRun.maxDepthSent;
+    bound = ScoreBound::Upper;
+  }
+  sRun.maxDepthSent = depth;
   const int shown = ReportedScore(score, sRun.hasTableScore, sRun.tableScore);
   SearchInfo info{depth,
-                  sMain.progress.selDepth,
+                  again ? sRun.lastSelDepth : sMain.progress.selDepth,
                   multiPV,
                   shown,
                   bound,
@@ -97,19 +110,24 @@ void SendSearchLine(int depth, int score, ScoreBound bound, const PrincipalVaria
                   WdlFromScore(gClassicWdl, shown, sRun.root->fullMoveNumber)};
   if (TablebasesInUse()) info.tbHits = static_cast<int64_t>(AllTablebaseHits() - sRun.startTbHits);
   UciSendLine(SearchInfoLine(info));
+  sRun.lastSentVisits = info.nodes;
+  if (info.selDepth > sRun.lastSelDepth) sRun.lastSelDepth = info.selDepth;
 }
 
 // The lines of an iteration: line 0 from the iteration itself, the others
-// from the search's record when it searched several.
+// from the search's record when it searched several. An iteration a stop cut
+// short sends every line all the same, the unfinished ones as the depth
+// before left them, after the finished ones: the GUI keeps a full set.
 void SendIterationLines(int depth, int score, const PrincipalVariation& pv) {
   const SearchProgress& progress = sMain.progress;
   if (progress.lineCount <= 1) {
     SendSearchLine(depth, score, ScoreBound::Exact, pv, 0);
     return;
   }
+  const bool cutShort = SearchAborted();
   for (int k = 0; k < progress.lineCount; ++k) {
     const RootLine& line = progress.lines[k];
-    if (line.depth == depth) SendSearchLine(depth, line.score, ScoreBound::Exact, line.pv, k + 1);
+    if (line.depth == depth || cutShort) SendSearchLine(line.depth, line.score, ScoreBound::Exact, line.pv, k + 1);
   }
 }
 
@@ -118,23 +136,42 @@ bool MateFound(int score) {
   return sRun.plan.mateMoves > 0 && moves > 0 && moves <= sRun.plan.mateMoves;
 }
 
+// A search cut short after its last line was sent: the last depth's lines
+// once more, with the nodes and the time of the whole search.
+void SendLastLinesAgain() {
+  const SearchProgress& progress = sMain.progress;
+  if (progress.lineCount > 1) {
+    for (int k = 0; k < progress.lineCount; ++k) {
+      const RootLine& line = progress.lines[k];
+      SendSearchLine(line.depth, line.score, ScoreBound::Exact, line.pv, k + 1, true);
+    }
+  } else if (sRun.last.depth > 0) {
+    SendSearchLine(sRun.last.depth, sRun.last.score, ScoreBound::Exact, sRun.last.pv, 0, true);
+  }
+}
+
 void OnIteration(int depth, int score, const PrincipalVariation& pv) {
   if (score != -kInfinityScore) {
     SendIterationLines(depth, score, pv);
     NoteIteration(sRun.trend, depth, score, pv.moves[0]);
+    sRun.last.depth = depth;
+    sRun.last.score = score;
+    sRun.last.pv = pv;
   }
   sMain.progress.selDepth = 0;  // the next iteration's own
   // A spent budget, a proved mate or the soft limit: no further iteration.
   if (SearchShouldEnd() || (score != -kInfinityScore && MateFound(score))) {
     AbortSearch();
   } else if (sRun.plan.timed && !sRun.pondering &&
-             MillisecondsSince(sRun.clockStart) > CurrentSoftLimit(sRun.trend)) {
+             MillisecondsSince(sRun.clockStart) > SoftLimitNow()) {
     AbortSearch();
   }
 }
 
 void OnRootMove(int depth, Move move, int number) {
-  if (ElapsedMilliseconds() >= kCurrentMoveAfterMs) UciSendLine(CurrentMoveLine(depth, move, number));
+  if (ElapsedMilliseconds() < kCurrentMoveAfterMs) return;
+  UciSendLine(CurrentMoveLine(depth, move, number));
+  if (depth > sRun.maxDepthSent) sRun.maxDepthSent = depth;
 }
 
 void OnRootBound(int depth, int score, bool lower, const PrincipalVariation& line) {
@@ -154,6 +191,7 @@ void SendPreliminaryLines(int count, const Move* moves, const int64_t* scores) {
     pv.count = 1;
     pv.moves[0] = moves[k];
     SendSearchLine(1, static_cast<int>(scores[k]), ScoreBound::Exact, pv, lines > 1 ? k + 1 : 0);
+    if (k == 0) sRun.last = {1, static_cast<int>(scores[0]), pv};
   }
 }
 
@@ -198,7 +236,9 @@ void SearchRootMoves(const GameBoard& board, int legalCount, const std::vector<M
   StartHelperSearches(board, moves, scores, count, visitLimit);
   DeepenRootMoves(sMain, board, count, moves, scores, maxDepth, gUciMultiPV, kUnlimitedMs, hardMs, hardMs,
                   pv);
+  const bool cutShort = SearchAborted();
   StopHelperSearches();
+  if (cutShort && SearchVisits() != sRun.lastSentVisits) SendLastLinesAgain();
 }
 
 // "go infinite" and its kind answer only after "stop", even when the search
@@ -328,6 +368,11 @@ void RunGoCommand(const std::vector<std::string_view>& words, MonotonicTime arri
   sRun.startVisits = AllSearchVisits();
   sRun.startTbHits = AllTablebaseHits();
   sRun.hasTableScore = false;
+  sRun.last.depth = 0;
+  sRun.lastSelDepth = 0;
+  sRun.maxDepthSent = 0;
+  // Every thread looks at a node budget as it counts its visits.
+  SetVisitBudget(sMain, plan.maxNodes != 0 ? sRun.startVisits + plan.maxNodes : 0);
   StartIterationTrend(sRun.trend, plan.softMs, plan.hardMs);
   BeginServingSearchInput(plan.ponder);
   TakePonderhit();  // one already queued behind the go
@@ -354,6 +399,7 @@ void RunGoCommand(const std::vector<std::string_view>& words, MonotonicTime arri
     SearchRootMoves(board, legalCount, only, pv);
   }
   WaitForTheGUI();
+  SetVisitBudget(sMain, 0);
   SetReportHooks(false);
   sRun.root = nullptr;
   const Move best = legalCount == 0 ? kNoMove : BestLegalMove(board, pv);

@@ -18,17 +18,32 @@ constexpr int kStablePercent = 60;
 }  // namespace
 
 ClockLimits LimitsFromClock(int64_t remainingMs, int64_t incrementMs, int64_t movesToGo, int overheadMs) {
-  const int64_t usable = std::max<int64_t>(remainingMs - overheadMs, 1);
-  const int64_t moves = movesToGo > 0 ? movesToGo : kSuddenDeathMoves;
-  const int64_t soft = usable / moves + incrementMs * 3 / 4;
-  // The last move before the time control may take most of what is left, any other at most a quarter.
-  const int64_t cap = movesToGo == 1 ? usable * 3 / 4 : usable / 4;
+  // Clamped first, so that no product below can overflow.
+  const int64_t remaining = std::clamp<int64_t>(remainingMs, 0, kMaxClockMs);
+  const int64_t increment = std::clamp<int64_t>(incrementMs, 0, kMaxClockMs);
+  const int64_t toGo = std::clamp<int64_t>(movesToGo, 0, kMaxMovesToGo);
+  const int64_t overhead = std::clamp<int64_t>(overheadMs, 0, kMaxMoveOverheadMs);
+  const bool suddenDeath = toGo == 0;
+  const bool refills = !suddenDeath || increment > 0;
+  const int64_t moves = suddenDeath ? kSuddenDeathMoves : toGo;
+  // Every move still to play before the control pays the overhead once. A
+  // clock that an increment or a new control refills keeps at most half back
+  // for the later moves, but always this move's own; one that never refills
+  // must keep it all, or the overhead alone flags it.
+  int64_t reserve = overhead * (refills ? moves : kSuddenDeathReserveMoves);
+  if (refills) reserve = std::max(std::min(reserve, remaining / 2), std::min(overhead, remaining));
+  const int64_t usable = std::max<int64_t>(remaining - reserve, 1);
+  const int64_t soft = usable / moves + increment * 3 / 4;
+  // The last move before the control may take most of what is left, any
+  // other at most a quarter; with nothing ever added, a tenth of the clock.
+  int64_t cap = toGo == 1 ? usable * 3 / 4 : usable / 4;
+  if (!refills) cap = std::min(cap, remaining / 10);
   const int32_t hard = ClampMs(std::min(soft * kHardPerSoft, cap));
   return ClockLimits{static_cast<int32_t>(std::min<int64_t>(soft, hard)), hard};
 }
 
 SearchPlan PlanSearch(const GoRequest& go, int colourToMove, bool ownBook, int moveOverheadMs) {
-  SearchPlan plan{kUnlimitedMs, kUnlimitedMs, kMaxSearchDepth, 0, 0, false, go.ponder, false, false, false};
+  SearchPlan plan{kUnlimitedMs, kUnlimitedMs, kMaxSearchDepth, 0, 0, false, false, go.ponder, false, false, false};
   const bool clock = go.time[colourToMove] >= 0;
   const bool moveTime = go.moveTime >= 0;
   if (clock) {
@@ -39,10 +54,12 @@ SearchPlan PlanSearch(const GoRequest& go, int colourToMove, bool ownBook, int m
   }
   if (moveTime) {
     // A fixed move time is used to the full, less the overhead; a clock can only shorten it.
-    int32_t hard = ClampMs(go.moveTime - moveOverheadMs);
+    const int64_t moveTimeMs = std::min<int64_t>(go.moveTime, kMaxClockMs);
+    int32_t hard = ClampMs(moveTimeMs - std::clamp(moveOverheadMs, 0, kMaxMoveOverheadMs));
     if (!clock || hard < plan.hardMs) {
       plan.hardMs = hard;
       plan.softMs = hard;
+      plan.fixedTime = true;
     }
   }
   plan.timed = clock || moveTime;
@@ -64,10 +81,8 @@ SearchPlan PlanSearch(const GoRequest& go, int colourToMove, bool ownBook, int m
 #ifdef QUENLARK_FUZZING
   // A fuzzed session must be quick and the same on every run: a small fixed
   // depth, no clock, no wait for "stop" or "ponderhit" and no random book move.
-  plan = SearchPlan{kUnlimitedMs,  kUnlimitedMs,   std::min(plan.maxDepth, kFuzzSearchDepth),
-                    plan.maxNodes, plan.mateMoves, false,
-                    false,         false,          false,
-                    false};
+  plan = SearchPlan{kUnlimitedMs, kUnlimitedMs, std::min(plan.maxDepth, kFuzzSearchDepth),
+                    plan.maxNodes, plan.mateMoves, false, false, false, false, false, false};
 #endif
   return plan;
 }

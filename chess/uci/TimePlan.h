@@ -3,18 +3,29 @@
 //
 // Each move gets a soft limit (no new iteration starts past it) and a hard
 // limit (the search stops). With `remaining` on the clock, `increment` per
-// move, `overhead` the Move Overhead and N the moves to the next time control:
+// move, `overhead` the Move Overhead and N the moves to the next time control
+// (N = 20 in sudden death):
 //
-//   usable = remaining - overhead                      (at least 1 ms)
-//   soft   = usable / N + 3/4 increment                (N = 20 in sudden death)
-//   hard   = min(kHardPerSoft x soft, usable / 4)      (3/4 usable when N = 1)
-//   soft   = min(soft, hard)
+//   reserve = overhead x N, at most remaining / 2     (overhead x 60, whole,
+//             but at least overhead                    in sudden death
+//                                                      without increment)
+//   usable  = remaining - reserve                      (at least 1 ms)
+//   soft    = usable / N + 3/4 increment
+//   hard    = min(kHardPerSoft x soft, usable / 4)     (3/4 usable when N = 1;
+//                                                      at most remaining / 10
+//                                                      without increment in
+//                                                      sudden death)
+//   soft    = min(soft, hard)
 //
-// and "movetime T" makes soft = hard = T - overhead. Between iterations the
-// soft limit moves with the search: up when the best move has just changed
-// or the score fell, down when one move has stood out for several
-// iterations; never above the hard limit. Both limits run from the moment
-// the "go" line arrived, for a ponder search from its "ponderhit".
+// Every input is clamped (clock and increment to kMaxClockMs, N to
+// kMaxMovesToGo) before any arithmetic. "movetime T" makes soft = hard =
+// T - overhead, kept as it is. Between iterations the soft limit of a clock
+// moves with the search: up when the best move has just changed or the score
+// fell, down when one move has stood out for several iterations; never above
+// the hard limit. Both limits run from the moment the "go" line arrived, for
+// a ponder search too: the time spent pondering counts once the "ponderhit"
+// comes, but nothing ends a ponder search by the clock before it, and the
+// search never runs longer than the hard limit past the ponderhit.
 //
 // Move Overhead is the margin for what the clock of the GUI sees and the
 // search does not: the pipe and process latency, the last quiescence subtrees
@@ -37,6 +48,12 @@ constexpr int kDefaultMoveOverheadMs = 80;
 constexpr int kMaxMoveOverheadMs = 5000;
 // The moves a sudden-death clock is spread over.
 constexpr int kSuddenDeathMoves = 20;
+// The moves a sudden-death clock without increment pays the overhead for: a
+// game may well last that long, and nothing ever comes back on the clock.
+constexpr int kSuddenDeathReserveMoves = 60;
+// The inputs' bounds: about 35 years, and moves to go.
+constexpr int64_t kMaxClockMs = int64_t{1} << 40;
+constexpr int64_t kMaxMovesToGo = 100000;
 // The hard limit as a multiple of the soft one (before the clock's own bounds).
 constexpr int kHardPerSoft = 5;
 // "No limit" for the search's millisecond arguments (about twelve days).
@@ -62,6 +79,7 @@ struct SearchPlan {
   uint64_t maxNodes;  // 0 = no node budget
   int mateMoves;      // stop at a mate in this many moves or fewer; 0 = none asked for
   bool timed;         // the soft limit applies (a clock, a move time or the fallback)
+  bool fixedTime;     // a move time sets the limits: the soft limit is never adjusted
   bool ponder;        // no limit of time until "ponderhit"; then the plan's
   bool waitForStop;   // bestmove only after "stop": infinite, or no limit at all
   bool useBook;       // a clock or a move time, and OwnBook on

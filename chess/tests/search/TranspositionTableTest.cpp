@@ -58,9 +58,10 @@ TEST_F(TranspositionTable, ResizingKeepsTheBucketLayout) {
   AllocateTranspositionTable(1);
   EXPECT_EQ(sTTSizeBytes, 1048576u + 64);
   EXPECT_EQ(sTTIndexMask, 65536u - 4);
-  AllocateTranspositionTable(3);  // not a power of two: rounds down
-  EXPECT_EQ(sTTSizeBytes, 2097152u + 64);
-  EXPECT_EQ(sTTIndexMask, 131072u - 4);
+  AllocateTranspositionTable(3);  // not a power of two: no mask, 49,152 buckets
+  EXPECT_EQ(sTTSizeBytes, 3145728u + 64);
+  EXPECT_EQ(sTTIndexMask, 0u);
+  EXPECT_EQ(sTTBucketCount, 49152u);
   InitTranspositionTable();
   EXPECT_EQ(sTTSizeBytes, 33554496u);
   EXPECT_EQ(sTTIndexMask, 0x1FFFFCu);

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "CommandInput.h"
@@ -256,33 +257,53 @@ TEST(TimePlan, LimitsFromTheClockFollowTheFormula) {
     int overhead;
     int32_t soft, hard;
   } cases[] = {
-      // Sudden death: usable / 20 + 3/4 increment; hard 5 x soft, at most usable / 4.
-      {"wtime 10000 btime 9000 winc 100 binc 100", White, 50, 572, 2487},
-      {"wtime 10000 btime 9000 winc 100 binc 100", Black, 50, 522, 2237},
-      {"wtime 1000 btime 1000 winc 10 binc 10", White, 50, 54, 237},
-      {"wtime 60000 btime 60000", White, 50, 2997, 14985},
-      // With moves to go: usable / N.
-      {"wtime 5000 btime 5000 movestogo 10", White, 50, 495, 1237},
-      {"wtime 4000 btime 4000 movestogo 40", White, 50, 98, 490},
+      // Sudden death with increment: the overhead kept back for 20 moves (at most half the clock),
+      // usable / 20 + 3/4 increment; hard 5 x soft, at most usable / 4.
+      {"wtime 10000 btime 9000 winc 100 binc 100", White, 50, 525, 2250},  // usable 9000
+      {"wtime 10000 btime 9000 winc 100 binc 100", Black, 50, 475, 2000},  // usable 8000
+      {"wtime 1000 btime 1000 winc 10 binc 10", White, 50, 32, 125},       // half kept back
+      // Sudden death without increment: the overhead of 60 moves kept back in full; at most a tenth.
+      {"wtime 60000 btime 60000", White, 50, 2850, 6000},
+      {"wtime 5000 btime 5000", White, 50, 100, 500},
+      {"wtime 5000 btime 5000", White, 80, 10, 50},
+      {"wtime 3000 btime 3000", White, 50, 0, 1},
+      // With moves to go: the overhead of each of them, usable / N.
+      {"wtime 5000 btime 5000 movestogo 10", White, 50, 450, 1125},
+      {"wtime 60000 btime 60000 movestogo 30", White, 80, 1920, 9600},
+      {"wtime 60000 btime 60000 movestogo 30", White, 0, 2000, 10000},
+      {"wtime 4000 btime 4000 movestogo 40", White, 50, 50, 250},  // half kept back
       // The last move before the control: at most 3/4 of usable, never all of it.
       {"wtime 5000 btime 5000 movestogo 1", White, 50, 3712, 3712},
       {"wtime 100 btime 100 movestogo 1", White, 50, 37, 37},
       // A huge increment: the soft limit stays under the hard one, itself a quarter of usable.
-      {"wtime 400 btime 400 winc 2000 binc 2000", White, 50, 87, 87},
-      {"wtime 1000 btime 1000 winc 1000 binc 1000", White, 50, 237, 237},
+      {"wtime 400 btime 400 winc 2000 binc 2000", White, 50, 50, 50},
+      {"wtime 1000 btime 1000 winc 1000 binc 1000", White, 50, 125, 125},
       // Flagged or nearly: still a move, at the smallest limits.
       {"wtime 20 btime 20", White, 50, 0, 1},
       {"wtime -50 btime 20", White, 50, 0, 1},
+      {"wtime 20 btime 20 winc 10 binc 10", White, 50, 1, 1},
+      // Half the clock kept back, but never less than this move's own overhead.
+      {"wtime 120 btime 120 winc 10 binc 10", White, 80, 9, 10},   // usable 40
+      {"wtime 300 btime 300 winc 10 binc 10", White, 80, 14, 37},  // usable 150, the half
+      {"wtime 150 btime 150 movestogo 3", White, 80, 17, 17},      // usable 70
       // Move Overhead comes off first.
       {"wtime 10000 btime 10000 winc 100 binc 100", White, 0, 575, 2500},
-      {"wtime 10000 btime 10000 winc 100 binc 100", White, 1000, 525, 2250},
+      {"wtime 10000 btime 10000 winc 100 binc 100", White, 1000, 325, 1250},
       {"wtime 3000 btime 3000", White, 5000, 0, 1},
+      // Clocks past any real one are clamped before the arithmetic, and never overflow it.
+      {"wtime 3000000000000000000 btime 1 movestogo 1", White, 50, kUnlimitedMs, kUnlimitedMs},
+      {"wtime 9223372036854775807 btime 1", White, 50, kUnlimitedMs, kUnlimitedMs},
+      {"wtime 10000 btime 10000 winc 4000000000000000000 binc 1", White, 50, 2250, 2250},
+      {"wtime 10000 btime 10000 movestogo 9000000000000000000", White, 0, 0, 1},
+      {"wtime 9223372036854775807 btime 1 winc 9223372036854775807 movestogo 9223372036854775807", White, 50,
+       kUnlimitedMs, kUnlimitedMs},
       // A move time is used to the full, less the overhead; a clock can only shorten it.
       {"movetime 1000", White, 50, 950, 950},
       {"movetime 1000", White, 200, 800, 800},
       {"movetime 1000", White, 0, 1000, 1000},
       {"movetime 10", White, 50, 1, 1},
-      {"wtime 3000 btime 3000 movetime 1000", White, 50, 147, 735},
+      {"movetime 9223372036854775807", White, 50, kUnlimitedMs, kUnlimitedMs},
+      {"wtime 6000 btime 6000 movetime 1000", White, 50, 150, 600},
       {"wtime 60000 btime 60000 movetime 500", White, 50, 450, 450},
   };
   for (const auto& c : cases) {
@@ -293,23 +314,64 @@ TEST(TimePlan, LimitsFromTheClockFollowTheFormula) {
     EXPECT_FALSE(plan.waitForStop) << c.go;
     EXPECT_TRUE(plan.useBook) << c.go;
   }
+  // Only a move time that sets the limits keeps its soft limit as it is.
+  EXPECT_TRUE(Plan("movetime 1000").fixedTime);
+  EXPECT_TRUE(Plan("wtime 60000 btime 60000 movetime 500").fixedTime);
+  EXPECT_FALSE(Plan("wtime 6000 btime 6000 movetime 1000").fixedTime);
+  EXPECT_FALSE(Plan("wtime 60000 btime 60000").fixedTime);
 }
 
 TEST(TimePlan, BoundsHoldForEveryClock) {
-  for (int64_t remaining : {0, 1, 49, 50, 51, 80, 300, 1000, 9999, 100000, 5400000}) {
-    for (int64_t increment : {0, 10, 100, 2000, 30000}) {
-      for (int64_t movesToGo : {0, 1, 2, 5, 40, 200}) {
+  const int64_t huge = std::numeric_limits<int64_t>::max();
+  for (int64_t remaining : {int64_t{0}, int64_t{1}, int64_t{49}, int64_t{50}, int64_t{51}, int64_t{80},
+                            int64_t{300}, int64_t{1000}, int64_t{9999}, int64_t{100000}, int64_t{5400000},
+                            int64_t{3000000000000000000}, huge}) {
+    for (int64_t increment : {int64_t{0}, int64_t{10}, int64_t{100}, int64_t{2000}, int64_t{30000}, huge}) {
+      for (int64_t movesToGo : {int64_t{0}, int64_t{1}, int64_t{2}, int64_t{5}, int64_t{40}, int64_t{200}, huge}) {
         for (int overhead : {0, 50, 400}) {
           ClockLimits limits = LimitsFromClock(remaining, increment, movesToGo, overhead);
-          const int64_t usable = std::max<int64_t>(remaining - overhead, 1);
-          const int64_t cap = movesToGo == 1 ? usable * 3 / 4 : usable / 4;
           const std::string what = std::to_string(remaining) + "+" + std::to_string(increment) + " to go " +
                                    std::to_string(movesToGo) + " overhead " + std::to_string(overhead);
+          // No move takes more than 3/4 of the clock, a quarter before the last move of a control,
+          // a tenth of a clock that nothing refills.
+          const int64_t clock = std::min<int64_t>(remaining, kMaxClockMs);
+          const int64_t cap = movesToGo == 1 ? clock * 3 / 4 : increment == 0 && movesToGo == 0 ? clock / 10 : clock / 4;
           EXPECT_LE(limits.hardMs, std::max<int64_t>(cap, 1)) << what;
           EXPECT_GE(limits.hardMs, 1) << what;
           EXPECT_LE(limits.softMs, limits.hardMs) << what;
           EXPECT_GE(limits.softMs, 0) << what;
+          // Monotonic in the clock: more time never plans less.
+          if (remaining < huge) {
+            ClockLimits more = LimitsFromClock(remaining + 1000, increment, movesToGo, overhead);
+            EXPECT_GE(more.hardMs, limits.hardMs) << what;
+            EXPECT_GE(more.softMs, limits.softMs) << what;
+          }
         }
+      }
+    }
+  }
+}
+
+TEST(TimePlan, TheOverheadIsKeptBackForEveryMoveStillToPlay) {
+  // A GUI that charges the overhead on every move: the plan's own soft limits
+  // leave the clock enough to pay it until the control (in sudden death for
+  // 60 moves; where the increment pays it, for good; before a control, when
+  // the overhead of its moves is at most half the clock).
+  const struct {
+    int64_t base, increment, movesToGo;
+    int moves;  // to play
+  } games[] = {{5000, 0, 0, 60},    {60000, 0, 0, 60},  {1000, 100, 0, 300}, {10000, 100, 0, 300},
+               {10000, 0, 40, 40},  {10000, 0, 20, 20}, {1000, 0, 5, 5},     {6000, 50, 30, 30}};
+  for (const auto& game : games) {
+    for (int overhead : {30, 80}) {
+      int64_t clock = game.base;
+      for (int move = 0; move < game.moves; ++move) {
+        const int64_t toGo = game.movesToGo > 0 ? game.movesToGo - move : 0;
+        ClockLimits limits = LimitsFromClock(clock, game.increment, toGo, overhead);
+        clock -= limits.softMs + overhead;
+        ASSERT_GT(clock, 0) << game.base << "+" << game.increment << "/" << game.movesToGo << " overhead "
+                            << overhead << " move " << move + 1;
+        clock += game.increment;
       }
     }
   }
@@ -346,8 +408,8 @@ TEST(TimePlan, PlansDepthNodesMateAndWaiting) {
   EXPECT_TRUE(plan.ponder);
   EXPECT_FALSE(plan.waitForStop);
   EXPECT_FALSE(plan.useBook);
-  EXPECT_EQ(plan.softMs, 572);
-  EXPECT_EQ(plan.hardMs, 2487);
+  EXPECT_EQ(plan.softMs, 525);
+  EXPECT_EQ(plan.hardMs, 2250);
   EXPECT_FALSE(Plan("movetime 100", White, 50, false).useBook);
   EXPECT_FALSE(Plan("movetime 100 searchmoves e2e4").useBook);
   // Limits that say nothing about this side's time: a short search, not a wait.
@@ -407,15 +469,19 @@ TEST(EngineOptions, SetsValuesInRangeAndRefusesTheRest) {
     const char* command;
     const char* said;
   } cases[] = {
-      {"name Hash value 2", ""},
-      {"name Hash value 3", "info string Hash rounded down to 2 MiB\n"},
+      {"name Hash value 1", ""},
+      {"name Hash value 3", ""},
       {"name Hash value 0",
-       "info string Hash must be a number of MiB from 1 to 1024, not 0; the table stays at 2 MiB\n"},
+       "info string Hash must be a number of MiB from 1 to 33554432, not 0; the table stays at 3 MiB\n"},
+      {"name Hash value 33554433",
+       "info string Hash must be a number of MiB from 1 to 33554432, not 33554433; the table stays at 3 MiB\n"},
       {"name Hash value lots",
-       "info string Hash must be a number of MiB from 1 to 1024, not lots; the table stays at 2 MiB\n"},
+       "info string Hash must be a number of MiB from 1 to 33554432, not lots; the table stays at 3 MiB\n"},
+      {"name MultiPV value 32", ""},  // the maxima are taken
       {"name MultiPV value 3", ""},
       {"name MultiPV value 33", "info string MultiPV must be a number from 1 to 32, not 33; it stays 3\n"},
       {"name multipv value 0", "info string MultiPV must be a number from 1 to 32, not 0; it stays 3\n"},
+      {"name Move Overhead value 5000", ""},
       {"name Move Overhead value 120", ""},
       {"name move overhead value 5001",
        "info string Move Overhead must be a number from 0 to 5000, not 5001; it stays 120\n"},
@@ -431,7 +497,7 @@ TEST(EngineOptions, SetsValuesInRangeAndRefusesTheRest) {
       {"Hash 16", "info string setoption: expected name\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(SetOption(c.command), c.said) << c.command;
-  EXPECT_EQ(CurrentHashMebibytes(), 2);
+  EXPECT_EQ(CurrentHashMebibytes(), 3);
   EXPECT_EQ(gUciMultiPV, 3);
   EXPECT_EQ(gUciMoveOverheadMs, 120);
   EXPECT_TRUE(gUciPonder);
@@ -454,16 +520,47 @@ TEST(EngineOptions, ClearHashEmptiesTheTable) {
   EXPECT_EQ(SetOption("name clear hash value now"), "");  // a button ignores any value
 }
 
-TEST(EngineOptions, TableSizesArePowersOfTwoWithTheGamesLayout) {
-  const struct {
-    int asked, got;
-  } cases[] = {{1, 1}, {2, 2}, {3, 2}, {32, 32}, {100, 64}, {1023, 512}, {1024, 1024}};
-  for (const auto& c : cases) EXPECT_EQ(RoundDownToPowerOfTwo(c.asked), c.got) << c.asked;
+TEST(EngineOptions, TableSizesOfPowersOfTwoMaskTheKeyAndOthersMultiplyIt) {
   EXPECT_EQ(TranspositionTableBytes(32), 33554496u);  // the game's table
-
-  ASSERT_TRUE(ResizeTranspositionTable(2));
-  EXPECT_EQ(CurrentHashMebibytes(), 2);
-  EXPECT_EQ(sTTIndexMask, 2u * 1024 * 1024 / 16 - 4);
+  const uint64_t keys[] = {0, 1, 0x12345677, 0xFFFFFFFF, 0x9E3779B97F4A7C15, 0xDEADBEEF00000004, ~0ULL};
+  // A power of two indexes as the game always has: the low 32 bits of the key, masked.
+  for (int mebibytes : {1, 2, 32, 64}) {
+    ASSERT_TRUE(ResizeTranspositionTable(mebibytes));
+    const uint64_t entries = static_cast<uint64_t>(mebibytes) << 16;
+    EXPECT_EQ(CurrentHashMebibytes(), mebibytes);
+    EXPECT_EQ(sTTIndexMask, entries - 4) << mebibytes;
+    EXPECT_EQ(sTTBucketCount, entries / 4) << mebibytes;
+    for (uint64_t key : keys) {
+      EXPECT_EQ(TTBucketIndex(key), static_cast<uint32_t>(key) & static_cast<uint32_t>(entries - 4)) << key;
+    }
+  }
+  // Any other size: the high half of key x buckets, a bucket's first entry.
+  const struct {
+    int mebibytes;
+    uint64_t key, index;
+  } cases[] = {
+      {3, 0, 0},
+      {3, ~0ULL, 196604},                        // the last of 49,152 buckets
+      {3, 1ULL << 63, 98304},                    // half way
+      {3, 0xFFFFFFFF, 0},                        // the low bits alone stay in the first bucket
+      {100, 0x4000000000000000, 1638400},        // bucket 409,600: a quarter of 1,638,400
+      {100, 0x9E3779B97F4A7C15, 4050344},        // bucket 1,012,586: 0.618... of them
+      {1000, 0xC000000000000000, 49152000},      // bucket 12,288,000: three quarters of 16,384,000
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(ResizeTranspositionTable(c.mebibytes));
+    EXPECT_EQ(CurrentHashMebibytes(), c.mebibytes);
+    EXPECT_EQ(sTTSizeBytes, static_cast<uint64_t>(c.mebibytes) * 1024 * 1024 + 64);
+    EXPECT_EQ(sTTIndexMask, 0u);
+    EXPECT_EQ(sTTBucketCount, static_cast<uint64_t>(c.mebibytes) << 14);
+    EXPECT_EQ(TTBucketIndex(c.key), c.index) << c.mebibytes << " MiB, key " << c.key;
+  }
+  // Keys spread over every bucket: one in each of the first and last few hundred.
+  ASSERT_TRUE(ResizeTranspositionTable(3));
+  const uint64_t step = ~0ULL / sTTBucketCount + 1;
+  for (uint64_t bucket = 0; bucket < sTTBucketCount; bucket += bucket == 400 ? sTTBucketCount - 800 : 1) {
+    EXPECT_EQ(TTBucketIndex(bucket * step + 12345), bucket * 4) << bucket;
+  }
   EXPECT_EQ(reinterpret_cast<uintptr_t>(sTT) % 4096, 0u);  // buckets on cache lines
   EXPECT_EQ(sTTClock, 0);
   ASSERT_TRUE(ResizeTranspositionTable(1));

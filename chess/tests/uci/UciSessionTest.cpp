@@ -265,7 +265,7 @@ TEST_F(UciSession, IdentifiesItselfWithItsOptions) {
   const std::vector<std::string> expected = {
       "id name Quenlark",
       "id author the Quenlark developers",
-      "option name Hash type spin default 32 min 1 max 1024",
+      "option name Hash type spin default 32 min 1 max 33554432",
       "option name Clear Hash type button",
       "option name Ponder type check default false",
       "option name OwnBook type check default true",
@@ -701,17 +701,28 @@ TEST_F(UciSession, EndOfInputEndsASearchAndTheProgram) {
 }
 
 TEST_F(UciSession, GoNodesStopsNearTheBudget) {
-  // On four threads the budget is for all of them together.
-  for (const char* threads : {"1", "4"}) {
-    Send(std::string("setoption name OwnBook value false\nsetoption name Threads value ") + threads +
-         "\nposition startpos\n");
-    std::vector<std::string> lines = Go("go nodes 20000");
-    std::vector<SearchLine> info = IterationLines(lines);
-    ASSERT_FALSE(info.empty()) << threads;
-    // The budget is checked between iterations and every few thousand nodes within one.
-    EXPECT_LT(info.back().nodes, 20000 + 40000) << threads;
-    EXPECT_FALSE(BestMove(lines).empty()) << threads;
+  // On several threads the budget is for all of them together; the last line
+  // reports the nodes of the whole search: within 5 % on one thread, 10 % on more.
+  const char* const positions[] = {"position startpos",
+                                   "position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"};
+  for (const char* threads : {"1", "4", "8"}) {
+    const uint64_t percent = std::string(threads) == "1" ? 5 : 10;
+    Send(std::string("setoption name OwnBook value false\nsetoption name Threads value ") + threads + "\n");
+    for (uint64_t budget : {1000, 5000, 20000}) {
+      for (const char* position : positions) {
+        Send(std::string(position) + "\n");
+        std::vector<std::string> lines = Go("go nodes " + std::to_string(budget));
+        std::vector<SearchLine> info = SearchLines(lines);
+        ASSERT_FALSE(info.empty()) << threads;
+        const std::string what = std::string(threads) + " threads, " + std::to_string(budget) + " nodes, " + position;
+        for (size_t i = 1; i < info.size(); ++i) EXPECT_GE(info[i].depth, info[i - 1].depth) << what;
+        EXPECT_GE(info.back().nodes, budget) << what;
+        EXPECT_LE(info.back().nodes, budget + budget * percent / 100) << what;
+        EXPECT_FALSE(BestMove(lines).empty()) << what;
+      }
+    }
   }
+  Send("setoption name Threads value 1\n");
 }
 
 TEST_F(UciSession, StopEndsASearchOnEightThreads) {
@@ -766,18 +777,25 @@ TEST_F(UciSession, OwnBookAnswersOpeningsUnderAClock) {
   EXPECT_FALSE(IterationLines(Go("go movetime 200")).empty());
 }
 
-TEST_F(UciSession, HashOptionTakesPowersOfTwoInRange) {
+TEST_F(UciSession, HashOptionTakesAnySizeInRange) {
   Send("setoption name Hash value 64\n");
   EXPECT_TRUE(Sync().empty());
   Send("setoption name Hash value 100\n");
-  EXPECT_EQ(Sync(), std::vector<std::string>{"info string Hash rounded down to 64 MiB"});
-  for (const char* value : {"0", "2048", "-4", "lots"}) {
+  EXPECT_TRUE(Sync().empty());
+  for (const char* value : {"0", "33554433", "-4", "lots"}) {
     Send(std::string("setoption name Hash value ") + value + "\n");
     std::vector<std::string> said = Sync();
     ASSERT_EQ(said.size(), 1u);
-    EXPECT_EQ(said[0], "info string Hash must be a number of MiB from 1 to 1024, not " + std::string(value) +
-                           "; the table stays at 64 MiB");
+    EXPECT_EQ(said[0], "info string Hash must be a number of MiB from 1 to 33554432, not " + std::string(value) +
+                           "; the table stays at 100 MiB");
   }
+  // The most the option takes is more than this machine holds: the table stays.
+  Send("setoption name Hash value 33554432\n");
+  EXPECT_EQ(Sync(), std::vector<std::string>{"info string Hash: no memory for 33554432 MiB; the table stays at 100 MiB"});
+  // A table of no power of two searches as well.
+  Send("setoption name Hash value 3\nposition startpos moves e2e4\n");
+  EXPECT_TRUE(Sync().empty());
+  EXPECT_FALSE(IterationLines(Go("go depth 6")).empty());
   Send("setoption name Hash value 1\nposition startpos moves e2e4\n");
   EXPECT_FALSE(IterationLines(Go("go depth 4")).empty());
 }
@@ -927,7 +945,7 @@ TEST_F(UciSession, PonderhitTurnsThePonderSearchIntoTheMovesSearch) {
   for (const std::string& line : lines) EXPECT_NE(line.rfind("bestmove", 0), 0u) << line;
   Send("ponderhit\n");
   lines = Until("bestmove ");
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), "info string ponderhit: the plan's limits run from now"),
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "info string ponderhit: the plan's limits run from the go ponder"),
             1);
   Send("position startpos moves e2e4 e7e5 g1f3 b8c6\n");
   EXPECT_TRUE(Contains(Describe().legal, BestMove(lines)));
@@ -953,6 +971,47 @@ TEST_F(UciSession, APonderSearchThatEndedWaitsForItsPonderhit) {
   EXPECT_EQ(IterationLines(lines).back().depth, 4);
   Send("ponderhit\n");
   EXPECT_FALSE(BestMove(Until("bestmove ")).empty());
+}
+
+TEST_F(UciSession, MultiPVSendsEveryLineAtAStopBestFirst) {
+  // Node budgets that end the search inside an iteration, after its first line
+  // or before it: the last lines sent are all three, multipv 1 to 3 at the
+  // depth reached, the finished ones first and best first, then those the
+  // stop left at the depth before, as upper bounds; multipv 1 is the bestmove.
+  // The depth never goes down from one line to the next.
+  Send(std::string("setoption name OwnBook value false\nsetoption name MultiPV value 3\nposition fen ") +
+       kWindowFEN + "\n");
+  const Report report = Describe();
+  int cutBetweenTheLines = 0;
+  for (int budget = 3000; budget <= 60000; budget += 3000) {
+    const std::vector<std::string> lines = Go("go nodes " + std::to_string(budget));
+    std::vector<CurrentMove> moves;
+    const std::vector<SearchLine> info = SearchLines(lines, &moves);
+    ASSERT_GE(info.size(), 3u) << budget;
+    for (size_t i = 1; i < info.size(); ++i) EXPECT_GE(info[i].depth, info[i - 1].depth) << budget;
+    const SearchLine* last[3] = {&info[info.size() - 3], &info[info.size() - 2], &info[info.size() - 1]};
+    std::set<std::string> firsts;
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(last[k]->multiPV, k + 1) << budget;
+      EXPECT_EQ(last[k]->depth, last[0]->depth) << budget;
+      EXPECT_TRUE(last[k]->bound == "" || last[k]->bound == "upperbound") << budget;
+      EXPECT_TRUE(Contains(report.legal, last[k]->pv[0])) << budget;
+      firsts.insert(last[k]->pv[0]);
+      if (k > 0) {
+        // Finished lines before unfinished ones, each kind best first.
+        EXPECT_FALSE(last[k]->bound.empty() && !last[k - 1]->bound.empty()) << budget;
+        if (last[k]->bound == last[k - 1]->bound) {
+          EXPECT_LE(last[k]->value, last[k - 1]->value) << budget;
+        }
+      }
+    }
+    EXPECT_EQ(last[0]->bound, "") << budget;
+    EXPECT_EQ(firsts.size(), 3u) << budget;
+    EXPECT_EQ(BestMove(lines), last[0]->pv[0]) << budget;
+    if (!last[2]->bound.empty()) ++cutBetweenTheLines;
+  }
+  // The budgets above cut some iteration between its lines.
+  EXPECT_GT(cutBetweenTheLines, 0);
 }
 
 TEST_F(UciSession, MultiPVGivesTheBestLinesInOrder) {
@@ -1199,9 +1258,10 @@ TEST_F(UciSession, MoveOverheadComesOffTheTimeOfEveryMove) {
     return std::string();
   };
   EXPECT_EQ(PlanLine("go movetime 300"), "info string plan soft 220 hard 220");
-  // usable 2000 - 80: soft 1920 / 20 + 3/4 x 40, hard a quarter of usable.
+  // 80 kept back for each of 20 moves, but at most half the clock: usable 1000, soft 1000 / 20 + 3/4 x 40,
+  // hard a quarter of usable.
   EXPECT_EQ(PlanLine("go wtime 2000 btime 2000 winc 40 binc 40 depth 3"),
-            "info string plan soft 126 hard 480");
+            "info string plan soft 80 hard 250");
   Send("setoption name Move Overhead value 250\n");
   EXPECT_EQ(PlanLine("go movetime 300"), "info string plan soft 50 hard 50");
   EXPECT_EQ(PlanLine("go wtime 2000 btime 2000 winc 40 binc 40 movestogo 1 depth 3"),

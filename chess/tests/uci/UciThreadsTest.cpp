@@ -172,9 +172,9 @@ TEST_F(UciThreads, GoNodesBudgetsTheVisitsOfEveryThread) {
   const Outcome outcome = Search("position startpos", "go nodes 300000");
   EXPECT_NE(outcome.best.from, NoSquare);
   const uint64_t spent = VisitsOf(gMainSearchThread) + HelperVisits() - start;
-  // Reached, and passed by no more than the last looks at the budget and the helpers' last nodes allow.
+  // Reached, and passed by a few visits only: every thread looks at it as it counts.
   EXPECT_GE(spent, kBudget);
-  EXPECT_LT(spent, kBudget + kBudget / 3);
+  EXPECT_LE(spent, kBudget + kBudget / 100);
   EXPECT_LE(std::stoull(Field(outcome.lastInfo, "nodes")), spent);
   ExpectEveryHelperSearchedAndEnded();
 }
@@ -202,8 +202,8 @@ TEST(HelperBudget, HelpersStopAtTheNodeBudgetWhileTheMainThreadWaits) {
   EXPECT_TRUE(endedByThemselves);
   const uint64_t spent = AllSearchVisits() - start;
   EXPECT_GE(spent, kBudget);
-  // Each helper passes the budget by no more than the nodes before its next look.
-  EXPECT_LT(spent, kBudget + 20000);
+  // Each helper looks again after its share of what is left: together they pass it by a few visits.
+  EXPECT_LE(spent, kBudget + kBudget / 100);
   EXPECT_TRUE(SetHelperThreadCount(0));
 }
 
