@@ -3,13 +3,18 @@
 // and answers on standard output, one flushed line each.
 //
 //   quenlark-uci          the protocol
-//   quenlark-uci bench [DEPTH]   the bench suite, as quenlark-bench prints it
+//   quenlark-uci bench [classic|network] [DEPTH]
+//                         the bench suite, as quenlark-bench prints it, with the
+//                         evaluation named or else the engine's default one
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "BuiltinNetwork.h"
 #include "ChessBench.h"
 #include "CommandLoop.h"
+#include "EngineOptions.h"
+#include "NetworkEvaluate.h"
 #include "Startup.h"
 
 namespace {
@@ -21,17 +26,33 @@ constexpr long kMaxBenchDepth = 64;
 
 int main(int argc, char** argv) {
   if (argc > 1) {
+    EvaluationMode mode = kDefaultUciEvaluation;
+    int next = 2;
+    if (argc > 2 && std::strcmp(argv[2], "classic") == 0) {
+      mode = EvaluationClassic;
+      ++next;
+    } else if (argc > 2 && std::strcmp(argv[2], "network") == 0) {
+      mode = EvaluationNetwork;
+      ++next;
+    }
     int depth = kChessBenchDepth;
-    if (argc == 3) {
+    if (argc == next + 1) {
       char* end = nullptr;
-      const long value = std::strtol(argv[2], &end, 10);
+      const long value = std::strtol(argv[next], &end, 10);
       depth = *end == '\0' && value >= 1 && value <= kMaxBenchDepth ? static_cast<int>(value) : 0;
     }
-    if (std::strcmp(argv[1], "bench") != 0 || argc > 3 || depth == 0) {
-      std::fprintf(stderr, "usage: quenlark-uci [bench [DEPTH]]\n");
+    if (std::strcmp(argv[1], "bench") != 0 || argc > next + 1 || depth == 0) {
+      std::fprintf(stderr, "usage: quenlark-uci [bench [classic|network] [DEPTH]]\n");
       return 2;
     }
     InitEngineTables();
+    if (mode == EvaluationNetwork) {
+      if (UseBuiltinNetwork() != NetworkFileOk) {
+        std::fprintf(stderr, "quenlark-uci: the built-in network is refused\n");
+        return 1;
+      }
+      gEvaluationMode = EvaluationNetwork;
+    }
     RunChessBenchSuite(depth);
     return 0;
   }

@@ -61,8 +61,8 @@ extern bool gUciShowWdl;
 // The network in use: kBuiltinEvalFile or the path it was read from.
 extern std::string gUciEvalFile;
 constexpr const char* kBuiltinEvalFile = "<empty>";
-// Evaluation when the engine starts: classic until a trained network is built in.
-constexpr EvaluationMode kDefaultUciEvaluation = EvaluationClassic;
+// Evaluation when the engine starts: the built-in network, which beats the classic one.
+constexpr EvaluationMode kDefaultUciEvaluation = EvaluationNetwork;
 
 // Every option back to its default (the table keeps its size and entries).
 void ResetUciOptions();

@@ -279,7 +279,7 @@ TEST_F(UciSession, IdentifiesItselfWithItsOptions) {
       "option name SyzygyProbeDepth type spin default 1 min 1 max 100",
       "option name Syzygy50MoveRule type check default true",
       "option name SyzygyProbeLimit type spin default 7 min 0 max 7",
-      "option name Evaluation type combo default classic var network var classic",
+      "option name Evaluation type combo default network var network var classic",
       "option name EvalFile type string default <empty>",
       "uciok",
   };
@@ -849,7 +849,9 @@ constexpr const char* kWindowFEN = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/R
 constexpr const char* kMateInTwoFEN = "r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1";
 
 TEST_F(UciSession, SearchLinesCarryEveryFieldAndTheWindowsBounds) {
-  Send(std::string("setoption name OwnBook value false\nposition fen ") + kWindowFEN + "\n");
+  // The position fails the window both ways under the classic evaluation.
+  Send(std::string("setoption name Evaluation value classic\nsetoption name OwnBook value false\nposition fen ") +
+       kWindowFEN + "\n");
   std::vector<std::string> lines = Go("go depth 9");
   std::vector<SearchLine> all = SearchLines(lines);
   ASSERT_FALSE(all.empty());
@@ -1137,7 +1139,8 @@ TEST_F(UciSession, AfterUcinewgameADepthSearchCountsTheBenchsNodes) {
   ASSERT_GT(bench, 0);
   // A game with searches of this very position behind it, MultiPV changed and
   // back, and searches on four threads before the engine goes back to one.
-  Send("setoption name OwnBook value false\nsetoption name MultiPV value 2\nposition fen " + fen + "\n");
+  Send("setoption name Evaluation value classic\nsetoption name OwnBook value false\n"
+       "setoption name MultiPV value 2\nposition fen " + fen + "\n");
   Go("go depth 10");
   Send("setoption name MultiPV value 1\nsetoption name Threads value 4\nposition startpos moves e2e4\n");
   Go("go depth 5");
@@ -1163,7 +1166,7 @@ TEST_F(UciSession, EvaluationChoosesTheNetworkAndABadEvalFileKeepsTheNetworkInUs
     std::vector<SearchLine> info = IterationLines(Go("go depth 8"));
     return info.empty() ? -1 : info.back().nodes;
   };
-  Send("setoption name OwnBook value false\n");
+  Send("setoption name OwnBook value false\nsetoption name Evaluation value classic\n");
   EXPECT_EQ(Nodes(), classic);
   Send("setoption name Evaluation value bogus\n");
   EXPECT_EQ(Sync(), std::vector<std::string>{"info string Evaluation must be network or classic, not bogus; it stays classic"});
@@ -1228,6 +1231,7 @@ TEST_F(UciSession, EvalGivesTheStaticEvaluationOfEitherKind) {
       {"r3r1k1/ppqb1ppp/8/4p1NQ/8/2P5/PP3PPP/R3R1K1 b - - 0 1", "1"},
       {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", "107"},
   };
+  Send("setoption name Evaluation value classic\n");
   for (const auto& c : cases) {
     const std::string classic = BenchEval(c.fen);
     ASSERT_FALSE(classic.empty()) << c.fen;
@@ -1419,6 +1423,7 @@ TEST_F(UciSession, GoPerftCountsAsQuenlarkPerftDoes) {
 // "eval": the terms add up to the totals, which are the bench's evaluation
 // of the position, from White's view and from the side to move's.
 TEST_F(UciSession, EvalPrintsTheTermsAndTheTotalsOfTheEvaluation) {
+  Send("setoption name Evaluation value classic\n");
   for (const char* fen : {"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
                           "2q1rr1k/3bbnnp/p2p1pp1/2pPp3/PpP1P1P1/1P2BNNP/2BQ1PRK/7R b - - 0 1",
                           "8/8/4k3/8/8/8/8/R3K3 b - - 0 1", "8/8/4k3/8/8/2N5/8/4K3 w - - 0 1"}) {
@@ -1461,20 +1466,30 @@ TEST(UciBench, TheEngineBenchIsTheBenchsOwn) {
 #else
   const std::string depth = "";
 #endif
-  const std::vector<std::string> engine = ProgramLines(std::string(kEngine) + " bench" + depth);
-  const std::vector<std::string> bench = ProgramLines(std::string(QUENLARK_BENCH_EXECUTABLE) + depth);
-  ASSERT_EQ(engine.size(), 21u);
-  ASSERT_EQ(bench.size(), 21u);
-  for (size_t i = 0; i < engine.size(); ++i) EXPECT_EQ(WithoutTheTime(engine[i]), WithoutTheTime(bench[i]));
-  if (depth.empty()) {
-    EXPECT_EQ(WithoutTheTime(engine.back()), "nodes 41017594");
+  // The engine's default evaluation is the network: plain "bench" is quenlark-bench --network.
+  const struct {
+    const char* engineArguments;
+    const char* benchArguments;
+    const char* nodes;
+  } cases[] = {{" bench", " --network", "nodes 36629110"},
+               {" bench network", " --network", "nodes 36629110"},
+               {" bench classic", "", "nodes 41017594"}};
+  for (const auto& c : cases) {
+    const std::vector<std::string> engine = ProgramLines(std::string(kEngine) + c.engineArguments + depth);
+    const std::vector<std::string> bench = ProgramLines(std::string(QUENLARK_BENCH_EXECUTABLE) + c.benchArguments + depth);
+    ASSERT_EQ(engine.size(), 21u) << c.engineArguments;
+    ASSERT_EQ(bench.size(), 21u) << c.benchArguments;
+    for (size_t i = 0; i < engine.size(); ++i) EXPECT_EQ(WithoutTheTime(engine[i]), WithoutTheTime(bench[i]));
+    if (depth.empty()) {
+      EXPECT_EQ(WithoutTheTime(engine.back()), c.nodes) << c.engineArguments;
+    }
+    const std::vector<std::string> words = Words(engine.back());
+    ASSERT_EQ(words.size(), 6u);
+    EXPECT_EQ(words[2], "time");
+    EXPECT_EQ(words[4], "nps");
   }
-  const std::vector<std::string> words = Words(engine.back());
-  ASSERT_EQ(words.size(), 6u);
-  EXPECT_EQ(words[2], "time");
-  EXPECT_EQ(words[4], "nps");
   // Anything else on the command line is refused with the usage.
-  for (const char* bad : {" bench 0", " bench x", " benchmark", " bench 3 4"}) {
+  for (const char* bad : {" bench 0", " bench x", " benchmark", " bench 3 4", " bench classic x", " bench network 3 4"}) {
     EXPECT_TRUE(ProgramLines(std::string(kEngine) + bad + " 2>/dev/null").empty()) << bad;
     EXPECT_EQ(WEXITSTATUS(std::system((std::string(kEngine) + bad + " 2>/dev/null </dev/null").c_str())), 2) << bad;
   }
