@@ -109,14 +109,13 @@ mismatches = 0
 for (fen, cp, _), block in zip(rows, blocks):
     if re.search(r"info string .*refused", block, re.I):
         print("engine refused the network:", block.strip()); sys.exit(1)
-    lines = [l for l in block.splitlines() if re.search(r"-?\d", l)]
-    net = [l for l in lines if re.search(r"network|nnue", l, re.I)] or lines
-    numbers = re.findall(r"-?\d+", net[-1]) if net else []
+    # eval ends with "eval side to move N", the network's score from the side to move's view.
+    said = [l for l in block.splitlines() if l.startswith("eval side to move ")]
     expected = max(-3000, min(3000, int(cp)))
-    if not numbers or int(numbers[-1]) != expected:
+    if not said or said[-1].split()[-1] != str(expected):
         mismatches += 1
         if mismatches <= 5:
-            print("differs:", fen, "trainer", expected, "engine:", net[-1].strip() if net else "(nothing)")
+            print("differs:", fen, "trainer", expected, "engine:", said[-1] if said else "(nothing)")
 print(f"{len(rows) - mismatches} of {len(rows)} positions agree with the trainer's integer evaluation")
 sys.exit(1 if mismatches else 0)
 PY
