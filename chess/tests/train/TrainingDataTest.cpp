@@ -226,4 +226,32 @@ TEST(Datagen, WritesWholeGamesAndResumesWhereItStopped) {
   rmdir(dir.c_str());
 }
 
+// --evaluation network searches the games with the built-in network: the
+// same seed then gives scores of its own, and a run says so by its records.
+TEST(Datagen, SearchesWithTheNetworkWhenAsked) {
+  std::string classicDir = TempDir(), networkDir = TempDir();
+  ASSERT_FALSE(classicDir.empty() || networkDir.empty());
+  const std::string run = " --workers 1 --visits 300 --opening-plies 6 --seed 7 --hash 4 --positions 40";
+  ASSERT_EQ(std::system((std::string(QUENLARK_DATAGEN) + " --out " + classicDir + run + " 2>/dev/null").c_str()), 0);
+  ASSERT_EQ(std::system((std::string(QUENLARK_DATAGEN) + " --out " + networkDir + run +
+                         " --evaluation network 2>/dev/null").c_str()), 0);
+  EXPECT_NE(std::system((std::string(QUENLARK_DATAGEN) + " --out " + networkDir + run +
+                         " --evaluation nnue 2>/dev/null").c_str()), 0);
+  const std::vector<uint8_t> classic = FileBytes(classicDir + "/worker-0.qdat");
+  const std::vector<uint8_t> network = FileBytes(networkDir + "/worker-0.qdat");
+  ASSERT_GE(classic.size(), kTrainingRecordBytes);
+  ASSERT_GE(network.size(), kTrainingRecordBytes);
+  // The same opening plies lead to the first kept position; its score is the evaluation's own.
+  TrainingRecord a, b;
+  std::memcpy(&a, classic.data(), kTrainingRecordBytes);
+  std::memcpy(&b, network.data(), kTrainingRecordBytes);
+  EXPECT_NE(classic, network);
+  EXPECT_NE(a.score, b.score);
+  for (const std::string& dir : {classicDir, networkDir}) {
+    std::remove((dir + "/worker-0.qdat").c_str());
+    std::remove((dir + "/worker-0.next").c_str());
+    rmdir(dir.c_str());
+  }
+}
+
 }  // namespace

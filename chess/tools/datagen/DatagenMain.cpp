@@ -3,6 +3,11 @@
 //
 //   quenlark-datagen --out DIR [--workers N] [--visits V] [--opening-plies P]
 //                    [--positions TOTAL] [--seed S] [--hash MB]
+//                    [--evaluation classic|network]
+//
+// The games are searched with the classic evaluation, or with the network
+// built into the program (the next generation's data comes from the last
+// generation's network).
 //
 // The search keeps its state in process globals, so each worker is a process
 // of its own with a file of its own: DIR/worker-K.qdat, where worker K plays
@@ -26,6 +31,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "BuiltinNetwork.h"
+#include "NetworkEvaluate.h"
 #include "SelfPlay.h"
 #include "TrainingRecord.h"
 
@@ -37,6 +44,7 @@ struct DatagenOptions {
   uint64_t positions = 50000000;
   uint64_t seed = 1;
   int hashMebibytes = 8;
+  bool network = false;
   SelfPlaySettings play;
 };
 
@@ -62,7 +70,8 @@ void OnStopSignal(int) {
 void Usage() {
   std::fprintf(stderr,
                "usage: quenlark-datagen --out DIR [--workers N] [--visits V] [--opening-plies P]\n"
-               "                        [--positions TOTAL] [--seed S] [--hash MB]\n");
+               "                        [--positions TOTAL] [--seed S] [--hash MB]\n"
+               "                        [--evaluation classic|network]\n");
   std::exit(2);
 }
 
@@ -96,6 +105,8 @@ DatagenOptions ParseOptions(int argc, char** argv) {
       options.seed = v;
     } else if (name == "--hash" && ParseNumber(text, 1, 4096, v)) {
       options.hashMebibytes = static_cast<int>(v);
+    } else if (name == "--evaluation" && (std::strcmp(text, "classic") == 0 || std::strcmp(text, "network") == 0)) {
+      options.network = std::strcmp(text, "network") == 0;
     } else {
       Usage();
     }
@@ -227,6 +238,14 @@ void PrintProgress(const DatagenOptions& options, const SharedCounters& counters
 
 int main(int argc, char** argv) {
   DatagenOptions options = ParseOptions(argc, argv);
+  if (options.network) {
+    // Loaded before the workers fork, so each has it from the start.
+    if (UseBuiltinNetwork() != NetworkFileOk) {
+      std::fprintf(stderr, "quenlark-datagen: the built-in network is refused\n");
+      return 1;
+    }
+    gEvaluationMode = EvaluationNetwork;
+  }
   if (mkdir(options.out.c_str(), 0755) != 0 && errno != EEXIST) {
     std::fprintf(stderr, "quenlark-datagen: cannot create %s\n", options.out.c_str());
     return 1;
