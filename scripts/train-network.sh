@@ -7,7 +7,10 @@
 #   scripts/train-network.sh --work DIR [--positions N] [--visits V] [--opening-plies P]
 #       [--workers W] [--seed S] [--epochs E] [--threads T] [--lambda X] [--lr X]
 #       [--games G] [--tc BASE+INC] [--concurrency C] [--network FILE] [--skip-datagen]
+#       [--evaluation classic|network]
 #
+# --evaluation network plays the self-play games with the network built into
+# the program: the data of the next generation.
 # DIR holds everything: DIR/data (the records; a run started again appends
 # where it stopped), DIR/train (checkpoint.bin and network.qnn after every
 # epoch), DIR/check.txt and DIR/match.pgn. The network ends up in FILE
@@ -32,6 +35,7 @@ tc="10+0.1"
 concurrency=4
 network=""
 skip_datagen=0
+evaluation=classic  # what the self-play searches with: classic, or the built-in network
 
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -50,11 +54,12 @@ while [ $# -gt 0 ]; do
     --concurrency) concurrency=$2; shift 2 ;;
     --network) network=$2; shift 2 ;;
     --skip-datagen) skip_datagen=1; shift ;;
-    *) sed -n '2,16p' "$0" >&2; exit 2 ;;
+    --evaluation) evaluation=$2; shift 2 ;;
+    *) sed -n '2,19p' "$0" >&2; exit 2 ;;
   esac
 done
 if [ -z "$work" ]; then
-  sed -n '2,16p' "$0" >&2
+  sed -n '2,19p' "$0" >&2
   exit 2
 fi
 mkdir -p "$work"
@@ -69,10 +74,10 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"${QUENLARK_JOBS:-4}" --target quenlark-datagen quenlark-train quenlark-uci >/dev/null
 
 if [ "$skip_datagen" -eq 0 ]; then
-  step "self-play: $positions positions, $visits visits a move, $opening_plies random plies, $workers workers"
+  step "self-play ($evaluation): $positions positions, $visits visits a move, $opening_plies random plies, $workers workers"
   start=$(date +%s)
   build/quenlark-datagen --out "$work/data" --workers "$workers" --visits "$visits" \
-    --opening-plies "$opening_plies" --positions "$positions" --seed "$seed"
+    --opening-plies "$opening_plies" --positions "$positions" --seed "$seed" --evaluation "$evaluation"
   echo "self-play took $(seconds_since "$start") s"
 fi
 
