@@ -55,11 +55,11 @@ while [ $# -gt 0 ]; do
     --network) network=$2; shift 2 ;;
     --skip-datagen) skip_datagen=1; shift ;;
     --evaluation) evaluation=$2; shift 2 ;;
-    *) sed -n '2,18p' "$0" >&2; exit 2 ;;
+    *) sed -n '2,17p' "$0" >&2; exit 2 ;;
   esac
 done
 if [ -z "$work" ]; then
-  sed -n '2,18p' "$0" >&2
+  sed -n '2,17p' "$0" >&2
   exit 2
 fi
 mkdir -p "$work"
