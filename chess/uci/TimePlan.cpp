@@ -26,11 +26,14 @@ ClockLimits LimitsFromClock(int64_t remainingMs, int64_t incrementMs, int64_t mo
   const bool suddenDeath = toGo == 0;
   const bool refills = !suddenDeath || increment > 0;
   const int64_t moves = suddenDeath ? kSuddenDeathMoves : toGo;
-  // Every move still to play before the control pays the overhead once. A
-  // clock that an increment or a new control refills keeps at most half back
-  // for the later moves, but always this move's own; one that never refills
-  // must keep it all, or the overhead alone flags it.
-  int64_t reserve = overhead * (refills ? moves : kSuddenDeathReserveMoves);
+  // Every move still to play before the control pays the overhead once, less
+  // what its increment gives back: an increment that covers the overhead
+  // leaves only this move's own to keep. A clock that an increment or a new
+  // control refills keeps at most half back for the later moves, but always
+  // this move's own; one that never refills must keep it all, or the
+  // overhead alone flags it.
+  const int64_t drain = std::max<int64_t>(overhead - increment, 0);
+  int64_t reserve = refills ? drain * moves : overhead * kSuddenDeathReserveMoves;
   if (refills) reserve = std::max(std::min(reserve, remaining / 2), std::min(overhead, remaining));
   const int64_t usable = std::max<int64_t>(remaining - reserve, 1);
   const int64_t soft = usable / moves + increment * 3 / 4;

@@ -6,8 +6,8 @@
 // move, `overhead` the Move Overhead and N the moves to the next time control
 // (N = 20 in sudden death):
 //
-//   reserve = overhead x N, at most remaining / 2     (overhead x 60, whole,
-//             but at least overhead                    in sudden death
+//   reserve = (overhead - increment, at least 0) x N,  (overhead x 60, whole,
+//             at most remaining / 2, at least overhead  in sudden death
 //                                                      without increment)
 //   usable  = remaining - reserve                      (at least 1 ms)
 //   soft    = usable / N + 3/4 increment

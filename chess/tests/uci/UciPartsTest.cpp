@@ -257,10 +257,12 @@ TEST(TimePlan, LimitsFromTheClockFollowTheFormula) {
     int overhead;
     int32_t soft, hard;
   } cases[] = {
-      // Sudden death with increment: the overhead kept back for 20 moves (at most half the clock),
-      // usable / 20 + 3/4 increment; hard 5 x soft, at most usable / 4.
-      {"wtime 10000 btime 9000 winc 100 binc 100", White, 50, 525, 2250},  // usable 9000
-      {"wtime 10000 btime 9000 winc 100 binc 100", Black, 50, 475, 2000},  // usable 8000
+      // Sudden death with increment: what the increment leaves of the overhead kept back for 20 moves
+      // (at most half the clock, at least this move's own), usable / 20 + 3/4 increment; hard 5 x soft,
+      // at most usable / 4.
+      {"wtime 10000 btime 9000 winc 100 binc 100", White, 50, 572, 2487},  // usable 9950: the increment pays
+      {"wtime 10000 btime 9000 winc 100 binc 100", Black, 50, 522, 2237},  // usable 8950
+      {"wtime 10000 btime 9000 winc 20 binc 20", White, 50, 485, 2350},    // usable 9400: 30 x 20 kept back
       {"wtime 1000 btime 1000 winc 10 binc 10", White, 50, 32, 125},       // half kept back
       // Sudden death without increment: the overhead of 60 moves kept back in full; at most a tenth.
       {"wtime 60000 btime 60000", White, 50, 2850, 6000},
@@ -276,8 +278,8 @@ TEST(TimePlan, LimitsFromTheClockFollowTheFormula) {
       {"wtime 5000 btime 5000 movestogo 1", White, 50, 3712, 3712},
       {"wtime 100 btime 100 movestogo 1", White, 50, 37, 37},
       // A huge increment: the soft limit stays under the hard one, itself a quarter of usable.
-      {"wtime 400 btime 400 winc 2000 binc 2000", White, 50, 50, 50},
-      {"wtime 1000 btime 1000 winc 1000 binc 1000", White, 50, 125, 125},
+      {"wtime 400 btime 400 winc 2000 binc 2000", White, 50, 87, 87},
+      {"wtime 1000 btime 1000 winc 1000 binc 1000", White, 50, 237, 237},
       // Flagged or nearly: still a move, at the smallest limits.
       {"wtime 20 btime 20", White, 50, 0, 1},
       {"wtime -50 btime 20", White, 50, 0, 1},
@@ -293,7 +295,7 @@ TEST(TimePlan, LimitsFromTheClockFollowTheFormula) {
       // Clocks past any real one are clamped before the arithmetic, and never overflow it.
       {"wtime 3000000000000000000 btime 1 movestogo 1", White, 50, kUnlimitedMs, kUnlimitedMs},
       {"wtime 9223372036854775807 btime 1", White, 50, kUnlimitedMs, kUnlimitedMs},
-      {"wtime 10000 btime 10000 winc 4000000000000000000 binc 1", White, 50, 2250, 2250},
+      {"wtime 10000 btime 10000 winc 4000000000000000000 binc 1", White, 50, 2487, 2487},
       {"wtime 10000 btime 10000 movestogo 9000000000000000000", White, 0, 0, 1},
       {"wtime 9223372036854775807 btime 1 winc 9223372036854775807 movestogo 9223372036854775807", White, 50,
        kUnlimitedMs, kUnlimitedMs},
@@ -408,8 +410,8 @@ TEST(TimePlan, PlansDepthNodesMateAndWaiting) {
   EXPECT_TRUE(plan.ponder);
   EXPECT_FALSE(plan.waitForStop);
   EXPECT_FALSE(plan.useBook);
-  EXPECT_EQ(plan.softMs, 525);
-  EXPECT_EQ(plan.hardMs, 2250);
+  EXPECT_EQ(plan.softMs, 572);
+  EXPECT_EQ(plan.hardMs, 2487);
   EXPECT_FALSE(Plan("movetime 100", White, 50, false).useBook);
   EXPECT_FALSE(Plan("movetime 100 searchmoves e2e4").useBook);
   // Limits that say nothing about this side's time: a short search, not a wait.

@@ -1262,10 +1262,10 @@ TEST_F(UciSession, MoveOverheadComesOffTheTimeOfEveryMove) {
     return std::string();
   };
   EXPECT_EQ(PlanLine("go movetime 300"), "info string plan soft 220 hard 220");
-  // 80 kept back for each of 20 moves, but at most half the clock: usable 1000, soft 1000 / 20 + 3/4 x 40,
-  // hard a quarter of usable.
+  // The 40 of the 80 that the increment does not give back kept back for each of 20 moves: usable 1200,
+  // soft 1200 / 20 + 3/4 x 40, hard a quarter of usable.
   EXPECT_EQ(PlanLine("go wtime 2000 btime 2000 winc 40 binc 40 depth 3"),
-            "info string plan soft 80 hard 250");
+            "info string plan soft 90 hard 300");
   Send("setoption name Move Overhead value 250\n");
   EXPECT_EQ(PlanLine("go movetime 300"), "info string plan soft 50 hard 50");
   EXPECT_EQ(PlanLine("go wtime 2000 btime 2000 winc 40 binc 40 movestogo 1 depth 3"),
