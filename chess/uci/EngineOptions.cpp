@@ -7,6 +7,7 @@
 #include "CommandInput.h"
 #include "EngineTablebases.h"
 #include "HelperThreads.h"
+#include "LimitedStrength.h"
 #include "NetworkEvaluate.h"
 #include "ProtocolOutput.h"
 #include "TimePlan.h"
@@ -28,6 +29,12 @@ void ResetUciOptions() {
   gUciMoveOverheadMs = kDefaultMoveOverheadMs;
   gUciChess960 = false;
   gUciShowWdl = false;
+  gUciLimitStrength = false;
+  gUciElo = kDefaultUciElo;
+#ifdef QUENLARK_FUZZING
+  // A fuzzed session must be the same on every run, limited strength's choices included.
+  SeedLimitedStrength(1);
+#endif
   WriteCastlingKingTakesRook(false);
   SetSearchThreads(1);
   ResetTablebaseOptions();
@@ -83,6 +90,8 @@ void SendUciIdentification() {
   UciSendLine("option name UCI_AnalyseMode type check default false");
   UciSendLine("option name UCI_Chess960 type check default false");
   UciSendLine("option name UCI_ShowWDL type check default false");
+  UciSendLine("option name UCI_LimitStrength type check default false");
+  UciSendLine(SpinLine("UCI_Elo", kDefaultUciElo, kMinUciElo, kMaxUciElo));
   UciSendLine("option name SyzygyPath type string default <empty>");
   UciSendLine(SpinLine("SyzygyProbeDepth", 1, 1, kMaxSyzygyProbeDepth));
   UciSendLine("option name Syzygy50MoveRule type check default true");
@@ -152,6 +161,13 @@ void SetEvaluationOption(std::string_view valueText) {
   }
 }
 
+// A limited strength is a number of visits on one thread: the helpers wait.
+void SayLimitedStrengthThreads() {
+  if (gUciLimitStrength && gUciThreads > 1)
+    UciSendInfoString("UCI_LimitStrength: searching on one thread of " + std::to_string(gUciThreads) +
+                      " while it is on");
+}
+
 }  // namespace
 
 void SetUciOption(const std::vector<std::string_view>& words) {
@@ -188,16 +204,10 @@ void SetUciOption(const std::vector<std::string_view>& words) {
   for (const char* option : kQuietTexts) {
     if (SameWordIgnoringCase(name, option)) return;
   }
-  if (SameWordIgnoringCase(name, "UCI_LimitStrength")) {
-    bool limit = false;
-    SetCheckOption("UCI_LimitStrength", value, limit);
-    if (limit) UciSendInfoString("UCI_LimitStrength: the engine always plays at its full strength");
-    return;
-  }
-  if (SameWordIgnoringCase(name, "UCI_Elo")) return;  // it would matter only with UCI_LimitStrength
-  static const char* const kValued[] = {"Hash", "Ponder", "OwnBook", "MultiPV", "Move Overhead", "Threads",
-                                        "UCI_Chess960", "UCI_ShowWDL", "SyzygyPath", "SyzygyProbeDepth",
-                                        "Syzygy50MoveRule", "SyzygyProbeLimit", "Evaluation", "EvalFile"};
+  static const char* const kValued[] = {"Hash",           "Ponder",           "OwnBook",          "MultiPV",
+                                        "Move Overhead",  "Threads",          "UCI_Chess960",     "UCI_ShowWDL",
+                                        "SyzygyPath",     "SyzygyProbeDepth", "Syzygy50MoveRule", "SyzygyProbeLimit",
+                                        "Evaluation",     "EvalFile",         "UCI_LimitStrength", "UCI_Elo"};
   const char* known = nullptr;
   for (const char* option : kValued) {
     if (SameWordIgnoringCase(name, option)) known = option;
@@ -230,6 +240,12 @@ void SetUciOption(const std::vector<std::string_view>& words) {
     SetSpinOption(known, value, 1, kMaxMultiPV, gUciMultiPV);
   } else if (option == "Threads") {
     SetThreadsOption(value);
+    SayLimitedStrengthThreads();
+  } else if (option == "UCI_LimitStrength") {
+    SetCheckOption(known, value, gUciLimitStrength);
+    SayLimitedStrengthThreads();
+  } else if (option == "UCI_Elo") {
+    SetSpinOption(known, value, kMinUciElo, kMaxUciElo, gUciElo);
   } else if (option == "UCI_Chess960") {
     SetCheckOption(known, value, gUciChess960);
     WriteCastlingKingTakesRook(gUciChess960);

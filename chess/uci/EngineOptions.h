@@ -21,10 +21,13 @@
 //   UCI_AnalyseMode check, default false: announced, and changes nothing
 //   UCI_ShowWDL   check, default false: every score line adds "wdl W D L",
 //                 the per-mille chances behind the score (WdlModel.h)
+//   UCI_LimitStrength check, default false: play at the strength of UCI_Elo,
+//                 on one thread (LimitedStrength.h)
+//   UCI_Elo       spin kMinUciElo-kMaxUciElo, default kDefaultUciElo: counts
+//                 only while UCI_LimitStrength is on
 // The protocol's other options are accepted without a reply where they
 // change nothing: UCI_ShowCurrLine and UCI_ShowRefutations (check values),
-// UCI_Opponent, UCI_EngineAbout, UCI_SetPositionValue and UCI_Elo (any value)
-// and UCI_LimitStrength false (true is answered: the engine has no weaker play).
+// UCI_Opponent, UCI_EngineAbout and UCI_SetPositionValue (any value).
 //   SyzygyPath, SyzygyProbeDepth, Syzygy50MoveRule, SyzygyProbeLimit: the
 //                 endgame tables (EngineTablebases.h)
 //   Evaluation    combo network | classic, default classic: the static

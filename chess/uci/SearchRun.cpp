@@ -1,5 +1,6 @@
 #include "SearchRun.h"
 
+#include <algorithm>
 #include <string>
 
 #include "Book.h"
@@ -9,6 +10,7 @@
 #include "GamePosition.h"
 #include "HelperThreads.h"
 #include "Legal.h"
+#include "LimitedStrength.h"
 #include "MakeMove.h"
 #include "MoveGen.h"
 #include "NextMoves.h"
@@ -35,6 +37,8 @@ struct SearchRunState {
   bool hasTableScore;        // the root is in the tables: lines show tableScore unless they prove a mate
   int tableScore;
   bool pondering;            // a ponder search that has had no ponderhit yet
+  bool limited;              // UCI_LimitStrength: a visit budget and a choice among lines
+  StrengthLevel level;
   struct {
     int depth;  // 0: no iteration has given a line yet
     int score;
@@ -59,6 +63,11 @@ int64_t MillisecondsSince(MonotonicTime start) {
   MonotonicTime now = MonotonicNow();
   return now > start ? static_cast<int64_t>((now - start) / 1000000) : 0;
 }
+
+// Root lines searched: a limited search keeps a few to choose among, and
+// shows them all when MultiPV asks for several, only the best otherwise.
+int SearchedLines() { return sRun.limited ? std::max(gUciMultiPV, kLimitedLines) : gUciMultiPV; }
+int ShownLines() { return sRun.limited && gUciMultiPV == 1 ? 1 : SearchedLines(); }
 
 // The soft limit as the search stands: a move time is used to the full.
 int32_t SoftLimitNow() { return sRun.plan.fixedTime ? sRun.plan.softMs : CurrentSoftLimit(sRun.trend); }
@@ -120,7 +129,7 @@ void SendSearchLine(int depth, int score, ScoreBound bound, const PrincipalVaria
 // before left them, after the finished ones: the GUI keeps a full set.
 void SendIterationLines(int depth, int score, const PrincipalVariation& pv) {
   const SearchProgress& progress = sMain.progress;
-  if (progress.lineCount <= 1) {
+  if (progress.lineCount <= 1 || ShownLines() <= 1) {
     SendSearchLine(depth, score, ScoreBound::Exact, pv, 0);
     return;
   }
@@ -140,7 +149,7 @@ bool MateFound(int score) {
 // once more, with the nodes and the time of the whole search.
 void SendLastLinesAgain() {
   const SearchProgress& progress = sMain.progress;
-  if (progress.lineCount > 1) {
+  if (progress.lineCount > 1 && ShownLines() > 1) {
     for (int k = 0; k < progress.lineCount; ++k) {
       const RootLine& line = progress.lines[k];
       SendSearchLine(line.depth, line.score, ScoreBound::Exact, line.pv, k + 1, true);
@@ -178,13 +187,13 @@ void OnRootBound(int depth, int score, bool lower, const PrincipalVariation& lin
   // The tables already give the exact value: a window's bound says nothing new.
   if (ReportedScore(score, sRun.hasTableScore, sRun.tableScore) != score) return;
   SendSearchLine(depth, score, lower ? ScoreBound::Lower : ScoreBound::Upper, line,
-                 sMain.progress.lineCount > 1 ? sMain.progress.currentLine + 1 : 0);
+                 sMain.progress.lineCount > 1 && ShownLines() > 1 ? sMain.progress.currentLine + 1 : 0);
 }
 
 // The preliminary ordering, reported as depth 1: the first moves and their
 // depth-1 scores. A move whose search was cut short scored nothing.
 void SendPreliminaryLines(int count, const Move* moves, const int64_t* scores) {
-  const int lines = gUciMultiPV < count ? gUciMultiPV : count;
+  const int lines = ShownLines() < count ? ShownLines() : count;
   for (int k = 0; k < lines; ++k) {
     if (scores[k] == -kInfinityScore) break;
     PrincipalVariation pv;
@@ -210,9 +219,39 @@ int KeepRootMoves(Move* moves, int64_t* scores, int count, const std::vector<Mov
   return kept;
 }
 
+// A limited search plays the line its level chooses among the deepening's
+// lines, or among the preliminary ordering's when the budget ended before
+// the deepening began; a line other than the best is named and sent.
+void ChooseLimitedMove(const GameBoard& board, bool deepened, const Move* moves, const int64_t* scores, int count,
+                       PrincipalVariation& pv) {
+  RootLine preliminary[kMaxRootLines];
+  const RootLine* lines = sMain.progress.lines;
+  int lineCount = deepened ? sMain.progress.lineCount : 0;
+  if (lineCount < 2) {
+    lines = preliminary;
+    lineCount = 0;
+    for (int k = 0; k < count && k < SearchedLines() && k < kMaxRootLines; ++k) {
+      if (scores[k] == -kInfinityScore) break;  // cut short: scored nothing
+      preliminary[lineCount].score = static_cast<int>(scores[k]);
+      preliminary[lineCount].depth = 1;
+      preliminary[lineCount].pv.count = 1;
+      preliminary[lineCount].pv.moves[0] = moves[k];
+      ++lineCount;
+    }
+  }
+  // The quiescence checks run on past the spent budget.
+  SetVisitBudget(sMain, 0);
+  const int chosen = ChooseLimitedLine(sMain, board, lines, lineCount, sRun.level);
+  if (chosen == 0) return;
+  pv = lines[chosen].pv;
+  UciSendInfoString("UCI_LimitStrength: plays line " + std::to_string(chosen + 1) + " of " +
+                    std::to_string(lineCount) + ", " + MoveToLAN(pv.moves[0]));
+  if (ShownLines() <= 1) SendSearchLine(lines[chosen].depth, lines[chosen].score, ScoreBound::Exact, pv, 0, true);
+}
+
 // The search proper: the preliminary ordering, then the deepening, with the
 // helpers (if any) deepening the same root moves beside the main thread
-// until its own deepening ends.
+// until its own deepening ends; a limited search stays on the main thread.
 void SearchRootMoves(const GameBoard& board, int legalCount, const std::vector<Move>& only,
                      PrincipalVariation& pv) {
   Move moves[kMaxMoves];
@@ -225,20 +264,33 @@ void SearchRootMoves(const GameBoard& board, int legalCount, const std::vector<M
   count = RankRootMovesByTables(board, moves, scores, count, sRun.hasTableScore, sRun.tableScore);
   pv.count = 1;
   pv.moves[0] = moves[0];
+  // A limited search's budget starts after the ordering, so that every level
+  // at least sees what each move leaves en prise; a go nodes may ask for less.
+  if (sRun.limited) {
+    const uint64_t budget = SearchVisits() + sRun.level.visits;
+    if (sRun.plan.maxNodes == 0 || sRun.plan.maxNodes > budget) {
+      sRun.plan.maxNodes = budget;
+      SetVisitBudget(sMain, sRun.startVisits + budget);
+    }
+  }
   SendPreliminaryLines(count, moves, scores);
   sMain.progress.selDepth = 0;
   int maxDepth = sRun.plan.maxDepth;
-  if (maxDepth <= 1 || SearchAborted() || SearchShouldEnd() || MateFound(static_cast<int>(scores[0]))) return;
-  // A forced move needs no deep search (but one move asked for with searchmoves does).
-  if (legalCount == 1 && maxDepth > 5) maxDepth = 5;
-  const int hardMs = sRun.pondering ? kUnlimitedMs : sRun.plan.hardMs;
-  const uint64_t visitLimit = sRun.plan.maxNodes != 0 ? sRun.startVisits + sRun.plan.maxNodes : 0;
-  StartHelperSearches(board, moves, scores, count, visitLimit);
-  DeepenRootMoves(sMain, board, count, moves, scores, maxDepth, gUciMultiPV, kUnlimitedMs, hardMs, hardMs,
-                  pv);
-  const bool cutShort = SearchAborted();
-  StopHelperSearches();
-  if (cutShort && SearchVisits() != sRun.lastSentVisits) SendLastLinesAgain();
+  const bool deepen =
+      !(maxDepth <= 1 || SearchAborted() || SearchShouldEnd() || MateFound(static_cast<int>(scores[0])));
+  if (deepen) {
+    // A forced move needs no deep search (but one move asked for with searchmoves does).
+    if (legalCount == 1 && maxDepth > 5) maxDepth = 5;
+    const int hardMs = sRun.pondering ? kUnlimitedMs : sRun.plan.hardMs;
+    const uint64_t visitLimit = sRun.plan.maxNodes != 0 ? sRun.startVisits + sRun.plan.maxNodes : 0;
+    if (!sRun.limited) StartHelperSearches(board, moves, scores, count, visitLimit);
+    DeepenRootMoves(sMain, board, count, moves, scores, maxDepth, SearchedLines(), kUnlimitedMs, hardMs, hardMs,
+                    pv);
+    const bool cutShort = SearchAborted();
+    if (!sRun.limited) StopHelperSearches();
+    if (cutShort && SearchVisits() != sRun.lastSentVisits) SendLastLinesAgain();
+  }
+  if (sRun.limited) ChooseLimitedMove(board, deepen, moves, scores, count, pv);
 }
 
 // "go infinite" and its kind answer only after "stop", even when the search
@@ -357,6 +409,8 @@ void RunGoCommand(const std::vector<std::string_view>& words, MonotonicTime arri
   const GameBoard& board = UciCurrentPosition();
   const std::vector<Move> only = ResolveSearchMoves(board, go.searchMoves);
   const SearchPlan plan = PlanSearch(go, board.side[0].colour, gUciOwnBook, gUciMoveOverheadMs);
+  sRun.limited = gUciLimitStrength;
+  if (sRun.limited) sRun.level = LevelForElo(gUciElo);
   if (plan.fallback) UciSendInfoString("no limit this side can use; searching 1 s");
   if (gUciDebug) SendPlan(plan);
 

@@ -275,6 +275,8 @@ TEST_F(UciSession, IdentifiesItselfWithItsOptions) {
       "option name UCI_AnalyseMode type check default false",
       "option name UCI_Chess960 type check default false",
       "option name UCI_ShowWDL type check default false",
+      "option name UCI_LimitStrength type check default false",
+      "option name UCI_Elo type spin default 1600 min 1350 max 2200",
       "option name SyzygyPath type string default <empty>",
       "option name SyzygyProbeDepth type spin default 1 min 1 max 100",
       "option name Syzygy50MoveRule type check default true",
@@ -375,7 +377,8 @@ TEST_F(UciSession, ExplainsUnknownAndMalformedCommands) {
                              "go perft 2 depth 3",
                              "setoption name Colour value red",
                              "setoption name UCI_AnalyseMode value maybe",
-                             "setoption name UCI_LimitStrength value true",
+                             "setoption name UCI_LimitStrength value maybe",
+                             "setoption name UCI_Elo value 1349",
                              "setoption Hash 16",
                              "setoption name MultiPV value 0",
                              "setoption name MultiPV value 33",
@@ -1502,15 +1505,59 @@ TEST_F(UciSession, TakesTheProtocolsOwnOptionsSilently) {
        "setoption name UCI_EngineAbout value anything at all\n"
        "setoption name UCI_ShowCurrLine value false\n"
        "setoption name UCI_ShowRefutations value true\n"
-       "setoption name UCI_LimitStrength value false\n"
-       "setoption name UCI_Elo value 1500\n"
        "setoption name uci_analysemode value false\n");
   EXPECT_TRUE(Sync().empty());
-  Send("setoption name UCI_LimitStrength value true\n");
-  EXPECT_EQ(Sync(), std::vector<std::string>{"info string UCI_LimitStrength: the engine always plays at its full strength"});
   Send("setoption name UCI_AnalyseMode value maybe\n");
   EXPECT_EQ(Sync(), std::vector<std::string>{"info string UCI_AnalyseMode must be true or false, not maybe; it stays false"});
   // Searching goes on as before.
   Send("setoption name OwnBook value false\nposition startpos\n");
   EXPECT_FALSE(IterationLines(Go("go depth 3")).empty());
+}
+
+// UCI_Elo counts only with UCI_LimitStrength on, and then the engine plays
+// legal moves on a small budget of visits, on one thread, fast.
+TEST_F(UciSession, LimitStrengthPlaysAtUciEloWhichAloneChangesNothing) {
+  Send("setoption name OwnBook value false\nucinewgame\nposition startpos moves d2d4 g8f6 c2c4\n");
+  const std::vector<std::string> full = Go("go depth 6");
+  Send("setoption name UCI_Elo value 1350\nucinewgame\nposition startpos moves d2d4 g8f6 c2c4\n");
+  EXPECT_TRUE(Sync().empty());
+  const std::vector<std::string> withElo = Go("go depth 6");
+  ASSERT_FALSE(SearchLines(full).empty());
+  EXPECT_EQ(SearchLines(withElo).back().nodes, SearchLines(full).back().nodes);
+  EXPECT_EQ(BestMove(withElo), BestMove(full));
+  // Out of the range: refused, and the value stays.
+  Send("setoption name UCI_Elo value 1000\nsetoption name UCI_Elo value 2201\nsetoption name UCI_Elo value strong\n");
+  EXPECT_EQ(Sync(), (std::vector<std::string>{
+                        "info string UCI_Elo must be a number from 1350 to 2200, not 1000; it stays 1350",
+                        "info string UCI_Elo must be a number from 1350 to 2200, not 2201; it stays 1350",
+                        "info string UCI_Elo must be a number from 1350 to 2200, not strong; it stays 1350"}));
+  // On several threads it says that it stays on one.
+  Send("setoption name Threads value 4\nsetoption name UCI_LimitStrength value true\n");
+  EXPECT_EQ(Sync(), std::vector<std::string>{"info string UCI_LimitStrength: searching on one thread of 4 while it is on"});
+  // A game's worth of moves at the lowest level: legal, each on a few thousand visits at most, and
+  // quick under a long clock.
+  std::string moves = "";
+  for (int ply = 0; ply < 16; ++ply) {
+    Send("position startpos" + (moves.empty() ? std::string() : " moves" + moves) + "\n");
+    Report report = Describe();
+    std::vector<std::string> lines = Go("go wtime 600000 btime 600000 winc 1000 binc 1000");
+    std::vector<SearchLine> info = SearchLines(lines);
+    ASSERT_FALSE(info.empty()) << moves;
+    EXPECT_LT(info.back().time, 2000) << moves;
+    EXPECT_LT(info.back().nodes, 8000) << moves;
+    for (const SearchLine& line : info) EXPECT_EQ(line.multiPV, 0) << moves;
+    const std::string best = BestMove(lines);
+    ASSERT_TRUE(Contains(report.legal, best)) << moves << " " << best;
+    moves += " " + best;
+  }
+  // MultiPV shows the lines it chooses among: at least four.
+  Send("setoption name MultiPV value 2\nposition startpos moves e2e4\n");
+  std::vector<SearchLine> info = SearchLines(Go("go wtime 600000 btime 600000"));
+  int most = 0;
+  for (const SearchLine& line : info) most = std::max(most, line.multiPV);
+  EXPECT_EQ(most, 4);
+  // Off again, the search is the full one.
+  Send("setoption name MultiPV value 1\nsetoption name Threads value 1\nsetoption name UCI_LimitStrength value false\n"
+       "ucinewgame\nposition startpos moves d2d4 g8f6 c2c4\n");
+  EXPECT_EQ(SearchLines(Go("go depth 6")).back().nodes, SearchLines(full).back().nodes);
 }

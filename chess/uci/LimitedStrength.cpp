@@ -1,0 +1,76 @@
+#include "LimitedStrength.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Clock.h"
+#include "MakeMove.h"
+#include "Quiescence.h"
+
+bool gUciLimitStrength = false;
+int gUciElo = kDefaultUciElo;
+
+namespace {
+
+// The budget doubles every kEloPerDoubling from kVisitsAtMin at the bottom of the range.
+constexpr double kVisitsAtMin = 40.0;
+constexpr double kEloPerDoubling = 110.0;
+// Chance and tolerance from the bottom of the range to its top, straight between.
+constexpr int kChanceAtMin = 450;
+constexpr int kChanceAtMax = 60;
+constexpr int kToleranceAtMin = 160;
+constexpr int kToleranceAtMax = 25;
+
+uint64_t sRandomState = 0;  // 0: not seeded yet
+
+uint64_t NextRandom() {
+  if (sRandomState == 0) sRandomState = MonotonicNow() | 1;
+  // splitmix64: every seed gives its own sequence.
+  uint64_t z = (sRandomState += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+// The move's score for the side to move of `root`: the reply's quiescence
+// search, so that a man the move leaves en prise is counted as lost.
+int QuiescenceScoreAfter(SearchThread& thread, const GameBoard& root, Move move) {
+  GameBoard child;
+  if (!MakeChild(root, move, child)) return -kInfinityScore;
+  return -QuiescenceSearch(thread, child, kQuiescenceBudget, -kInfinityScore, kInfinityScore, 1);
+}
+
+}  // namespace
+
+StrengthLevel LevelForElo(int elo) {
+  const int clamped = std::clamp(elo, kMinUciElo, kMaxUciElo);
+  const double above = clamped - kMinUciElo;
+  const double share = above / (kMaxUciElo - kMinUciElo);
+  StrengthLevel level;
+  level.visits = static_cast<uint64_t>(kVisitsAtMin * std::exp2(above / kEloPerDoubling) + 0.5);
+  level.chancePermille = static_cast<int>(kChanceAtMin + (kChanceAtMax - kChanceAtMin) * share + 0.5);
+  level.toleranceCp = static_cast<int>(kToleranceAtMin + (kToleranceAtMax - kToleranceAtMin) * share + 0.5);
+  return level;
+}
+
+void SeedLimitedStrength(uint64_t seed) { sRandomState = seed | 1; }
+
+int ChooseLimitedLine(SearchThread& thread, const GameBoard& root, const RootLine* lines, int count,
+                      const StrengthLevel& level) {
+  if (count <= 1 || lines[0].pv.count == 0) return 0;
+  // The dice are thrown every move, so that each move's choice stands on its own.
+  const bool tempted = static_cast<int>(NextRandom() % 1000) < level.chancePermille;
+  const uint64_t pick = NextRandom();
+  const int best = lines[0].score;
+  if (!tempted || best > kMateBound || best < -kMateBound) return 0;
+  const int bestQuiet = QuiescenceScoreAfter(thread, root, lines[0].pv.moves[0]);
+  int passing[kMaxRootLines];
+  int passed = 0;
+  for (int k = 1; k < count && k < kMaxRootLines; ++k) {
+    const RootLine& line = lines[k];
+    if (line.pv.count == 0 || line.score < best - level.toleranceCp) continue;
+    if (QuiescenceScoreAfter(thread, root, line.pv.moves[0]) < bestQuiet - level.toleranceCp) continue;
+    passing[passed++] = k;
+  }
+  return passed == 0 ? 0 : passing[pick % passed];
+}
