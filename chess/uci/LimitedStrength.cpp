@@ -55,14 +55,16 @@ StrengthLevel LevelForElo(int elo) {
 
 void SeedLimitedStrength(uint64_t seed) { sRandomState = seed | 1; }
 
+bool TemptedThisMove(const StrengthLevel& level) {
+  return static_cast<int>(NextRandom() % 1000) < level.chancePermille;
+}
+
 int ChooseLimitedLine(SearchThread& thread, const GameBoard& root, const RootLine* lines, int count,
                       const StrengthLevel& level) {
-  if (count <= 1 || lines[0].pv.count == 0) return 0;
-  // The dice are thrown every move, so that each move's choice stands on its own.
-  const bool tempted = static_cast<int>(NextRandom() % 1000) < level.chancePermille;
   const uint64_t pick = NextRandom();
+  if (count <= 1 || lines[0].pv.count == 0) return 0;
   const int best = lines[0].score;
-  if (!tempted || best > kMateBound || best < -kMateBound) return 0;
+  if (best > kMateBound || best < -kMateBound) return 0;
   const int bestQuiet = QuiescenceScoreAfter(thread, root, lines[0].pv.moves[0]);
   int passing[kMaxRootLines];
   int passed = 0;

@@ -38,6 +38,7 @@ struct SearchRunState {
   int tableScore;
   bool pondering;            // a ponder search that has had no ponderhit yet
   bool limited;              // UCI_LimitStrength: a visit budget and a choice among lines
+  bool tempted;              // a limited move that searches several lines to choose among
   StrengthLevel level;
   struct {
     int depth;  // 0: no iteration has given a line yet
@@ -64,9 +65,9 @@ int64_t MillisecondsSince(MonotonicTime start) {
   return now > start ? static_cast<int64_t>((now - start) / 1000000) : 0;
 }
 
-// Root lines searched: a limited search keeps a few to choose among, and
-// shows them all when MultiPV asks for several, only the best otherwise.
-int SearchedLines() { return sRun.limited ? std::max(gUciMultiPV, kLimitedLines) : gUciMultiPV; }
+// Root lines searched: a tempted limited move keeps a few to choose among,
+// and shows them all when MultiPV asks for several, only the best otherwise.
+int SearchedLines() { return sRun.tempted ? std::max(gUciMultiPV, kLimitedLines) : gUciMultiPV; }
 int ShownLines() { return sRun.limited && gUciMultiPV == 1 ? 1 : SearchedLines(); }
 
 // The soft limit as the search stands: a move time is used to the full.
@@ -290,7 +291,7 @@ void SearchRootMoves(const GameBoard& board, int legalCount, const std::vector<M
     if (!sRun.limited) StopHelperSearches();
     if (cutShort && SearchVisits() != sRun.lastSentVisits) SendLastLinesAgain();
   }
-  if (sRun.limited) ChooseLimitedMove(board, deepen, moves, scores, count, pv);
+  if (sRun.tempted) ChooseLimitedMove(board, deepen, moves, scores, count, pv);
 }
 
 // "go infinite" and its kind answer only after "stop", even when the search
@@ -411,6 +412,7 @@ void RunGoCommand(const std::vector<std::string_view>& words, MonotonicTime arri
   const SearchPlan plan = PlanSearch(go, board.side[0].colour, gUciOwnBook, gUciMoveOverheadMs);
   sRun.limited = gUciLimitStrength;
   if (sRun.limited) sRun.level = LevelForElo(gUciElo);
+  sRun.tempted = sRun.limited && TemptedThisMove(sRun.level);
   if (plan.fallback) UciSendInfoString("no limit this side can use; searching 1 s");
   if (gUciDebug) SendPlan(plan);
 

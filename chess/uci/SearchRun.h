@@ -13,10 +13,11 @@
 // deepening; what they find reaches it through the shared table.
 //
 // With UCI_LimitStrength on, the search runs on the main thread alone with
-// the level's budget of visits from the end of the preliminary ordering on,
-// keeps at least kLimitedLines lines (shown only when MultiPV is above 1),
-// and plays the line the level chooses (LimitedStrength.h); a line other
-// than the best is named in an info string and, with MultiPV 1, sent last.
+// the level's budget of visits from the end of the preliminary ordering on;
+// a tempted move keeps at least kLimitedLines lines (shown only when MultiPV
+// is above 1) and plays the line the level chooses (LimitedStrength.h); a
+// line other than the best is named in an info string and, with MultiPV 1,
+// sent last.
 #pragma once
 
 #include <cstdint>

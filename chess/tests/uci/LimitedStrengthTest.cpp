@@ -50,13 +50,14 @@ int SearchLines(const GameBoard& board, int depth) {
   return thread.progress.lineCount;
 }
 
-// The moves chosen over kSeeds seeds, by their text, from lines already searched.
+// The moves played over kSeeds seeds, by their text, from lines already
+// searched: the best unless the move is a tempted one.
 std::map<std::string, int> Choices(const GameBoard& board, const RootLine* lines, int count, int elo) {
   std::map<std::string, int> chosen;
   const StrengthLevel level = LevelForElo(elo);
   for (uint64_t seed = 1; seed <= kSeeds; ++seed) {
     SeedLimitedStrength(seed);
-    const int k = ChooseLimitedLine(gMainSearchThread, board, lines, count, level);
+    const int k = TemptedThisMove(level) ? ChooseLimitedLine(gMainSearchThread, board, lines, count, level) : 0;
     EXPECT_GE(k, 0);
     EXPECT_LT(k, count);
     ++chosen[MoveToLAN(lines[k].pv.moves[0])];

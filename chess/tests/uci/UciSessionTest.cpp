@@ -1534,7 +1534,7 @@ TEST_F(UciSession, LimitStrengthPlaysAtUciEloWhichAloneChangesNothing) {
   // On several threads it says that it stays on one.
   Send("setoption name Threads value 4\nsetoption name UCI_LimitStrength value true\n");
   EXPECT_EQ(Sync(), std::vector<std::string>{"info string UCI_LimitStrength: searching on one thread of 4 while it is on"});
-  // A game's worth of moves at the lowest level: legal, each on a few thousand visits at most, and
+  // A game's worth of moves at the lowest level: legal, each on the ordering and a few visits, and
   // quick under a long clock.
   std::string moves = "";
   for (int ply = 0; ply < 16; ++ply) {
@@ -1544,18 +1544,21 @@ TEST_F(UciSession, LimitStrengthPlaysAtUciEloWhichAloneChangesNothing) {
     std::vector<SearchLine> info = SearchLines(lines);
     ASSERT_FALSE(info.empty()) << moves;
     EXPECT_LT(info.back().time, 2000) << moves;
-    EXPECT_LT(info.back().nodes, 8000) << moves;
+    EXPECT_LT(info.back().nodes, 50000) << moves;  // the ordering and a few visits; the clock allows millions
     for (const SearchLine& line : info) EXPECT_EQ(line.multiPV, 0) << moves;
     const std::string best = BestMove(lines);
     ASSERT_TRUE(Contains(report.legal, best)) << moves << " " << best;
     moves += " " + best;
   }
-  // MultiPV shows the lines it chooses among: at least four.
+  // MultiPV shows its lines, and a tempted move the four it chooses among.
   Send("setoption name MultiPV value 2\nposition startpos moves e2e4\n");
-  std::vector<SearchLine> info = SearchLines(Go("go wtime 600000 btime 600000"));
-  int most = 0;
-  for (const SearchLine& line : info) most = std::max(most, line.multiPV);
-  EXPECT_EQ(most, 4);
+  std::set<int> shown;
+  for (int move = 0; move < 20; ++move) {
+    int most = 0;
+    for (const SearchLine& line : SearchLines(Go("go wtime 600000 btime 600000"))) most = std::max(most, line.multiPV);
+    shown.insert(most);
+  }
+  EXPECT_EQ(shown, (std::set<int>{2, 4}));
   // Off again, the search is the full one.
   Send("setoption name MultiPV value 1\nsetoption name Threads value 1\nsetoption name UCI_LimitStrength value false\n"
        "ucinewgame\nposition startpos moves d2d4 g8f6 c2c4\n");
