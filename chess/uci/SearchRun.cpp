@@ -117,7 +117,8 @@ void SendSearchLine(int depth, int score, ScoreBound bound, const PrincipalVaria
                   HashfullPermille(),
                   text,
                   gUciShowWdl,
-                  WdlFromScore(gClassicWdl, shown, sRun.root->fullMoveNumber)};
+                  WdlFromScore(gEvaluationMode == EvaluationNetwork ? gNetworkWdl : gClassicWdl, shown,
+                               sRun.root->fullMoveNumber)};
   if (TablebasesInUse()) info.tbHits = static_cast<int64_t>(AllTablebaseHits() - sRun.startTbHits);
   UciSendLine(SearchInfoLine(info));
   sRun.lastSentVisits = info.nodes;

@@ -7,10 +7,12 @@
 struct WdlModel {
   double a[4];  // the score at which a win is as likely as not, a cubic in the move number
   double b[4];  // how quickly the odds turn with the score, a cubic in the move number
+  int lastMove;  // beyond it the odds stay as they are there: the data thins out and the cubics run away
 };
 
-// The classic evaluation's model.
+// The classic evaluation's model, and the network's.
 extern const WdlModel gClassicWdl;
+extern const WdlModel gNetworkWdl;
 
 struct WinDrawLoss {
   int win;   // per mille, side to move's view; the three add up to 1000

@@ -108,32 +108,36 @@ TEST(ProtocolOutput, WritesSearchLinesInTheFieldOrder) {
 // other, the same lead draws more often late in a game, and a proved mate is
 // certain.
 TEST(WdlModel, ChancesFollowTheScoreAndTheMoveNumber) {
-  for (int move : {1, 10, 30, 60, 100, 300}) {
-    WinDrawLoss previous = WdlFromScore(gClassicWdl, -2000, move);
-    for (int score = -2000; score <= 2000; score += 25) {
-      const WinDrawLoss wdl = WdlFromScore(gClassicWdl, score, move);
-      const WinDrawLoss mirrored = WdlFromScore(gClassicWdl, -score, move);
-      EXPECT_EQ(wdl.win + wdl.draw + wdl.loss, 1000) << score << " at move " << move;
-      EXPECT_GE(wdl.draw, 0);
-      EXPECT_EQ(wdl.win, mirrored.loss) << score << " at move " << move;
-      EXPECT_GE(wdl.win, previous.win) << score << " at move " << move;
-      EXPECT_LE(wdl.loss, previous.loss) << score << " at move " << move;
-      previous = wdl;
+  for (const WdlModel* model : {&gClassicWdl, &gNetworkWdl}) {
+    for (int move : {1, 10, 30, 60, 100, 300}) {
+      WinDrawLoss previous = WdlFromScore(*model, -2000, move);
+      for (int score = -2000; score <= 2000; score += 25) {
+        const WinDrawLoss wdl = WdlFromScore(*model, score, move);
+        const WinDrawLoss mirrored = WdlFromScore(*model, -score, move);
+        EXPECT_EQ(wdl.win + wdl.draw + wdl.loss, 1000) << score << " at move " << move;
+        EXPECT_GE(wdl.draw, 0);
+        EXPECT_EQ(wdl.win, mirrored.loss) << score << " at move " << move;
+        EXPECT_GE(wdl.win, previous.win) << score << " at move " << move;
+        EXPECT_LE(wdl.loss, previous.loss) << score << " at move " << move;
+        previous = wdl;
+      }
+      EXPECT_GT(WdlFromScore(*model, 2000, move).win, 990);
     }
-    EXPECT_GT(WdlFromScore(gClassicWdl, 2000, move).win, 990);
+    EXPECT_GT(WdlFromScore(*model, 100, 80).draw, WdlFromScore(*model, 100, 20).draw);
+    EXPECT_GT(WdlFromScore(*model, 100, 20).win, WdlFromScore(*model, 100, 80).win);
+    const struct {
+      int score;
+      WinDrawLoss wdl;
+    } mates[] = {{kMateScore - 1, {1000, 0, 0}}, {kMateBound + 1, {1000, 0, 0}}, {-kMateScore + 2, {0, 0, 1000}}};
+    for (const auto& m : mates) {
+      const WinDrawLoss wdl = WdlFromScore(*model, m.score, 40);
+      EXPECT_EQ(wdl.win, m.wdl.win) << m.score;
+      EXPECT_EQ(wdl.draw, m.wdl.draw) << m.score;
+      EXPECT_EQ(wdl.loss, m.wdl.loss) << m.score;
+    }
   }
-  EXPECT_GT(WdlFromScore(gClassicWdl, 100, 80).draw, WdlFromScore(gClassicWdl, 100, 20).draw);
-  EXPECT_GT(WdlFromScore(gClassicWdl, 100, 20).win, WdlFromScore(gClassicWdl, 100, 80).win);
-  const struct {
-    int score;
-    WinDrawLoss wdl;
-  } mates[] = {{kMateScore - 1, {1000, 0, 0}}, {kMateBound + 1, {1000, 0, 0}}, {-kMateScore + 2, {0, 0, 1000}}};
-  for (const auto& m : mates) {
-    const WinDrawLoss wdl = WdlFromScore(gClassicWdl, m.score, 40);
-    EXPECT_EQ(wdl.win, m.wdl.win) << m.score;
-    EXPECT_EQ(wdl.draw, m.wdl.draw) << m.score;
-    EXPECT_EQ(wdl.loss, m.wdl.loss) << m.score;
-  }
+  // Each evaluation has its own: the network's leads convert less often late in a game.
+  EXPECT_LT(WdlFromScore(gNetworkWdl, 100, 60).win, WdlFromScore(gClassicWdl, 100, 60).win);
 }
 
 TEST(CommandInput, SplitsWordsAndNumbers) {
