@@ -12,14 +12,24 @@ int gUciElo = kDefaultUciElo;
 
 namespace {
 
-// The budget doubles every kEloPerDoubling from kVisitsAtMin at the bottom of the range.
-constexpr double kVisitsAtMin = 40.0;
-constexpr double kEloPerDoubling = 110.0;
-// Chance and tolerance from the bottom of the range to its top, straight between.
-constexpr int kChanceAtMin = 450;
-constexpr int kChanceAtMax = 60;
-constexpr int kToleranceAtMin = 160;
-constexpr int kToleranceAtMax = 25;
+// The calibrated levels (README): at each of these Elo values the engine
+// scored about half against a rated opponent of that Elo. Between two rows
+// the visits grow geometrically and the chance and tolerance fall straight.
+struct LevelRow {
+  int elo;
+  double visits;
+  int chancePermille;
+  int toleranceCp;
+};
+constexpr LevelRow kLevels[] = {
+    {1350, 1, 450, 170},
+    {1500, 50, 300, 120},
+    {1700, 2000, 120, 50},
+    {1900, 40000, 60, 30},
+    {2100, 250000, 40, 20},
+};
+constexpr int kLevelRows = sizeof(kLevels) / sizeof(kLevels[0]);
+static_assert(kLevels[0].elo == kMinUciElo && kLevels[kLevelRows - 1].elo == kMaxUciElo, "the rows span the range");
 
 uint64_t sRandomState = 0;  // 0: not seeded yet
 
@@ -44,12 +54,16 @@ int QuiescenceScoreAfter(SearchThread& thread, const GameBoard& root, Move move)
 
 StrengthLevel LevelForElo(int elo) {
   const int clamped = std::clamp(elo, kMinUciElo, kMaxUciElo);
-  const double above = clamped - kMinUciElo;
-  const double share = above / (kMaxUciElo - kMinUciElo);
+  int row = 0;
+  while (row + 2 < kLevelRows && kLevels[row + 1].elo <= clamped) ++row;
+  const LevelRow& low = kLevels[row];
+  const LevelRow& high = kLevels[row + 1];
+  const double share = static_cast<double>(clamped - low.elo) / (high.elo - low.elo);
   StrengthLevel level;
-  level.visits = static_cast<uint64_t>(kVisitsAtMin * std::exp2(above / kEloPerDoubling) + 0.5);
-  level.chancePermille = static_cast<int>(kChanceAtMin + (kChanceAtMax - kChanceAtMin) * share + 0.5);
-  level.toleranceCp = static_cast<int>(kToleranceAtMin + (kToleranceAtMax - kToleranceAtMin) * share + 0.5);
+  level.visits = static_cast<uint64_t>(low.visits * std::pow(high.visits / low.visits, share) + 0.5);
+  level.chancePermille =
+      static_cast<int>(std::lround(low.chancePermille + (high.chancePermille - low.chancePermille) * share));
+  level.toleranceCp = static_cast<int>(std::lround(low.toleranceCp + (high.toleranceCp - low.toleranceCp) * share));
   return level;
 }
 

@@ -23,7 +23,7 @@ struct SearchThread;
 
 // The range the calibration against a rated opponent covers (README).
 constexpr int kMinUciElo = 1350;
-constexpr int kMaxUciElo = 2200;
+constexpr int kMaxUciElo = 2100;
 constexpr int kDefaultUciElo = 1600;
 // Root lines a limited search keeps to choose among (more when MultiPV asks for more).
 constexpr int kLimitedLines = 4;

@@ -276,7 +276,7 @@ TEST_F(UciSession, IdentifiesItselfWithItsOptions) {
       "option name UCI_Chess960 type check default false",
       "option name UCI_ShowWDL type check default false",
       "option name UCI_LimitStrength type check default false",
-      "option name UCI_Elo type spin default 1600 min 1350 max 2200",
+      "option name UCI_Elo type spin default 1600 min 1350 max 2100",
       "option name SyzygyPath type string default <empty>",
       "option name SyzygyProbeDepth type spin default 1 min 1 max 100",
       "option name Syzygy50MoveRule type check default true",
@@ -1526,11 +1526,11 @@ TEST_F(UciSession, LimitStrengthPlaysAtUciEloWhichAloneChangesNothing) {
   EXPECT_EQ(SearchLines(withElo).back().nodes, SearchLines(full).back().nodes);
   EXPECT_EQ(BestMove(withElo), BestMove(full));
   // Out of the range: refused, and the value stays.
-  Send("setoption name UCI_Elo value 1000\nsetoption name UCI_Elo value 2201\nsetoption name UCI_Elo value strong\n");
+  Send("setoption name UCI_Elo value 1000\nsetoption name UCI_Elo value 2101\nsetoption name UCI_Elo value strong\n");
   EXPECT_EQ(Sync(), (std::vector<std::string>{
-                        "info string UCI_Elo must be a number from 1350 to 2200, not 1000; it stays 1350",
-                        "info string UCI_Elo must be a number from 1350 to 2200, not 2201; it stays 1350",
-                        "info string UCI_Elo must be a number from 1350 to 2200, not strong; it stays 1350"}));
+                        "info string UCI_Elo must be a number from 1350 to 2100, not 1000; it stays 1350",
+                        "info string UCI_Elo must be a number from 1350 to 2100, not 2101; it stays 1350",
+                        "info string UCI_Elo must be a number from 1350 to 2100, not strong; it stays 1350"}));
   // On several threads it says that it stays on one.
   Send("setoption name Threads value 4\nsetoption name UCI_LimitStrength value true\n");
   EXPECT_EQ(Sync(), std::vector<std::string>{"info string UCI_LimitStrength: searching on one thread of 4 while it is on"});
