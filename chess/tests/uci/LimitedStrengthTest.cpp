@@ -7,6 +7,7 @@
 #include <string>
 
 #include "CommandInput.h"
+#include "EngineOptions.h"
 #include "GamePosition.h"
 #include "Legal.h"
 #include "LimitedStrength.h"
@@ -14,19 +15,8 @@
 #include "RootSearch.h"
 #include "Search.h"
 #include "SearchThread.h"
-#include "Startup.h"
-#include "TranspositionTable.h"
 
 namespace {
-
-class EngineTables : public ::testing::Environment {
- public:
-  void SetUp() override {
-    InitEngineTables();
-    AllocateTranspositionTable(1);
-  }
-};
-const auto* const kEngineTables = ::testing::AddGlobalTestEnvironment(new EngineTables);
 
 constexpr int kSeeds = 1000;
 
@@ -37,9 +27,9 @@ const GameBoard& Position(const std::string& fen) {
   return UciCurrentPosition();
 }
 
-// The root lines a limited search chooses among, from a search of `depth` on a cleared table.
+// The root lines a limited search chooses among, from a search of `depth` on a fresh table.
 int SearchLines(const GameBoard& board, int depth) {
-  ClearTranspositionTable();
+  EXPECT_TRUE(ResizeTranspositionTable(1));
   Move moves[kMaxMoves];
   int64_t scores[kMaxMoves];
   SearchThread& thread = gMainSearchThread;
