@@ -970,8 +970,11 @@ TEST_F(UciSession, StopDuringPonderAnswersAtOnce) {
 TEST_F(UciSession, APonderSearchThatEndedWaitsForItsPonderhit) {
   Send("setoption name OwnBook value false\nposition startpos moves e2e4\n");
   Send("go ponder depth 4 wtime 60000 btime 60000\n");
-  std::vector<std::string> lines;
-  EXPECT_FALSE(ReadEngineUntil(engine, "bestmove", 3 * kSettleMs, lines));
+  // The last iteration, however busy the machine, and then no bestmove for a while.
+  std::vector<std::string> lines, more;
+  ASSERT_TRUE(ReadEngineUntil(engine, "info depth 4 ", kAnswerMs, lines));
+  EXPECT_FALSE(ReadEngineUntil(engine, "bestmove", 3 * kSettleMs, more));
+  lines.insert(lines.end(), more.begin(), more.end());
   ASSERT_FALSE(IterationLines(lines).empty());
   EXPECT_EQ(IterationLines(lines).back().depth, 4);
   Send("ponderhit\n");
