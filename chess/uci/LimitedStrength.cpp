@@ -22,11 +22,11 @@ struct LevelRow {
   int toleranceCp;
 };
 constexpr LevelRow kLevels[] = {
-    {1350, 1, 450, 170},
-    {1500, 50, 300, 120},
+    {1350, 1, 380, 150},
+    {1500, 300, 250, 100},
     {1700, 2000, 120, 50},
-    {1900, 40000, 60, 30},
-    {2100, 250000, 40, 20},
+    {1900, 30000, 60, 30},
+    {2100, 400000, 40, 20},
 };
 constexpr int kLevelRows = sizeof(kLevels) / sizeof(kLevels[0]);
 static_assert(kLevels[0].elo == kMinUciElo && kLevels[kLevelRows - 1].elo == kMaxUciElo, "the rows span the range");
