@@ -22,7 +22,7 @@ constexpr int kChessBenchDepth = 12;
 constexpr uint64_t kChessBenchNodes = 41017594;
 // The same with the network's evaluation and the network built into the
 // program (quenlark-bench --network); it moves with the built-in network too.
-constexpr uint64_t kChessBenchNetworkNodes = 36629110;
+constexpr uint64_t kChessBenchNetworkNodes = 36951700;
 
 // No limit that a bench search could reach.
 constexpr int kChessBenchUnlimitedMs = 1 << 30;

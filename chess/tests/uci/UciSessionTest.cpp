@@ -1477,8 +1477,8 @@ TEST(UciBench, TheEngineBenchIsTheBenchsOwn) {
     const char* engineArguments;
     const char* benchArguments;
     const char* nodes;
-  } cases[] = {{" bench", " --network", "nodes 36629110"},
-               {" bench network", " --network", "nodes 36629110"},
+  } cases[] = {{" bench", " --network", "nodes 36951700"},
+               {" bench network", " --network", "nodes 36951700"},
                {" bench classic", "", "nodes 41017594"}};
   for (const auto& c : cases) {
     const std::vector<std::string> engine = ProgramLines(std::string(kEngine) + c.engineArguments + depth);
