@@ -27,14 +27,16 @@ ClockLimits LimitsFromClock(int64_t remainingMs, int64_t incrementMs, int64_t mo
   const bool refills = !suddenDeath || increment > 0;
   const int64_t moves = suddenDeath ? kSuddenDeathMoves : toGo;
   // Every move still to play before the control pays the overhead once, less
-  // what its increment gives back: an increment that covers the overhead
-  // leaves only this move's own to keep. A clock that an increment or a new
-  // control refills keeps at most half back for the later moves, but always
-  // this move's own; one that never refills must keep it all, or the
-  // overhead alone flags it.
+  // what its increment gives back. A clock that an increment or a new control
+  // refills keeps at most half back for the later moves, but always the
+  // overhead of this move and of the next one before the control: the
+  // increment comes only after the move, and a move that answers late by up
+  // to an overhead must not flag. One that never refills must keep it all,
+  // or the overhead alone flags it.
   const int64_t drain = std::max<int64_t>(overhead - increment, 0);
   int64_t reserve = refills ? drain * moves : overhead * kSuddenDeathReserveMoves;
-  if (refills) reserve = std::max(std::min(reserve, remaining / 2), std::min(overhead, remaining));
+  const int64_t floor = overhead * std::min<int64_t>(moves, 2);
+  if (refills) reserve = std::max(std::min(reserve, remaining / 2), std::min(floor, remaining));
   const int64_t usable = std::max<int64_t>(remaining - reserve, 1);
   const int64_t soft = usable / moves + increment * 3 / 4;
   // The last move before the control may take most of what is left, any

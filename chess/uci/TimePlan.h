@@ -7,8 +7,8 @@
 // (N = 20 in sudden death):
 //
 //   reserve = (overhead - increment, at least 0) x N,  (overhead x 60, whole,
-//             at most remaining / 2, at least overhead  in sudden death
-//                                                      without increment)
+//             at most remaining / 2, at least          in sudden death
+//             overhead x min(N, 2)                     without increment)
 //   usable  = remaining - reserve                      (at least 1 ms)
 //   soft    = usable / N + 3/4 increment
 //   hard    = min(kHardPerSoft x soft, usable / 4)     (3/4 usable when N = 1;

@@ -262,10 +262,10 @@ TEST(TimePlan, LimitsFromTheClockFollowTheFormula) {
     int32_t soft, hard;
   } cases[] = {
       // Sudden death with increment: what the increment leaves of the overhead kept back for 20 moves
-      // (at most half the clock, at least this move's own), usable / 20 + 3/4 increment; hard 5 x soft,
-      // at most usable / 4.
-      {"wtime 10000 btime 9000 winc 100 binc 100", White, 50, 572, 2487},  // usable 9950: the increment pays
-      {"wtime 10000 btime 9000 winc 100 binc 100", Black, 50, 522, 2237},  // usable 8950
+      // (at most half the clock, at least this move's and the next one's), usable / 20 + 3/4 increment;
+      // hard 5 x soft, at most usable / 4.
+      {"wtime 10000 btime 9000 winc 100 binc 100", White, 50, 570, 2475},  // usable 9900: the increment pays
+      {"wtime 10000 btime 9000 winc 100 binc 100", Black, 50, 520, 2225},  // usable 8900
       {"wtime 10000 btime 9000 winc 20 binc 20", White, 50, 485, 2350},    // usable 9400: 30 x 20 kept back
       {"wtime 1000 btime 1000 winc 10 binc 10", White, 50, 32, 125},       // half kept back
       // Sudden death without increment: the overhead of 60 moves kept back in full; at most a tenth.
@@ -279,19 +279,20 @@ TEST(TimePlan, LimitsFromTheClockFollowTheFormula) {
       {"wtime 60000 btime 60000 movestogo 30", White, 0, 2000, 10000},
       {"wtime 4000 btime 4000 movestogo 40", White, 50, 50, 250},  // half kept back
       // The last move before the control: at most 3/4 of usable, never all of it.
-      {"wtime 5000 btime 5000 movestogo 1", White, 50, 3712, 3712},
+      {"wtime 5000 btime 5000 movestogo 1", White, 50, 3712, 3712},  // only this move's overhead kept
       {"wtime 100 btime 100 movestogo 1", White, 50, 37, 37},
       // A huge increment: the soft limit stays under the hard one, itself a quarter of usable.
-      {"wtime 400 btime 400 winc 2000 binc 2000", White, 50, 87, 87},
-      {"wtime 1000 btime 1000 winc 1000 binc 1000", White, 50, 237, 237},
+      {"wtime 400 btime 400 winc 2000 binc 2000", White, 50, 75, 75},
+      {"wtime 1000 btime 1000 winc 1000 binc 1000", White, 50, 225, 225},
       // Flagged or nearly: still a move, at the smallest limits.
       {"wtime 20 btime 20", White, 50, 0, 1},
       {"wtime -50 btime 20", White, 50, 0, 1},
       {"wtime 20 btime 20 winc 10 binc 10", White, 50, 1, 1},
-      // Half the clock kept back, but never less than this move's own overhead.
-      {"wtime 120 btime 120 winc 10 binc 10", White, 80, 9, 10},   // usable 40
-      {"wtime 300 btime 300 winc 10 binc 10", White, 80, 14, 37},  // usable 150, the half
-      {"wtime 150 btime 150 movestogo 3", White, 80, 17, 17},      // usable 70
+      // Half the clock kept back, but never less than the overhead of this move and the next.
+      {"wtime 120 btime 120 winc 10 binc 10", White, 80, 1, 1},    // all of it kept
+      {"wtime 200 btime 200 winc 10 binc 10", White, 80, 9, 10},   // usable 40
+      {"wtime 400 btime 400 winc 10 binc 10", White, 80, 17, 50},  // usable 200, the half
+      {"wtime 200 btime 200 movestogo 3", White, 80, 10, 10},      // usable 40
       // Move Overhead comes off first.
       {"wtime 10000 btime 10000 winc 100 binc 100", White, 0, 575, 2500},
       {"wtime 10000 btime 10000 winc 100 binc 100", White, 1000, 325, 1250},
@@ -299,7 +300,7 @@ TEST(TimePlan, LimitsFromTheClockFollowTheFormula) {
       // Clocks past any real one are clamped before the arithmetic, and never overflow it.
       {"wtime 3000000000000000000 btime 1 movestogo 1", White, 50, kUnlimitedMs, kUnlimitedMs},
       {"wtime 9223372036854775807 btime 1", White, 50, kUnlimitedMs, kUnlimitedMs},
-      {"wtime 10000 btime 10000 winc 4000000000000000000 binc 1", White, 50, 2487, 2487},
+      {"wtime 10000 btime 10000 winc 4000000000000000000 binc 1", White, 50, 2475, 2475},
       {"wtime 10000 btime 10000 movestogo 9000000000000000000", White, 0, 0, 1},
       {"wtime 9223372036854775807 btime 1 winc 9223372036854775807 movestogo 9223372036854775807", White, 50,
        kUnlimitedMs, kUnlimitedMs},
@@ -414,8 +415,8 @@ TEST(TimePlan, PlansDepthNodesMateAndWaiting) {
   EXPECT_TRUE(plan.ponder);
   EXPECT_FALSE(plan.waitForStop);
   EXPECT_FALSE(plan.useBook);
-  EXPECT_EQ(plan.softMs, 572);
-  EXPECT_EQ(plan.hardMs, 2487);
+  EXPECT_EQ(plan.softMs, 570);
+  EXPECT_EQ(plan.hardMs, 2475);
   EXPECT_FALSE(Plan("movetime 100", White, 50, false).useBook);
   EXPECT_FALSE(Plan("movetime 100 searchmoves e2e4").useBook);
   // Limits that say nothing about this side's time: a short search, not a wait.
