@@ -24,16 +24,22 @@ void Start(Terminal& t) {
   ASSERT_TRUE(WaitFor(t, kPrompt, 0, 30));
 }
 
-TEST(TerminalTyping, AMoveTypedWhileTheComputerThinksIsPlayedAfterItsReply) {
-  Terminal t;
-  // The terminal's own erase key, here Ctrl-H, edits what is typed meanwhile.
-  ASSERT_TRUE(StartOnTerminal(t, "./quenlark", '\b'));
-  ASSERT_TRUE(WaitFor(t, kPrompt, 0, 30));
+// At a level that thinks a while, plays 1. a3 and waits until the computer
+// thinks (the terminal in raw mode), so that what is typed next is typed ahead.
+void PlayA3AtLevel13(Terminal& t) {
   Type(t, "L13\n");
   ASSERT_TRUE(WaitFor(t, "Level set to 13", 0, 10));
   Type(t, "a3\n");
   ASSERT_TRUE(WaitFor(t, "    1. a3", 0, 30));
   ASSERT_TRUE(WaitForRawMode(t, 30));
+}
+
+TEST(TerminalTyping, AMoveTypedWhileTheComputerThinksIsPlayedAfterItsReply) {
+  Terminal t;
+  // The terminal's own erase key, here Ctrl-H, edits what is typed meanwhile.
+  ASSERT_TRUE(StartOnTerminal(t, "./quenlark", '\b'));
+  ASSERT_TRUE(WaitFor(t, kPrompt, 0, 30));
+  ASSERT_NO_FATAL_FAILURE(PlayA3AtLevel13(t));
   size_t thinking = t.output.size();
   // Lower case: "nf3" is nowhere in the program's own output.
   Type(t, "xyz\025nf4\b3\n");
@@ -56,11 +62,7 @@ TEST(TerminalTyping, AMoveTypedWhileTheComputerThinksIsPlayedAfterItsReply) {
 TEST(TerminalTyping, WordEraseAndControlBytesTypedAheadAreAppliedAsAtThePrompt) {
   Terminal t;
   Start(t);
-  Type(t, "L13\n");
-  ASSERT_TRUE(WaitFor(t, "Level set to 13", 0, 10));
-  Type(t, "a3\n");
-  ASSERT_TRUE(WaitFor(t, "    1. a3", 0, 30));
-  ASSERT_TRUE(WaitForRawMode(t, 30));
+  ASSERT_NO_FATAL_FAILURE(PlayA3AtLevel13(t));
   size_t thinking = t.output.size();
   // The terminal's word erase (Ctrl-W) takes back "xyz"; Ctrl-A, Ctrl-B and Tab are dropped.
   Type(t, "xyz\027n\001f\0023\t\n");

@@ -15,12 +15,6 @@
 
 namespace {
 
-struct PerftCase {
-  const char* fen;
-  int depth;
-  uint64_t count;
-};
-
 #ifdef QUENLARK_SANITIZED
 constexpr uint64_t kMaxTestedCount = 5000000;
 #else
@@ -78,10 +72,7 @@ const PerftCase kChess960Cases[] = {
 TEST(Chess960Perft, CountsMatchTheReference) {
   int tested = 0;
   for (const PerftCase& c : kChess960Cases) {
-    if (c.count > kMaxTestedCount) continue;
-    GameBoard board = BoardFromFEN(c.fen);
-    EXPECT_EQ(PerftCount(board, c.depth), c.count) << c.fen << " depth " << c.depth;
-    ++tested;
+    if (CheckPerftCase(c, kMaxTestedCount)) ++tested;
   }
   EXPECT_GE(tested, 12);
 }

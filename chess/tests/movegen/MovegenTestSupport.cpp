@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Fen.h"
+#include "Perft.h"
 
 std::string MoveName(Move move) {
   std::string name = gSquareName[move.from];
@@ -37,4 +38,11 @@ std::string OrderBytes(const Move* moves, int count) {
     text += std::to_string(moves[i].order);
   }
   return text;
+}
+
+bool CheckPerftCase(const PerftCase& c, uint64_t maxCount) {
+  if (c.count > maxCount) return false;
+  GameBoard board = BoardFromFEN(c.fen);
+  EXPECT_EQ(PerftCount(board, c.depth), c.count) << c.fen << " depth " << c.depth;
+  return true;
 }

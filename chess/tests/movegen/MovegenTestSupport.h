@@ -1,6 +1,7 @@
 // Shared helpers of the move generation suite.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "Board.h"
@@ -15,3 +16,13 @@ std::string MoveNames(const Move* moves, int count);
 Move MoveFromName(const char* name);
 // The signed order bytes joined by single spaces.
 std::string OrderBytes(const Move* moves, int count);
+
+// A leaf count from a reference: the position, the depth and the count.
+struct PerftCase {
+  const char* fen;
+  int depth;
+  uint64_t count;
+};
+// Expects the count of `c` when it is at most `maxCount` leaves (the suite's
+// time budget); returns whether it was counted.
+bool CheckPerftCase(const PerftCase& c, uint64_t maxCount);

@@ -12,12 +12,6 @@
 
 namespace {
 
-struct PerftCase {
-  const char* fen;
-  int depth;
-  uint64_t count;
-};
-
 // Depths kept small enough for the sanitizer build; the tool runs the deep ones.
 #ifdef QUENLARK_SANITIZED
 constexpr int kMaxTestedCount = 1000000;
@@ -55,10 +49,7 @@ const PerftCase kPerftCases[] = {
 TEST(Perft, CountsMatchPublishedResults) {
   std::set<std::string> tested;
   for (const PerftCase& c : kPerftCases) {
-    if (c.count > static_cast<uint64_t>(kMaxTestedCount)) continue;
-    GameBoard board = BoardFromFEN(c.fen);
-    EXPECT_EQ(PerftCount(board, c.depth), c.count) << c.fen << " depth " << c.depth;
-    tested.insert(c.fen);
+    if (CheckPerftCase(c, kMaxTestedCount)) tested.insert(c.fen);
   }
   EXPECT_EQ(tested.size(), 6u) << "every position at one depth at least";
 }
