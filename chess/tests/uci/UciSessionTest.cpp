@@ -1540,6 +1540,7 @@ TEST_F(UciSession, LimitStrengthPlaysAtUciEloWhichAloneChangesNothing) {
   // A game's worth of moves at the lowest level: legal, each on the ordering and a few visits, and
   // quick under a long clock.
   std::string moves = "";
+  int named = 0;
   for (int ply = 0; ply < 16; ++ply) {
     Send("position startpos" + (moves.empty() ? std::string() : " moves" + moves) + "\n");
     Report report = Describe();
@@ -1551,8 +1552,19 @@ TEST_F(UciSession, LimitStrengthPlaysAtUciEloWhichAloneChangesNothing) {
     for (const SearchLine& line : info) EXPECT_EQ(line.multiPV, 0) << moves;
     const std::string best = BestMove(lines);
     ASSERT_TRUE(Contains(report.legal, best)) << moves << " " << best;
+    // A move other than the best is named, and its line is the last one sent.
+    for (const std::string& line : lines) {
+      if (line.rfind("info string UCI_LimitStrength: plays line ", 0) != 0) continue;
+      ++named;
+      const std::string tail = line.substr(std::string("info string UCI_LimitStrength: plays line ").size());
+      EXPECT_EQ(tail.substr(1, 7), " of 4, ") << line;
+      EXPECT_NE(tail[0], '1') << line;
+      EXPECT_EQ(tail.substr(8), best) << line;
+      EXPECT_EQ(info.back().pv[0], best) << line;
+    }
     moves += " " + best;
   }
+  EXPECT_GT(named, 0) << "at 1350 some of 16 moves are tempted ones";
   // MultiPV shows its lines, and a tempted move the four it chooses among.
   Send("setoption name MultiPV value 2\nposition startpos moves e2e4\n");
   std::set<int> shown;
