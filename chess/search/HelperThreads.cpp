@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "EngineHistory.h"
 #include "MoveGen.h"
 #include "RootSearch.h"
 #include "SearchThread.h"
@@ -16,6 +17,7 @@ struct Helper {
   SearchThread search;
   PawnTable pawns;
   AccumulatorStack accumulators;
+  EngineHistory history;
   pthread_t id;
   uint64_t seenGeneration;  // the last job it took up
   bool quit;                // set by the main thread to end it
@@ -60,6 +62,7 @@ void RunHelperSearch(Helper& helper, const HelperJob& job) {
     scores[i] = job.scores[i];
   }
   ClearKillerMoves(thread.killers);
+  ClearEngineHistory(thread.history[0]);
   thread.lastIterationDepth = 0;
   thread.progress.selDepth = 0;
   SetVisitBudget(thread, job.visitLimit);
@@ -94,6 +97,7 @@ bool AddHelper() {
   }
   helper->search.pawns = &helper->pawns;
   helper->search.accumulators = &helper->accumulators;
+  helper->search.history = &helper->history;
   {
     std::lock_guard<std::mutex> hold(sPool.lock);
     helper->seenGeneration = sPool.generation;

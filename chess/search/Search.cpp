@@ -43,11 +43,6 @@ void ScheduleKeyPoll(int nodes) {
   count = (((count >> 16) + 2) << 16) - static_cast<uint64_t>(nodes);
 }
 
-namespace {
-
-// The main thread's look at the keyboard and the clock (a node budget is
-// looked at by every thread as its visits are counted); true when the node
-// must return at once.
 bool PollDeadline(const SearchThread& thread) {
   if (!IsMainSearchThread(thread)) return thread.budgetSpent;
   if ((thread.nodes & 65535) == 0 && sKeyPollHook != nullptr) {
@@ -62,7 +57,6 @@ bool PollDeadline(const SearchThread& thread) {
   return false;
 }
 
-// A table result ends the node when it is exact or its bound lies outside the window.
 constexpr int kTablebaseEntryDepth = 63;  // any later search of the node takes it
 
 bool ProbeTablebases(SearchThread& thread, const GameBoard& board, int alpha, int beta, int ply, int& score) {
@@ -79,6 +73,8 @@ bool ProbeTablebases(SearchThread& thread, const GameBoard& board, int alpha, in
   }
   return false;
 }
+
+namespace {
 
 bool IsPawnToSecondOrSeventhRank(const GameBoard& board, Move move) {
   if (board.squares[move.from] != Pawn) return false;

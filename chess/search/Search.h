@@ -100,6 +100,16 @@ inline void SetPVFromChild(PrincipalVariation& pv, Move move, const PrincipalVar
   pv.count = n + 1;
 }
 
+// The main thread's look at the keyboard and the clock every 128 interior
+// nodes (a node budget is looked at by every thread as its visits are
+// counted); true when the node must return at once.
+bool PollDeadline(const SearchThread& thread);
+
+// The win/draw/loss tables at a node that may use them (sTablebases): true,
+// with `score`, when the result is exact or its bound lies outside the window;
+// the result is stored in the table either way it ends the node.
+bool ProbeTablebases(SearchThread& thread, const GameBoard& board, int alpha, int beta, int ply, int& score);
+
 // `thread` is the record of the search this node belongs to (SearchThread.h).
 int Search(SearchThread& thread, bool isPV, const GameBoard& board, int depth, bool nullAllowed, int alpha, int beta,
            int ply, PrincipalVariation& pv);

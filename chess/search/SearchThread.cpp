@@ -4,7 +4,8 @@
 
 static AccumulatorStack sMainAccumulators;
 
-SearchThread gMainSearchThread = {0, 0, {0}, {}, &gPawnTable, {}, {}, 0, 0, {0}, &sMainAccumulators, UINT64_MAX, false};
+SearchThread gMainSearchThread = {0, 0, {0}, {}, &gPawnTable, {}, {}, 0, 0, {0}, &sMainAccumulators, UINT64_MAX, false,
+                                  nullptr};
 
 void SetVisitBudget(SearchThread& thread, uint64_t visitLimit) {
   thread.visitLimit = visitLimit;

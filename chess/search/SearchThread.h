@@ -15,6 +15,8 @@
 #include "PawnStructure.h"
 #include "Search.h"
 
+struct EngineHistory;
+
 struct SearchThread {
   int index;  // 0: the main thread, the only one that reads the clock and the keys
   // Interior nodes; never reset, so the polling rhythm runs on across moves:
@@ -39,6 +41,9 @@ struct SearchThread {
   AccumulatorStack* accumulators;  // the network's, one pair per ply (Accumulator.h)
   uint64_t visitAlarm;
   bool budgetSpent;
+  // The engine search's move histories and ply stack (EngineHistory.h);
+  // nullptr in the console's record, whose search keeps only killers.
+  EngineHistory* history;
 };
 
 // Arms a thread's node budget (0: none) for the search it starts.

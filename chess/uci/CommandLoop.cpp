@@ -6,6 +6,7 @@
 #include "Book.h"
 #include "Console.h"
 #include "EngineOptions.h"
+#include "EngineSearch.h"
 #include "EngineTablebases.h"
 #include "Evaluate.h"
 #include "GamePosition.h"
@@ -99,6 +100,7 @@ void UciStartUp() {
     start = end + 1;
   }
   SetSearchConsoleOutput(false);
+  UseEngineSearch();
   SetSearchThinkingHooks(nullptr, nullptr);
   InstallSearchInputHook();
   ResetUciPosition();

@@ -14,6 +14,7 @@
 #include "ChessBench.h"
 #include "CommandLoop.h"
 #include "EngineOptions.h"
+#include "EngineSearch.h"
 #include "NetworkEvaluate.h"
 #include "Startup.h"
 
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     InitEngineTables();
+    UseEngineSearch();
     if (mode == EvaluationNetwork) {
       if (UseBuiltinNetwork() != NetworkFileOk) {
         std::fprintf(stderr, "quenlark-uci: the built-in network is refused\n");

@@ -1,0 +1,151 @@
+#include "EngineSearch.h"
+
+#include "EngineHistory.h"
+#include "MakeMove.h"
+#include "MoveGen.h"
+#include "NextMoves.h"
+#include "Quiescence.h"
+#include "RootSearch.h"
+#include "SearchThread.h"
+#include "StaticEvaluation.h"
+#include "TranspositionTable.h"
+
+namespace {
+
+EngineHistory sMainHistory;
+
+bool IsPawnToSecondOrSeventhRank(const GameBoard& board, Move move) {
+  if (board.squares[move.from] != Pawn) return false;
+  int rank = RankOf(move.to);
+  return rank == 1 || rank == 6;
+}
+
+}  // namespace
+
+void UseEngineSearch() {
+  SetNodeSearch(EngineSearch);
+  gMainSearchThread.history = &sMainHistory;
+}
+
+int EngineSearch(SearchThread& thread, bool isPV, const GameBoard& board, int depth, bool nullAllowed, int alpha, int beta,
+           int ply, PrincipalVariation& pv) {
+  pv.count = 0;
+  if (thread.budgetSpent) return alpha;
+  CountVisit(thread, ply);
+  if (board.halfMoveClock > 99) return 0;
+  if (EarlierOccurrences(board, 1) > 0) return 0;  // one earlier occurrence is a draw
+  if (depth < 1 || ply >= 63) return QuiescenceSearch(thread, board, kQuiescenceBudget, alpha, beta, ply);
+
+  const uint64_t key = board.hashKey;
+  __builtin_prefetch(sTT + TTBucketIndex(key));
+
+  ++thread.nodes;
+  if ((thread.nodes & 127) == 0 && PollDeadline(thread)) return alpha;
+  if (SearchAborted()) return alpha;
+
+  // Mate-distance pruning: nothing here can beat a mate already in hand.
+  if (alpha < ply - kMateScore) alpha = ply - kMateScore;
+  if (beta >= kMateScore - ply) beta = kMateScore - 1 - ply;
+  if (alpha >= beta) return alpha;
+
+  TTProbe probe;
+  LookupInHashTable(key, depth, alpha, beta, ply, probe);
+  if (probe.usable && !isPV) return probe.score;
+  const Move hashMove = probe.found ? probe.move : kNoMove;
+  const bool hasHashMove = hashMove.from != NoSquare;
+
+  // The distance tables are never asked here: win/draw/loss only, right after a capture or pawn move.
+  if (sTablebases.men != 0 && board.halfMoveClock == 0 && depth >= sTablebases.probeDepth) {
+    int score = 0;
+    if (ProbeTablebases(thread, board, alpha, beta, ply, score)) return score;
+  }
+
+  const bool inCheck = KingInCheck(board);
+  const int d = inCheck ? depth + 1 : depth;
+
+  bool haveEval = false;
+  int staticEval = 0;
+  const bool hasPieces = board.side[0].material > 0;
+  if (beta <= kMateBound && d <= 2 && !inCheck && !isPV && hasPieces && nullAllowed) {
+    staticEval = StaticEvaluation(thread, board, ply, alpha, beta);
+    haveEval = true;
+    int margin = d == 1 ? 125 : 400;
+    if (staticEval >= beta + margin) return staticEval - margin;
+  }
+
+  if (nullAllowed && !inCheck && !isPV && d >= 2 && hasPieces) {
+    if (!haveEval) staticEval = StaticEvaluation(thread, board, ply, alpha, beta);
+    if (staticEval >= beta - 200) {
+      GameBoard child;
+      MakeNullMove(board, child);
+      PrincipalVariation scratch;
+      int v = -EngineSearch(thread, false, child, d < 6 ? d - 3 : d - 4, false, -beta, -beta + 1, ply + 1, scratch);
+      // Neither a mate nor a table win behind a passed move is trusted.
+      if (v >= beta) return v > kTablebaseWinBound ? beta : v;
+    }
+  }
+
+  NextMovesState state;
+  state.hashMove = hashMove;
+  state.stage = hasHashMove ? 0 : 1;
+  state.hashMovePending = 0;
+  state.dropFirst = 0;
+  state.inCheck = inCheck;
+  state.capturesLeft = 0;
+  state.deferredCount = 0;
+  Move buffer[kMaxMoves];
+  const int reducedDepth = d < 5 ? d - 2 : d - 3;
+  int searched = 0;
+  PrincipalVariation childPV;
+
+  for (;;) {
+    int n = NextMoves(board, state, &thread.killers, ply, buffer);
+    if (n == 0) break;
+    const int stage = state.stage;
+    for (int i = 0; i < n; ++i) {
+      const Move move = buffer[i];
+      GameBoard child = board;
+      child.parent = &board;
+      if (!MakeMove(child, move)) continue;
+      SwapSides(child);
+      int v = 0;
+      if (isPV && searched == 0) {
+        v = -EngineSearch(thread, true, child, d - 1, true, -beta, -alpha, ply + 1, childPV);
+      } else {
+        bool finished = false;
+        if (stage == 3 && d > 3 && !inCheck && move.order <= 0 && !IsPawnToSecondOrSeventhRank(board, move) &&
+            !KingInCheck(child)) {
+          v = -EngineSearch(thread, false, child, reducedDepth, true, -alpha - 1, -alpha, ply + 1, childPV);
+          finished = v <= alpha;
+        }
+        if (!finished) {
+          v = -EngineSearch(thread, false, child, d - 1, true, -alpha - 1, -alpha, ply + 1, childPV);
+          if (isPV && v > alpha && v < beta) {
+            v = -EngineSearch(thread, true, child, d - 1, true, -beta, -alpha, ply + 1, childPV);
+          }
+        }
+      }
+      if (SearchAborted()) return alpha;
+      ++searched;
+      if (v > alpha) {
+        SetPVFromChild(pv, move, childPV);
+        if (v >= beta) {
+          if (!inCheck && board.squares[move.to] == Empty && move.promotion == 0) {
+            UpdateKillerMoves(thread.killers, ply, move);
+          }
+          SaveInHashTable(key, move, v, d, ply, BoundLower);
+          return v;
+        }
+        alpha = v;
+      }
+    }
+  }
+
+  if (searched == 0) return inCheck ? ply - kMateScore : 0;
+  if (pv.count != 0) {
+    SaveInHashTable(key, pv.moves[0], alpha, d, ply, BoundExact);
+  } else {
+    SaveInHashTable(key, hashMove, alpha, d, ply, BoundUpper);
+  }
+  return alpha;
+}
