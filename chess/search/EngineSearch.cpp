@@ -14,6 +14,59 @@ namespace {
 
 EngineHistory sMainHistory;
 
+// The man on `square` with the colour of the side to move.
+inline int MoverPiece(const GameBoard& board, int square) { return board.side[0].colour * 8 + board.squares[square]; }
+
+inline bool IsQuietMove(const GameBoard& board, Move move) {
+  return board.squares[move.to] == Empty && move.promotion == 0;
+}
+
+// The bonus of a move that cut off at `depth` (and the malus of those tried before it).
+inline int HistoryBonus(int depth) {
+  const int bonus = 150 * depth - 100;
+  return bonus < 1600 ? bonus : 1600;
+}
+
+int QuietHistory(const EngineHistory& history, const EngineStackEntry* ss, const GameBoard& board, Move move) {
+  const int piece = MoverPiece(board, move.from);
+  return history.quiet[board.side[0].colour][move.from][move.to] + (*ss[-1].continuation)[piece][move.to] +
+         (*ss[-2].continuation)[piece][move.to];
+}
+
+void UpdateQuietHistory(EngineHistory& history, EngineStackEntry* ss, const GameBoard& board, Move move, int bonus) {
+  const int piece = MoverPiece(board, move.from);
+  UpdateHistoryEntry(history.quiet[board.side[0].colour][move.from][move.to], bonus);
+  UpdateHistoryEntry((*ss[-1].continuation)[piece][move.to], bonus);
+  UpdateHistoryEntry((*ss[-2].continuation)[piece][move.to], bonus);
+}
+
+// The quiet part of a batch, behind its killers, by history: the counter move
+// to the opponent's last move first, then the rest by their histories, stably.
+void OrderQuietMoves(const EngineHistory& history, const EngineStackEntry* ss, const GameBoard& board,
+                     const KillerMoves& killers, int ply, Move counter, Move* moves, int count) {
+  int first = 0;
+  while (first < count && first < 2 &&
+         (SameMove(moves[first], killers.first[ply]) || SameMove(moves[first], killers.second[ply]))) {
+    ++first;
+  }
+  int keys[kMaxMoves];
+  for (int i = first; i < count; ++i) {
+    keys[i] = SameMove(moves[i], counter) ? 1 << 20 : QuietHistory(history, ss, board, moves[i]);
+  }
+  for (int i = first + 1; i < count; ++i) {
+    const Move move = moves[i];
+    const int key = keys[i];
+    int j = i;
+    while (j > first && keys[j - 1] < key) {
+      moves[j] = moves[j - 1];
+      keys[j] = keys[j - 1];
+      --j;
+    }
+    moves[j] = move;
+    keys[j] = key;
+  }
+}
+
 bool IsPawnToSecondOrSeventhRank(const GameBoard& board, Move move) {
   if (board.squares[move.from] != Pawn) return false;
   int rank = RankOf(move.to);
@@ -27,8 +80,8 @@ void UseEngineSearch() {
   gMainSearchThread.history = &sMainHistory;
 }
 
-int EngineSearch(SearchThread& thread, bool isPV, const GameBoard& board, int depth, bool nullAllowed, int alpha, int beta,
-           int ply, PrincipalVariation& pv) {
+int EngineSearch(SearchThread& thread, bool isPV, const GameBoard& board, int depth, bool nullAllowed, int alpha,
+                 int beta, int ply, PrincipalVariation& pv) {
   pv.count = 0;
   if (thread.budgetSpent) return alpha;
   CountVisit(thread, ply);
@@ -47,6 +100,9 @@ int EngineSearch(SearchThread& thread, bool isPV, const GameBoard& board, int de
   if (alpha < ply - kMateScore) alpha = ply - kMateScore;
   if (beta >= kMateScore - ply) beta = kMateScore - 1 - ply;
   if (alpha >= beta) return alpha;
+
+  EngineHistory& history = *thread.history;
+  EngineStackEntry* const ss = &history.stack[ply + kEngineStackOffset];
 
   TTProbe probe;
   LookupInHashTable(key, depth, alpha, beta, ply, probe);
@@ -78,6 +134,8 @@ int EngineSearch(SearchThread& thread, bool isPV, const GameBoard& board, int de
     if (staticEval >= beta - 200) {
       GameBoard child;
       MakeNullMove(board, child);
+      ss->move = kNoMove;
+      ss->continuation = &history.continuation[0][0];
       PrincipalVariation scratch;
       int v = -EngineSearch(thread, false, child, d < 6 ? d - 3 : d - 4, false, -beta, -beta + 1, ply + 1, scratch);
       // Neither a mate nor a table win behind a passed move is trusted.
@@ -97,17 +155,30 @@ int EngineSearch(SearchThread& thread, bool isPV, const GameBoard& board, int de
   const int reducedDepth = d < 5 ? d - 2 : d - 3;
   int searched = 0;
   PrincipalVariation childPV;
+  // The reply the opponent's last move has met best before.
+  const Move previous = ss[-1].move;
+  const Move counter = previous.from != NoSquare
+                           ? history.counter[(board.side[1].colour * 8) + board.squares[previous.to]][previous.to]
+                           : kNoMove;
+  Move quietsTried[kMaxMoves];
+  int quietCount = 0;
 
   for (;;) {
     int n = NextMoves(board, state, &thread.killers, ply, buffer);
     if (n == 0) break;
     const int stage = state.stage;
+    if (stage == 3 && !inCheck) {
+      OrderQuietMoves(history, ss, board, thread.killers, ply, counter, buffer, n - state.deferredCount);
+    }
     for (int i = 0; i < n; ++i) {
       const Move move = buffer[i];
       GameBoard child = board;
       child.parent = &board;
       if (!MakeMove(child, move)) continue;
       SwapSides(child);
+      const bool quiet = IsQuietMove(board, move);
+      ss->move = move;
+      ss->continuation = &history.continuation[MoverPiece(board, move.from)][move.to];
       int v = 0;
       if (isPV && searched == 0) {
         v = -EngineSearch(thread, true, child, d - 1, true, -beta, -alpha, ply + 1, childPV);
@@ -130,14 +201,21 @@ int EngineSearch(SearchThread& thread, bool isPV, const GameBoard& board, int de
       if (v > alpha) {
         SetPVFromChild(pv, move, childPV);
         if (v >= beta) {
-          if (!inCheck && board.squares[move.to] == Empty && move.promotion == 0) {
+          if (!inCheck && quiet) {
             UpdateKillerMoves(thread.killers, ply, move);
+            const int bonus = HistoryBonus(d);
+            UpdateQuietHistory(history, ss, board, move, bonus);
+            for (int k = 0; k < quietCount; ++k) UpdateQuietHistory(history, ss, board, quietsTried[k], -bonus);
+            if (previous.from != NoSquare) {
+              history.counter[(board.side[1].colour * 8) + board.squares[previous.to]][previous.to] = move;
+            }
           }
           SaveInHashTable(key, move, v, d, ply, BoundLower);
           return v;
         }
         alpha = v;
       }
+      if (quiet) quietsTried[quietCount++] = move;
     }
   }
 
