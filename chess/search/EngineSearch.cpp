@@ -1,5 +1,7 @@
 #include "EngineSearch.h"
 
+#include <cmath>
+
 #include "EngineHistory.h"
 #include "MakeMove.h"
 #include "MoveGen.h"
@@ -13,6 +15,22 @@
 namespace {
 
 EngineHistory sMainHistory;
+
+// Late-move reductions by depth and move number, filled at start-up: a move
+// searched late at a deep node is the least likely to matter.
+int8_t sReductions[64][64];
+
+void FillReductionTable() {
+  for (int depth = 1; depth < 64; ++depth) {
+    for (int number = 1; number < 64; ++number) {
+      sReductions[depth][number] = static_cast<int8_t>(0.75 + std::log(depth) * std::log(number) / 2.25);
+    }
+  }
+}
+
+inline int LateMoveReduction(int depth, int number) {
+  return sReductions[depth < 63 ? depth : 63][number < 63 ? number : 63];
+}
 
 // The man on `square` with the colour of the side to move.
 inline int MoverPiece(const GameBoard& board, int square) { return board.side[0].colour * 8 + board.squares[square]; }
@@ -76,6 +94,7 @@ bool IsPawnToSecondOrSeventhRank(const GameBoard& board, Move move) {
 }  // namespace
 
 void UseEngineSearch() {
+  FillReductionTable();
   SetNodeSearch(EngineSearch);
   gMainSearchThread.history = &sMainHistory;
 }
@@ -152,7 +171,6 @@ int EngineSearch(SearchThread& thread, bool isPV, const GameBoard& board, int de
   state.capturesLeft = 0;
   state.deferredCount = 0;
   Move buffer[kMaxMoves];
-  const int reducedDepth = d < 5 ? d - 2 : d - 3;
   int searched = 0;
   PrincipalVariation childPV;
   // The reply the opponent's last move has met best before.
@@ -184,10 +202,20 @@ int EngineSearch(SearchThread& thread, bool isPV, const GameBoard& board, int de
         v = -EngineSearch(thread, true, child, d - 1, true, -beta, -alpha, ply + 1, childPV);
       } else {
         bool finished = false;
-        if (stage == 3 && d > 3 && !inCheck && move.order <= 0 && !IsPawnToSecondOrSeventhRank(board, move) &&
-            !KingInCheck(child)) {
-          v = -EngineSearch(thread, false, child, reducedDepth, true, -alpha - 1, -alpha, ply + 1, childPV);
-          finished = v <= alpha;
+        if (d >= 3 && searched >= 1 && quiet && !inCheck) {
+          // Less for the killers and the counter move, for moves whose history is good and for checks;
+          // more away from the principal variation.
+          int r = LateMoveReduction(d, searched + 1);
+          if (!isPV) ++r;
+          if (move.order >= 125 || SameMove(move, counter)) --r;
+          if (KingInCheck(child)) --r;
+          if (IsPawnToSecondOrSeventhRank(board, move)) --r;
+          r -= QuietHistory(history, ss, board, move) / 8192;
+          if (r > d - 2) r = d - 2;
+          if (r > 0) {
+            v = -EngineSearch(thread, false, child, d - 1 - r, true, -alpha - 1, -alpha, ply + 1, childPV);
+            finished = v <= alpha;
+          }
         }
         if (!finished) {
           v = -EngineSearch(thread, false, child, d - 1, true, -alpha - 1, -alpha, ply + 1, childPV);
