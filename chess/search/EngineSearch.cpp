@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "EngineHistory.h"
+#include "Exchange.h"
 #include "MakeMove.h"
 #include "MoveGen.h"
 #include "NextMoves.h"
@@ -138,18 +139,22 @@ int EngineSearch(SearchThread& thread, bool isPV, const GameBoard& board, int de
   const bool inCheck = KingInCheck(board);
   const int d = inCheck ? depth + 1 : depth;
 
-  bool haveEval = false;
-  int staticEval = 0;
+  // Every node out of check knows its static evaluation: the pruning below
+  // and the look two plies back ("improving") both read it.
+  const int staticEval = inCheck ? kNoEval : StaticEvaluation(thread, board, ply, alpha, beta);
+  ss->staticEval = staticEval;
+  const bool improving = !inCheck && ss[-2].staticEval != kNoEval && staticEval > ss[-2].staticEval;
   const bool hasPieces = board.side[0].material > 0;
-  if (beta <= kMateBound && d <= 2 && !inCheck && !isPV && hasPieces && nullAllowed) {
-    staticEval = StaticEvaluation(thread, board, ply, alpha, beta);
-    haveEval = true;
-    int margin = d == 1 ? 125 : 400;
-    if (staticEval >= beta + margin) return staticEval - margin;
+
+  // Reverse futility: a position this far above beta at a shallow depth
+  // is not expected to fall below it. Never on the principal variation,
+  // never near a mate or a table result.
+  if (!isPV && !inCheck && d <= 8 && hasPieces && beta > -kTablebaseWinBound && staticEval < kTablebaseWinBound &&
+      staticEval - 80 * (d - improving) >= beta) {
+    return staticEval;
   }
 
   if (nullAllowed && !inCheck && !isPV && d >= 2 && hasPieces) {
-    if (!haveEval) staticEval = StaticEvaluation(thread, board, ply, alpha, beta);
     if (staticEval >= beta - 200) {
       GameBoard child;
       MakeNullMove(board, child);
@@ -190,11 +195,24 @@ int EngineSearch(SearchThread& thread, bool isPV, const GameBoard& board, int de
     }
     for (int i = 0; i < n; ++i) {
       const Move move = buffer[i];
+      const bool quiet = IsQuietMove(board, move);
+      // Shallow pruning, once one move has kept the node from a mate: the
+      // late quiet moves (more of them when improving), quiet moves that
+      // cannot lift a hopeless evaluation to alpha, and moves that lose
+      // material on their square.
+      if (!isPV && !inCheck && searched >= 1 && alpha > -kTablebaseWinBound && hasPieces && stage == 3) {
+        if (quiet) {
+          if (d <= 8 && quietCount >= (3 + d * d) / (2 - improving)) continue;
+          if (d <= 6 && staticEval + 100 + 100 * d <= alpha && move.order < 125) continue;
+          if (d <= 8 && SEEGain_WithXrays(move, board) < -3 * d) continue;
+        } else if (d <= 6 && SEEGain_WithXrays(move, board) < -10 * d) {
+          continue;
+        }
+      }
       GameBoard child = board;
       child.parent = &board;
       if (!MakeMove(child, move)) continue;
       SwapSides(child);
-      const bool quiet = IsQuietMove(board, move);
       ss->move = move;
       ss->continuation = &history.continuation[MoverPiece(board, move.from)][move.to];
       int v = 0;
