@@ -86,6 +86,26 @@ void OrderQuietMoves(const EngineHistory& history, const EngineStackEntry* ss, c
   }
 }
 
+// The table's entry as the singular test needs it: its depth and bound
+// beside the score. Read-only: the node's own look-up refreshed the age.
+struct TableEntry {
+  bool found;
+  int score;
+  int bound;
+  int depth;
+};
+
+TableEntry ReadTableEntry(uint64_t key, int ply) {
+  const TTEntry* bucket = sTT + TTBucketIndex(key);
+  for (int i = 0; i < 4; ++i) {
+    const uint64_t data = TTLoadData(bucket[i]);
+    if (TTLoadKey(bucket[i], data) != key) continue;
+    const int bound = TTDataBound(data);
+    return TableEntry{true, TTScoreFromEntry(TTDataScore(data), bound, ply), bound, TTDataDepth(data)};
+  }
+  return TableEntry{false, 0, BoundNone, 0};
+}
+
 bool IsPawnToSecondOrSeventhRank(const GameBoard& board, Move move) {
   if (board.squares[move.from] != Pawn) return false;
   int rank = RankOf(move.to);
@@ -124,20 +144,29 @@ int EngineSearch(SearchThread& thread, bool isPV, const GameBoard& board, int de
   EngineHistory& history = *thread.history;
   EngineStackEntry* const ss = &history.stack[ply + kEngineStackOffset];
 
+  // A singular test searches this node again without its table move: it
+  // takes nothing from the table and leaves nothing in it.
+  const Move excluded = ss->excluded;
+  const bool excluding = excluded.from != NoSquare;
+
   TTProbe probe;
-  LookupInHashTable(key, depth, alpha, beta, ply, probe);
+  if (excluding) {
+    probe = TTProbe{false, false, 0, kNoMove};
+  } else {
+    LookupInHashTable(key, depth, alpha, beta, ply, probe);
+  }
   if (probe.usable && !isPV) return probe.score;
   const Move hashMove = probe.found ? probe.move : kNoMove;
   const bool hasHashMove = hashMove.from != NoSquare;
 
   // The distance tables are never asked here: win/draw/loss only, right after a capture or pawn move.
-  if (sTablebases.men != 0 && board.halfMoveClock == 0 && depth >= sTablebases.probeDepth) {
+  if (!excluding && sTablebases.men != 0 && board.halfMoveClock == 0 && depth >= sTablebases.probeDepth) {
     int score = 0;
     if (ProbeTablebases(thread, board, alpha, beta, ply, score)) return score;
   }
 
   const bool inCheck = KingInCheck(board);
-  const int d = inCheck ? depth + 1 : depth;
+  int d = inCheck ? depth + 1 : depth;
 
   // Every node out of check knows its static evaluation: the pruning below
   // and the look two plies back ("improving") both read it.
@@ -149,12 +178,12 @@ int EngineSearch(SearchThread& thread, bool isPV, const GameBoard& board, int de
   // Reverse futility: a position this far above beta at a shallow depth
   // is not expected to fall below it. Never on the principal variation,
   // never near a mate or a table result.
-  if (!isPV && !inCheck && d <= 8 && hasPieces && beta > -kTablebaseWinBound && staticEval < kTablebaseWinBound &&
+  if (!isPV && !inCheck && !excluding && d <= 8 && hasPieces && beta > -kTablebaseWinBound && staticEval < kTablebaseWinBound &&
       staticEval - 80 * (d - improving) >= beta) {
     return staticEval;
   }
 
-  if (nullAllowed && !inCheck && !isPV && d >= 2 && hasPieces) {
+  if (nullAllowed && !inCheck && !isPV && !excluding && d >= 2 && hasPieces) {
     if (staticEval >= beta - 200) {
       GameBoard child;
       MakeNullMove(board, child);
@@ -164,6 +193,33 @@ int EngineSearch(SearchThread& thread, bool isPV, const GameBoard& board, int de
       int v = -EngineSearch(thread, false, child, d < 6 ? d - 3 : d - 4, false, -beta, -beta + 1, ply + 1, scratch);
       // Neither a mate nor a table win behind a passed move is trusted.
       if (v >= beta) return v > kTablebaseWinBound ? beta : v;
+    }
+  }
+
+  // Without a table move a deep node is searched a ply shallower: it is
+  // rarely where the line is decided, and the next visit finds a move in the table.
+  if (!hasHashMove && !excluding && d >= 4) --d;
+
+  // Singular extension: when the table move is the only one that holds the
+  // table's score (every other move, searched at half depth, stays below a
+  // margin under it), it is searched a ply deeper. When even without it the
+  // node beats beta by that margin, more than one move cuts off here.
+  int hashExtension = 0;
+  if (hasHashMove && !excluding && d >= 8 && ply <= 2 * (thread.lastIterationDepth + 1)) {
+    const TableEntry entry = ReadTableEntry(key, ply);
+    if (entry.found && (entry.bound & BoundLower) && entry.depth >= d - 3 && entry.score > -kTablebaseWinBound &&
+        entry.score < kTablebaseWinBound) {
+      const int singularBeta = entry.score - 2 * d;
+      ss->excluded = hashMove;
+      PrincipalVariation scratch;
+      const int v = EngineSearch(thread, false, board, (d - 1) / 2, false, singularBeta - 1, singularBeta, ply, scratch);
+      ss->excluded = kNoMove;
+      if (SearchAborted()) return alpha;
+      if (v < singularBeta) {
+        hashExtension = 1;
+      } else if (singularBeta >= beta) {
+        return singularBeta;
+      }
     }
   }
 
@@ -195,6 +251,7 @@ int EngineSearch(SearchThread& thread, bool isPV, const GameBoard& board, int de
     }
     for (int i = 0; i < n; ++i) {
       const Move move = buffer[i];
+      if (excluding && SameMove(move, excluded)) continue;
       const bool quiet = IsQuietMove(board, move);
       // Shallow pruning, once one move has kept the node from a mate: the
       // late quiet moves (more of them when improving), quiet moves that
@@ -215,9 +272,10 @@ int EngineSearch(SearchThread& thread, bool isPV, const GameBoard& board, int de
       SwapSides(child);
       ss->move = move;
       ss->continuation = &history.continuation[MoverPiece(board, move.from)][move.to];
+      const int newDepth = d - 1 + (SameMove(move, hashMove) ? hashExtension : 0);
       int v = 0;
       if (isPV && searched == 0) {
-        v = -EngineSearch(thread, true, child, d - 1, true, -beta, -alpha, ply + 1, childPV);
+        v = -EngineSearch(thread, true, child, newDepth, true, -beta, -alpha, ply + 1, childPV);
       } else {
         bool finished = false;
         if (d >= 3 && searched >= 1 && quiet && !inCheck) {
@@ -229,16 +287,16 @@ int EngineSearch(SearchThread& thread, bool isPV, const GameBoard& board, int de
           if (KingInCheck(child)) --r;
           if (IsPawnToSecondOrSeventhRank(board, move)) --r;
           r -= QuietHistory(history, ss, board, move) / 8192;
-          if (r > d - 2) r = d - 2;
+          if (r > newDepth - 1) r = newDepth - 1;
           if (r > 0) {
-            v = -EngineSearch(thread, false, child, d - 1 - r, true, -alpha - 1, -alpha, ply + 1, childPV);
+            v = -EngineSearch(thread, false, child, newDepth - r, true, -alpha - 1, -alpha, ply + 1, childPV);
             finished = v <= alpha;
           }
         }
         if (!finished) {
-          v = -EngineSearch(thread, false, child, d - 1, true, -alpha - 1, -alpha, ply + 1, childPV);
+          v = -EngineSearch(thread, false, child, newDepth, true, -alpha - 1, -alpha, ply + 1, childPV);
           if (isPV && v > alpha && v < beta) {
-            v = -EngineSearch(thread, true, child, d - 1, true, -beta, -alpha, ply + 1, childPV);
+            v = -EngineSearch(thread, true, child, newDepth, true, -beta, -alpha, ply + 1, childPV);
           }
         }
       }
@@ -256,7 +314,7 @@ int EngineSearch(SearchThread& thread, bool isPV, const GameBoard& board, int de
               history.counter[(board.side[1].colour * 8) + board.squares[previous.to]][previous.to] = move;
             }
           }
-          SaveInHashTable(key, move, v, d, ply, BoundLower);
+          if (!excluding) SaveInHashTable(key, move, v, d, ply, BoundLower);
           return v;
         }
         alpha = v;
@@ -265,6 +323,7 @@ int EngineSearch(SearchThread& thread, bool isPV, const GameBoard& board, int de
     }
   }
 
+  if (excluding) return alpha;  // no other move: the table move is singular
   if (searched == 0) return inCheck ? ply - kMateScore : 0;
   if (pv.count != 0) {
     SaveInHashTable(key, pv.moves[0], alpha, d, ply, BoundExact);
