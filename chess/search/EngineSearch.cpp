@@ -1,8 +1,7 @@
 #include "EngineSearch.h"
 
-#include <cmath>
-
 #include "EngineHistory.h"
+#include "EngineRules.h"
 #include "Exchange.h"
 #include "MakeMove.h"
 #include "MoveGen.h"
@@ -17,33 +16,11 @@ namespace {
 
 EngineHistory sMainHistory;
 
-// Late-move reductions by depth and move number, filled at start-up: a move
-// searched late at a deep node is the least likely to matter.
-int8_t sReductions[64][64];
-
-void FillReductionTable() {
-  for (int depth = 1; depth < 64; ++depth) {
-    for (int number = 1; number < 64; ++number) {
-      sReductions[depth][number] = static_cast<int8_t>(0.75 + std::log(depth) * std::log(number) / 2.25);
-    }
-  }
-}
-
-inline int LateMoveReduction(int depth, int number) {
-  return sReductions[depth < 63 ? depth : 63][number < 63 ? number : 63];
-}
-
 // The man on `square` with the colour of the side to move.
 inline int MoverPiece(const GameBoard& board, int square) { return board.side[0].colour * 8 + board.squares[square]; }
 
 inline bool IsQuietMove(const GameBoard& board, Move move) {
   return board.squares[move.to] == Empty && move.promotion == 0;
-}
-
-// The bonus of a move that cut off at `depth` (and the malus of those tried before it).
-inline int HistoryBonus(int depth) {
-  const int bonus = 150 * depth - 100;
-  return bonus < 1600 ? bonus : 1600;
 }
 
 int QuietHistory(const EngineHistory& history, const EngineStackEntry* ss, const GameBoard& board, Move move) {
@@ -178,8 +155,7 @@ int EngineSearch(SearchThread& thread, bool isPV, const GameBoard& board, int de
   // Reverse futility: a position this far above beta at a shallow depth
   // is not expected to fall below it. Never on the principal variation,
   // never near a mate or a table result.
-  if (!isPV && !inCheck && !excluding && d <= 8 && hasPieces && beta > -kTablebaseWinBound && staticEval < kTablebaseWinBound &&
-      staticEval - 80 * (d - improving) >= beta) {
+  if (!isPV && !inCheck && !excluding && hasPieces && ReverseFutilityPrunes(d, staticEval, beta, improving)) {
     return staticEval;
   }
 
@@ -205,14 +181,14 @@ int EngineSearch(SearchThread& thread, bool isPV, const GameBoard& board, int de
   // margin under it), it is searched a ply deeper. When even without it the
   // node beats beta by that margin, more than one move cuts off here.
   int hashExtension = 0;
-  if (hasHashMove && !excluding && d >= 8 && ply <= 2 * (thread.lastIterationDepth + 1)) {
+  if (hasHashMove && !excluding && d >= kSingularDepth && ply <= 2 * (thread.lastIterationDepth + 1)) {
     const TableEntry entry = ReadTableEntry(key, ply);
-    if (entry.found && (entry.bound & BoundLower) && entry.depth >= d - 3 && entry.score > -kTablebaseWinBound &&
-        entry.score < kTablebaseWinBound) {
-      const int singularBeta = entry.score - 2 * d;
+    if (entry.found && (entry.bound & BoundLower) && entry.depth >= d - 3 && !IsDecisive(entry.score)) {
+      const int singularBeta = SingularBeta(entry.score, d);
       ss->excluded = hashMove;
       PrincipalVariation scratch;
-      const int v = EngineSearch(thread, false, board, (d - 1) / 2, false, singularBeta - 1, singularBeta, ply, scratch);
+      const int v = EngineSearch(thread, false, board, SingularSearchDepth(d), false, singularBeta - 1, singularBeta, ply,
+                                 scratch);
       ss->excluded = kNoMove;
       if (SearchAborted()) return alpha;
       if (v < singularBeta) {
@@ -257,19 +233,22 @@ int EngineSearch(SearchThread& thread, bool isPV, const GameBoard& board, int de
       // late quiet moves (more of them when improving), quiet moves that
       // cannot lift a hopeless evaluation to alpha, and moves that lose
       // material on their square.
-      if (!isPV && !inCheck && searched >= 1 && alpha > -kTablebaseWinBound && hasPieces && stage == 3) {
-        if (quiet) {
-          if (d <= 8 && quietCount >= (3 + d * d) / (2 - improving)) continue;
-          if (d <= 6 && staticEval + 100 + 100 * d <= alpha && move.order < 125) continue;
-          if (d <= 8 && SEEGain_WithXrays(move, board) < -3 * d) continue;
-        } else if (d <= 6 && SEEGain_WithXrays(move, board) < -10 * d) {
-          continue;
-        }
-      }
+      const bool mayPrune = !isPV && !inCheck && searched >= 1 && alpha > -kDecisiveBound && hasPieces && stage == 3;
+      if (mayPrune && quiet && d <= kLateMovePruningDepth && quietCount >= LateMoveQuietLimit(d, improving)) continue;
       GameBoard child = board;
       child.parent = &board;
       if (!MakeMove(child, move)) continue;
       SwapSides(child);
+      const bool givesCheck = KingInCheck(child);
+      // A check is never pruned by its material: it may be a mate.
+      if (mayPrune && !givesCheck) {
+        if (quiet) {
+          if (move.order < 125 && FutilityPrunes(d, staticEval, alpha)) continue;
+          if (d <= kQuietExchangeDepth && SEEGain_WithXrays(move, board) < QuietExchangeFloor(d)) continue;
+        } else if (d <= kCaptureExchangeDepth && SEEGain_WithXrays(move, board) < CaptureExchangeFloor(d)) {
+          continue;
+        }
+      }
       ss->move = move;
       ss->continuation = &history.continuation[MoverPiece(board, move.from)][move.to];
       const int newDepth = d - 1 + (SameMove(move, hashMove) ? hashExtension : 0);
@@ -279,15 +258,10 @@ int EngineSearch(SearchThread& thread, bool isPV, const GameBoard& board, int de
       } else {
         bool finished = false;
         if (d >= 3 && searched >= 1 && quiet && !inCheck) {
-          // Less for the killers and the counter move, for moves whose history is good and for checks;
-          // more away from the principal variation.
-          int r = LateMoveReduction(d, searched + 1);
-          if (!isPV) ++r;
-          if (move.order >= 125 || SameMove(move, counter)) --r;
-          if (KingInCheck(child)) --r;
-          if (IsPawnToSecondOrSeventhRank(board, move)) --r;
-          r -= QuietHistory(history, ss, board, move) / 8192;
-          if (r > newDepth - 1) r = newDepth - 1;
+          const int r = QuietMoveReduction(QuietMoveFacts{d, searched + 1, newDepth,
+                                                          QuietHistory(history, ss, board, move), isPV,
+                                                          move.order >= 125 || SameMove(move, counter),
+                                                          givesCheck, IsPawnToSecondOrSeventhRank(board, move)});
           if (r > 0) {
             v = -EngineSearch(thread, false, child, newDepth - r, true, -alpha - 1, -alpha, ply + 1, childPV);
             finished = v <= alpha;

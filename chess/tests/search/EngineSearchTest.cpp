@@ -1,0 +1,205 @@
+// The engine's own search: its rules one by one, where they must and must
+// not fire, the histories' limits, and the results the console's search
+// already gets right (mates exact, the same answer to forced lines).
+#include <gtest/gtest.h>
+
+#include "EngineHistory.h"
+#include "EngineRules.h"
+#include "EngineSearch.h"
+#include "Evaluate.h"
+#include "RootSearch.h"
+#include "SearchTestSupport.h"
+#include "SearchThread.h"
+
+namespace {
+
+class EngineSearchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UseEngineSearch();
+    ResetSearchState();
+    ClearEngineHistory(*gMainSearchThread.history);
+  }
+  void TearDown() override {
+    ResetSearchState();
+    SetNodeSearch(Search);
+    gMainSearchThread.history = nullptr;
+  }
+
+  // One interior node searched by the engine with a null window at `beta`.
+  int SearchNode(const GameBoard& node, bool isPV, int depth, int beta, uint64_t& visits) {
+    sTTClock = 1;
+    PrincipalVariation pv{};
+    const uint64_t before = VisitsOf(gMainSearchThread);
+    const int score = EngineSearch(gMainSearchThread, isPV, node, depth, true, beta - 1, beta, 2, pv);
+    visits = VisitsOf(gMainSearchThread) - before;
+    return score;
+  }
+};
+
+TEST(EngineRules, HistoryEntriesStayWithinTheirLimitUnderAnyRunOfUpdates) {
+  int16_t entry = 0;
+  int last = 0;
+  for (int i = 0; i < 200; ++i) {
+    UpdateHistoryEntry(entry, HistoryBonus(20));
+    EXPECT_GE(entry, last) << "a bonus never lowers an entry";
+    EXPECT_LE(entry, kHistoryLimit);
+    last = entry;
+  }
+  EXPECT_GT(entry, kHistoryLimit * 9 / 10) << "repeated bonuses approach the limit";
+  for (int i = 0; i < 400; ++i) {
+    UpdateHistoryEntry(entry, -HistoryBonus(20));
+    EXPECT_GE(entry, -kHistoryLimit);
+  }
+  EXPECT_LT(entry, -kHistoryLimit * 9 / 10) << "and maluses the other limit";
+  // A full entry moves less under the same bonus than an empty one.
+  int16_t empty = 0;
+  int16_t full = static_cast<int16_t>(kHistoryLimit / 2);
+  UpdateHistoryEntry(empty, 800);
+  UpdateHistoryEntry(full, 800);
+  EXPECT_EQ(empty, 800);
+  EXPECT_LT(full - kHistoryLimit / 2, 800);
+}
+
+TEST(EngineRules, TheBonusGrowsWithDepthUpToACap) {
+  EXPECT_GT(HistoryBonus(1), 0);
+  for (int depth = 2; depth < 40; ++depth) {
+    EXPECT_GE(HistoryBonus(depth), HistoryBonus(depth - 1));
+    EXPECT_LE(HistoryBonus(depth), kHistoryLimit / 8) << "one cut-off never fills an entry";
+  }
+  EXPECT_EQ(HistoryBonus(39), HistoryBonus(60));
+}
+
+TEST(EngineRules, ReverseFutilityOnlyFarAboveBetaAndNeverNearAMate) {
+  struct Case {
+    int depth, eval, beta;
+    bool improving, prunes;
+  } cases[] = {
+      {1, 200, 100, false, true},
+      {1, 179, 100, false, false},  // 80 a ply of margin
+      {1, 100, 100, true, true},    // improving takes a ply off the margin
+      {3, 339, 100, false, false},
+      {3, 340, 100, false, true},
+      {8, 800, 100, false, true},
+      {9, 3000, 100, false, false},  // too deep to trust the evaluation
+      {2, 9800, 100, false, false},  // a table win or a mate is searched
+      {2, 500, -9800, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReverseFutilityPrunes(c.depth, c.eval, c.beta, c.improving), c.prunes)
+        << "depth " << c.depth << " eval " << c.eval << " beta " << c.beta << " improving " << c.improving;
+  }
+}
+
+TEST(EngineRules, LateMovesAreCutLaterWhenImprovingAndAtDepth) {
+  for (int depth = 1; depth <= kLateMovePruningDepth; ++depth) {
+    EXPECT_GE(LateMoveQuietLimit(depth, false), 2) << "the first quiet moves are always searched";
+    EXPECT_GT(LateMoveQuietLimit(depth, true), LateMoveQuietLimit(depth, false));
+    if (depth > 1) EXPECT_GT(LateMoveQuietLimit(depth, false), LateMoveQuietLimit(depth - 1, false));
+  }
+  EXPECT_TRUE(FutilityPrunes(1, -300, 0));
+  EXPECT_FALSE(FutilityPrunes(1, -199, 0));
+  EXPECT_FALSE(FutilityPrunes(kFutilityDepth + 1, -5000, 0));
+  EXPECT_LT(CaptureExchangeFloor(3), QuietExchangeFloor(3)) << "a capture may give more back than a quiet move";
+}
+
+TEST(EngineRules, ReductionsGrowWithDepthAndNumberAndShrinkForGoodMoves) {
+  FillReductionTable();
+  EXPECT_EQ(LateMoveReductionBase(3, 1), 0) << "the first move is never reduced by the table";
+  EXPECT_GE(LateMoveReductionBase(20, 30), 3);
+  for (int depth = 2; depth < 40; ++depth) {
+    for (int number = 2; number < 40; ++number) {
+      EXPECT_GE(LateMoveReductionBase(depth, number), LateMoveReductionBase(depth - 1, number));
+      EXPECT_GE(LateMoveReductionBase(depth, number), LateMoveReductionBase(depth, number - 1));
+    }
+  }
+  const QuietMoveFacts plain{12, 20, 11, 0, false, false, false, false};
+  const int base = QuietMoveReduction(plain);
+  ASSERT_GT(base, 2);
+  QuietMoveFacts facts = plain;
+  facts.isPV = true;
+  EXPECT_LT(QuietMoveReduction(facts), base);
+  facts = plain;
+  facts.killerOrCounter = true;
+  EXPECT_LT(QuietMoveReduction(facts), base);
+  facts = plain;
+  facts.givesCheck = true;
+  EXPECT_LT(QuietMoveReduction(facts), base);
+  facts = plain;
+  facts.history = kHistoryLimit * 2;
+  EXPECT_LT(QuietMoveReduction(facts), base);
+  facts.history = -kHistoryLimit * 2;
+  EXPECT_GT(QuietMoveReduction(facts), base);
+  // Never into the quiescence search, never below none.
+  facts = plain;
+  facts.newDepth = 2;
+  EXPECT_EQ(QuietMoveReduction(facts), 1);
+  facts = QuietMoveFacts{3, 2, 2, kHistoryLimit * 3, true, true, true, true};
+  EXPECT_EQ(QuietMoveReduction(facts), 0);
+}
+
+// White a queen up with nothing hanging: off the principal variation the node
+// returns its evaluation unsearched; on it, or deeper, it is searched.
+TEST_F(EngineSearchTest, ReverseFutilityFiresOnlyOffThePrincipalVariationAtShallowDepth) {
+  Line line;
+  ASSERT_TRUE(SetUpLine(line, "4k3/ppp2ppp/8/8/8/8/PPP2PPP/3QK3 w - - 0 1"));
+  GameBoard scratch = line.Now();
+  const int eval = Evaluate(scratch, -kInfinityScore, kInfinityScore);
+  ASSERT_GT(eval, 600);
+  uint64_t visits = 0;
+  EXPECT_EQ(SearchNode(line.Now(), false, 3, 100, visits), eval);
+  EXPECT_EQ(visits, 1u);
+  SearchNode(line.Now(), true, 3, 100, visits);
+  EXPECT_GT(visits, 1u) << "a PV node is searched";
+  SearchNode(line.Now(), false, kReverseFutilityDepth + 1, 100, visits);
+  EXPECT_GT(visits, 1u) << "a deep node is searched";
+}
+
+// Mates are found and scored exactly as the console's search scores them,
+// whatever the engine prunes or reduces on the way.
+TEST_F(EngineSearchTest, MateScoresStayExact) {
+  const char* const mates[] = {
+      "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1",                          // back rank, mate in 1
+      "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4",  // Qxf7, mate in 1
+      "2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - 0 1",    // Qg6, mate in 3
+      "8/8/8/8/8/3k4/8/1Q1K4 w - - 0 1",                                // queen against king
+  };
+  for (const char* fen : mates) {
+    Line line;
+    ASSERT_TRUE(SetUpLine(line, fen));
+    PrincipalVariation pv{};
+    SetNodeSearch(Search);
+    ResetSearchState();
+    const int console = IterativeDeepening(gMainSearchThread, line.Now(), 12, 1 << 30, 1 << 30, 1 << 30, pv);
+    UseEngineSearch();
+    ResetSearchState();
+    const int engine = IterativeDeepening(gMainSearchThread, line.Now(), 12, 1 << 30, 1 << 30, 1 << 30, pv);
+    EXPECT_GT(console, kMateBound) << fen;
+    EXPECT_EQ(engine, console) << fen;
+  }
+}
+
+// Positions with one winning line (a sacrifice or a quiet key move) that the
+// pruning must not cut away: the engine finds the move the console finds.
+TEST_F(EngineSearchTest, FindsTheWinningLinesOfTacticalPositions) {
+  struct Case {
+    const char* fen;
+    const char* best;
+  } cases[] = {
+      {"r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - - 0 1", "c3d5"},
+      {"5rk1/1ppb3p/p1pb4/6q1/3P1p1r/2P1R2P/PP1BQ1P1/5RKN w - - 0 1", "e3g3"},
+      {"r1bq2rk/pp3pbp/2p1p1pQ/7P/3P4/2PB1N2/PP3PPR/2KR4 w - - 0 1", "h6h7"},
+      {"2r3k1/pppR1pp1/4p3/4P1P1/5P2/1P4K1/P1P5/8 w - - 0 1", "g5g6"},
+  };
+  for (const Case& c : cases) {
+    Line line;
+    ASSERT_TRUE(SetUpLine(line, c.fen));
+    PrincipalVariation pv{};
+    ResetSearchState();
+    IterativeDeepening(gMainSearchThread, line.Now(), 12, 1 << 30, 1 << 30, 1 << 30, pv);
+    ASSERT_GT(pv.count, 0) << c.fen;
+    EXPECT_EQ(NameOfMove(pv.moves[0]), c.best) << c.fen;
+  }
+}
+
+}  // namespace
