@@ -95,7 +95,9 @@ TEST(EngineRules, LateMovesAreCutLaterWhenImprovingAndAtDepth) {
   for (int depth = 1; depth <= kLateMovePruningDepth; ++depth) {
     EXPECT_GE(LateMoveQuietLimit(depth, false), 2) << "the first quiet moves are always searched";
     EXPECT_GT(LateMoveQuietLimit(depth, true), LateMoveQuietLimit(depth, false));
-    if (depth > 1) EXPECT_GT(LateMoveQuietLimit(depth, false), LateMoveQuietLimit(depth - 1, false));
+    if (depth > 1) {
+      EXPECT_GT(LateMoveQuietLimit(depth, false), LateMoveQuietLimit(depth - 1, false));
+    }
   }
   EXPECT_TRUE(FutilityPrunes(1, -300, 0));
   EXPECT_FALSE(FutilityPrunes(1, -199, 0));
@@ -162,7 +164,7 @@ TEST_F(EngineSearchTest, MateScoresStayExact) {
       "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1",                          // back rank, mate in 1
       "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4",  // Qxf7, mate in 1
       "2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - 0 1",    // Qg6, mate in 3
-      "8/8/8/8/8/3k4/8/1Q1K4 w - - 0 1",                                // queen against king
+      "8/8/8/8/8/4k3/8/1Q2K3 w - - 0 1",                                // queen against king
   };
   for (const char* fen : mates) {
     Line line;
@@ -179,24 +181,31 @@ TEST_F(EngineSearchTest, MateScoresStayExact) {
   }
 }
 
-// Positions with one winning line (a sacrifice or a quiet key move) that the
-// pruning must not cut away: the engine finds the move the console finds.
+// Positions with one winning line (sacrifices, quiet key moves, a queen
+// into a pawn's reach) that the pruning must not cut away, at a depth where
+// the console's search also finds them.
 TEST_F(EngineSearchTest, FindsTheWinningLinesOfTacticalPositions) {
   struct Case {
     const char* fen;
     const char* best;
   } cases[] = {
-      {"r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - - 0 1", "c3d5"},
+      {"2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - 0 1", "g3g6"},
       {"5rk1/1ppb3p/p1pb4/6q1/3P1p1r/2P1R2P/PP1BQ1P1/5RKN w - - 0 1", "e3g3"},
-      {"r1bq2rk/pp3pbp/2p1p1pQ/7P/3P4/2PB1N2/PP3PPR/2KR4 w - - 0 1", "h6h7"},
-      {"2r3k1/pppR1pp1/4p3/4P1P1/5P2/1P4K1/P1P5/8 w - - 0 1", "g5g6"},
+      {"5k2/6pp/p1qN4/1p1p4/3P4/2PKP2Q/PP3r2/3R4 b - - 0 1", "c6c4"},
+      {"r4q1k/p2bR1rp/2p2Q1N/5p2/5p2/2P5/PP3PPP/R5K1 w - - 0 1", "e7f7"},
+      {"2br2k1/2q3rn/p2NppQ1/2p1P3/Pp5R/4P3/1P3PPP/3R2K1 w - - 0 1", "h4h7"},
+      {"1r3r2/4q1kp/b1pp2p1/5p2/pPn1N3/6P1/P3PPBP/2QRR1K1 w - - 0 1", "e4d6"},
+      {"k4r2/1R4pb/1pQp1n1p/3P4/5p1P/3P2P1/r1q1R2K/8 w - - 0 1", "b7b6"},
+      {"rn1qr1k1/1p2np2/2p3p1/8/1pPb4/7Q/PB1P1PP1/2KR1B1R w - - 0 1", "h3h8"},
+      {"2kr3r/pppq1ppp/3p1n2/bQ2p3/1n1PP3/1PN1BN1P/1PP2PP1/2KR3R b - - 0 1", "b4a2"},
   };
   for (const Case& c : cases) {
     Line line;
     ASSERT_TRUE(SetUpLine(line, c.fen));
     PrincipalVariation pv{};
     ResetSearchState();
-    IterativeDeepening(gMainSearchThread, line.Now(), 12, 1 << 30, 1 << 30, 1 << 30, pv);
+    ClearTranspositionTable();
+    IterativeDeepening(gMainSearchThread, line.Now(), 8, 1 << 30, 1 << 30, 1 << 30, pv);
     ASSERT_GT(pv.count, 0) << c.fen;
     EXPECT_EQ(NameOfMove(pv.moves[0]), c.best) << c.fen;
   }
