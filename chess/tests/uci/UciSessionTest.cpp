@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ChessBench.h"
 #include "EngineProcess.h"
 
 namespace {
@@ -455,7 +456,10 @@ TEST_F(UciSession, KeepsTheConsolesProgressOutOfDeepSearches) {
   std::vector<SearchLine> info = IterationLines(lines);
   ASSERT_EQ(info.size(), 18u);
   EXPECT_EQ(info.back().depth, 18);
-  EXPECT_EQ(lines.size(), 19u);
+  // Beside the iterations only their window's bounds and the bestmove.
+  for (const std::string& line : lines) {
+    EXPECT_TRUE(line.rfind("info depth ", 0) == 0 || line.rfind("bestmove ", 0) == 0) << line;
+  }
 }
 
 TEST_F(UciSession, ReportsAMateInTwo) {
@@ -851,11 +855,14 @@ constexpr const char* kWindowFEN = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/R
 // White mates in two: 1. Nf6+ gxf6 2. Bxf7#.
 constexpr const char* kMateInTwoFEN = "r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1";
 
+// A middlegame where the root window fails both ways on the way to depth 10.
+constexpr const char* kBothBoundsFEN = "5rk1/1ppb3p/p1pb4/6q1/3P1p1r/2P1R2P/PP1BQ1P1/5RKN w - - 0 1";
+
 TEST_F(UciSession, SearchLinesCarryEveryFieldAndTheWindowsBounds) {
   // The position fails the window both ways under the classic evaluation.
   Send(std::string("setoption name Evaluation value classic\nsetoption name OwnBook value false\nposition fen ") +
-       kWindowFEN + "\n");
-  std::vector<std::string> lines = Go("go depth 9");
+       kBothBoundsFEN + "\n");
+  std::vector<std::string> lines = Go("go depth 10");
   std::vector<SearchLine> all = SearchLines(lines);
   ASSERT_FALSE(all.empty());
   bool lower = false, upper = false, sawNps = false;
@@ -875,9 +882,9 @@ TEST_F(UciSession, SearchLinesCarryEveryFieldAndTheWindowsBounds) {
     nodes = it.nodes;
     time = it.time;
   }
-  EXPECT_EQ(depth, 9);
+  EXPECT_EQ(depth, 10);
   // The selective depth counts the captures searched beyond the nominal depth: at depth 1 the
-  // replies to the root moves are at ply 2, the exchanges on e5 and d4 go further.
+  // replies to the root moves are at ply 2, the exchanges on g3 and f4 go further.
   ASSERT_EQ(all[0].depth, 1);
   EXPECT_GT(all[0].selDepth, 3);
   EXPECT_TRUE(lower);
@@ -1141,7 +1148,7 @@ long long BenchNodes(const std::string& fen, int depth, const std::string& optio
 TEST_F(UciSession, AfterUcinewgameADepthSearchCountsTheBenchsNodes) {
   // One of the bench's own positions, cheap at depth 12.
   const std::string fen = "4b3/p3kp2/6p1/3pP2p/2pP1P2/4K1P1/P3N2P/8 w - - 0 1";
-  const long long bench = BenchNodes(fen, 12);
+  const long long bench = BenchNodes(fen, 12, "--engine");
   ASSERT_GT(bench, 0);
   // A game with searches of this very position behind it, MultiPV changed and
   // back, and searches on four threads before the engine goes back to one.
@@ -1161,8 +1168,8 @@ TEST_F(UciSession, AfterUcinewgameADepthSearchCountsTheBenchsNodes) {
 
 TEST_F(UciSession, EvaluationChoosesTheNetworkAndABadEvalFileKeepsTheNetworkInUse) {
   const std::string fen = "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10";
-  const long long classic = BenchNodes(fen, 8);
-  const long long network = BenchNodes(fen, 8, "--network");
+  const long long classic = BenchNodes(fen, 8, "--engine");
+  const long long network = BenchNodes(fen, 8, "--engine --network");
   ASSERT_GT(classic, 0);
   ASSERT_GT(network, 0);
   ASSERT_NE(classic, network);
@@ -1465,7 +1472,7 @@ TEST_F(UciSession, EvalPrintsTheTermsAndTheTotalsOfTheEvaluation) {
   }
 }
 
-// "quenlark-uci bench" is quenlark-bench: the same lines, the same nodes.
+// "quenlark-uci bench" is "quenlark-bench --engine": the same lines, the same nodes.
 TEST(UciBench, TheEngineBenchIsTheBenchsOwn) {
 #ifdef QUENLARK_SANITIZED
   const std::string depth = " 8";  // the full suite is for the bench signature test
@@ -1476,10 +1483,10 @@ TEST(UciBench, TheEngineBenchIsTheBenchsOwn) {
   const struct {
     const char* engineArguments;
     const char* benchArguments;
-    const char* nodes;
-  } cases[] = {{" bench", " --network", "nodes 36951700"},
-               {" bench network", " --network", "nodes 36951700"},
-               {" bench classic", "", "nodes 41017594"}};
+    uint64_t nodes;
+  } cases[] = {{" bench", " --engine --network", kEngineBenchNodes},
+               {" bench network", " --engine --network", kEngineBenchNodes},
+               {" bench classic", " --engine", kEngineBenchClassicNodes}};
   for (const auto& c : cases) {
     const std::vector<std::string> engine = ProgramLines(std::string(kEngine) + c.engineArguments + depth);
     const std::vector<std::string> bench = ProgramLines(std::string(QUENLARK_BENCH_EXECUTABLE) + c.benchArguments + depth);
@@ -1487,7 +1494,7 @@ TEST(UciBench, TheEngineBenchIsTheBenchsOwn) {
     ASSERT_EQ(bench.size(), 21u) << c.benchArguments;
     for (size_t i = 0; i < engine.size(); ++i) EXPECT_EQ(WithoutTheTime(engine[i]), WithoutTheTime(bench[i]));
     if (depth.empty()) {
-      EXPECT_EQ(WithoutTheTime(engine.back()), c.nodes) << c.engineArguments;
+      EXPECT_EQ(WithoutTheTime(engine.back()), "nodes " + std::to_string(c.nodes)) << c.engineArguments;
     }
     const std::vector<std::string> words = Words(engine.back());
     ASSERT_EQ(words.size(), 6u);
