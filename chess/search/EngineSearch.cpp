@@ -63,24 +63,33 @@ void OrderQuietMoves(const EngineHistory& history, const EngineStackEntry* ss, c
   }
 }
 
-// The table's entry as the singular test needs it: its depth and bound
-// beside the score. Read-only: the node's own look-up refreshed the age.
+// The node's look into the table, as the console's look-up makes it (a hit
+// refreshes the entry's age), with the entry's depth and bound beside its
+// score for the rules that weigh them.
 struct TableEntry {
   bool found;
+  bool usable;  // the score may end the node
   int score;
   int bound;
   int depth;
+  Move move;
 };
 
-TableEntry ReadTableEntry(uint64_t key, int ply) {
-  const TTEntry* bucket = sTT + TTBucketIndex(key);
+TableEntry ProbeTable(uint64_t key, int depth, int alpha, int beta, int ply) {
+  TTEntry* bucket = sTT + TTBucketIndex(key);
   for (int i = 0; i < 4; ++i) {
-    const uint64_t data = TTLoadData(bucket[i]);
-    if (TTLoadKey(bucket[i], data) != key) continue;
+    TTEntry& entry = bucket[i];
+    const uint64_t data = TTLoadData(entry);
+    if (TTLoadKey(entry, data) != key) continue;
     const int bound = TTDataBound(data);
-    return TableEntry{true, TTScoreFromEntry(TTDataScore(data), bound, ply), bound, TTDataDepth(data)};
+    const int score = TTScoreFromEntry(TTDataScore(data), bound, ply);
+    if (TTDataAge(data) != sTTClock) TTWrite(entry, key, TTDataWithAge(data, sTTClock));
+    const int entryDepth = TTDataDepth(data);
+    const bool usable = entryDepth >= depth && ((bound == BoundExact) || (bound == BoundUpper && score <= alpha) ||
+                                                (bound == BoundLower && score >= beta));
+    return TableEntry{true, usable, score, bound, entryDepth, TTDataMove(data)};
   }
-  return TableEntry{false, 0, BoundNone, 0};
+  return TableEntry{false, false, 0, BoundNone, 0, kNoMove};
 }
 
 bool IsPawnToSecondOrSeventhRank(const GameBoard& board, Move move) {
@@ -126,12 +135,8 @@ int EngineSearch(SearchThread& thread, bool isPV, const GameBoard& board, int de
   const Move excluded = ss->excluded;
   const bool excluding = excluded.from != NoSquare;
 
-  TTProbe probe;
-  if (excluding) {
-    probe = TTProbe{false, false, 0, kNoMove};
-  } else {
-    LookupInHashTable(key, depth, alpha, beta, ply, probe);
-  }
+  const TableEntry probe =
+      excluding ? TableEntry{false, false, 0, BoundNone, 0, kNoMove} : ProbeTable(key, depth, alpha, beta, ply);
   if (probe.usable && !isPV) return probe.score;
   const Move hashMove = probe.found ? probe.move : kNoMove;
   const bool hasHashMove = hashMove.from != NoSquare;
@@ -147,9 +152,15 @@ int EngineSearch(SearchThread& thread, bool isPV, const GameBoard& board, int de
 
   // Every node out of check knows its static evaluation: the pruning below
   // and the look two plies back ("improving") both read it.
-  const int staticEval = inCheck ? kNoEval : StaticEvaluation(thread, board, ply, alpha, beta);
-  ss->staticEval = staticEval;
-  const bool improving = !inCheck && ss[-2].staticEval != kNoEval && staticEval > ss[-2].staticEval;
+  const int rawEval = inCheck ? kNoEval : StaticEvaluation(thread, board, ply, alpha, beta);
+  ss->staticEval = rawEval;
+  const bool improving = !inCheck && ss[-2].staticEval != kNoEval && rawEval > ss[-2].staticEval;
+  // The table's score is a better guess than the evaluation where its bound allows.
+  const int staticEval = !inCheck && probe.found && !IsDecisive(probe.score) &&
+                                 (probe.bound == BoundExact || (probe.bound == BoundLower && probe.score > rawEval) ||
+                                  (probe.bound == BoundUpper && probe.score < rawEval))
+                             ? probe.score
+                             : rawEval;
   const bool hasPieces = board.side[0].material > 0;
 
   // Reverse futility: a position this far above beta at a shallow depth
@@ -181,21 +192,19 @@ int EngineSearch(SearchThread& thread, bool isPV, const GameBoard& board, int de
   // margin under it), it is searched a ply deeper. When even without it the
   // node beats beta by that margin, more than one move cuts off here.
   int hashExtension = 0;
-  if (hasHashMove && !excluding && d >= kSingularDepth && ply <= 2 * (thread.lastIterationDepth + 1)) {
-    const TableEntry entry = ReadTableEntry(key, ply);
-    if (entry.found && (entry.bound & BoundLower) && entry.depth >= d - 3 && !IsDecisive(entry.score)) {
-      const int singularBeta = SingularBeta(entry.score, d);
-      ss->excluded = hashMove;
-      PrincipalVariation scratch;
-      const int v = EngineSearch(thread, false, board, SingularSearchDepth(d), false, singularBeta - 1, singularBeta, ply,
-                                 scratch);
-      ss->excluded = kNoMove;
-      if (SearchAborted()) return alpha;
-      if (v < singularBeta) {
-        hashExtension = 1;
-      } else if (singularBeta >= beta) {
-        return singularBeta;
-      }
+  if (hasHashMove && !excluding && d >= kSingularDepth && ply <= 2 * (thread.lastIterationDepth + 1) &&
+      probe.found && (probe.bound & BoundLower) && probe.depth >= d - 3 && !IsDecisive(probe.score)) {
+    const int singularBeta = SingularBeta(probe.score, d);
+    ss->excluded = hashMove;
+    PrincipalVariation scratch;
+    const int v =
+        EngineSearch(thread, false, board, SingularSearchDepth(d), false, singularBeta - 1, singularBeta, ply, scratch);
+    ss->excluded = kNoMove;
+    if (SearchAborted()) return alpha;
+    if (v < singularBeta) {
+      hashExtension = 1;
+    } else if (singularBeta >= beta) {
+      return singularBeta;
     }
   }
 
