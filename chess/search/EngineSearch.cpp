@@ -113,7 +113,7 @@ int EngineSearch(SearchThread& thread, bool isPV, const GameBoard& board, int de
   CountVisit(thread, ply);
   if (board.halfMoveClock > 99) return 0;
   if (EarlierOccurrences(board, 1) > 0) return 0;  // one earlier occurrence is a draw
-  if (depth < 1 || ply >= 63) return QuiescenceSearch(thread, board, kQuiescenceBudget, alpha, beta, ply);
+  if (depth < 1 || ply >= 63) return EngineQuiescenceSearch(thread, board, kQuiescenceBudget, alpha, beta, ply);
 
   const uint64_t key = board.hashKey;
   __builtin_prefetch(sTT + TTBucketIndex(key));

@@ -7,12 +7,17 @@
 #include "Search.h"
 #include "SearchThread.h"
 #include "StaticEvaluation.h"
+#include "TranspositionTable.h"
 
 namespace {
 
 // No capture sequence can bring back more than this; a pawn about to queen might.
 constexpr int kDeltaMargin = 1050;
 
+template <bool kUsesTable>
+int QuiescenceNode(SearchThread& thread, const GameBoard& board, int qdepth, int alpha, int beta, int ply);
+
+template <bool kUsesTable>
 int AnswerCheck(SearchThread& thread, const GameBoard& board, int qdepth, int alpha, int beta, int ply) {
   Move buffer[kMaxMoves];
   int n = GetOutOfCheckMoves(board, buffer);
@@ -23,7 +28,7 @@ int AnswerCheck(SearchThread& thread, const GameBoard& board, int qdepth, int al
     if (!MakeMove(child, buffer[i])) continue;
     SwapSides(child);
     ++legal;
-    int v = -QuiescenceSearch(thread, child, qdepth - 1, -beta, -alpha, ply + 1);
+    int v = -QuiescenceNode<kUsesTable>(thread, child, qdepth - 1, -beta, -alpha, ply + 1);
     if (v > alpha) {
       if (v >= beta) return v;
       alpha = v;
@@ -33,14 +38,11 @@ int AnswerCheck(SearchThread& thread, const GameBoard& board, int qdepth, int al
   return alpha;
 }
 
-}  // namespace
-
-int QuiescenceSearch(SearchThread& thread, const GameBoard& board, int qdepth, int alpha, int beta, int ply) {
-  // A spent node budget ends the capture sequences too, which never look at the stop flag.
-  if (thread.budgetSpent) return alpha;
-  CountVisit(thread, ply);
+// The captures (and the answers to check) below `board`, fail-hard inside the window.
+template <bool kUsesTable>
+int CaptureSearch(SearchThread& thread, const GameBoard& board, int qdepth, int alpha, int beta, int ply) {
   if ((qdepth == 27 || qdepth == 25) && KingInCheck(board)) {
-    return AnswerCheck(thread, board, qdepth, alpha, beta, ply);
+    return AnswerCheck<kUsesTable>(thread, board, qdepth, alpha, beta, ply);
   }
 
   int standPat = StaticEvaluation(thread, board, ply, alpha, beta);
@@ -62,11 +64,46 @@ int QuiescenceSearch(SearchThread& thread, const GameBoard& board, int qdepth, i
     child.parent = &board;
     if (!MakeMove(child, move)) continue;
     SwapSides(child);
-    int v = -QuiescenceSearch(thread, child, qdepth - 1, -beta, -alpha, ply + 1);
+    int v = -QuiescenceNode<kUsesTable>(thread, child, qdepth - 1, -beta, -alpha, ply + 1);
     if (v > alpha) {
       alpha = v;
       if (v >= beta) return v;
     }
   }
   return alpha;
+}
+
+// Quiescence entries have depth 0, below every entry of the main search,
+// which therefore never takes their scores; one never replaces a deeper
+// entry of its own position.
+template <bool kUsesTable>
+int QuiescenceNode(SearchThread& thread, const GameBoard& board, int qdepth, int alpha, int beta, int ply) {
+  // A spent node budget ends the capture sequences too, which never look at the stop flag.
+  if (thread.budgetSpent) return alpha;
+  CountVisit(thread, ply);
+  if constexpr (!kUsesTable) {
+    return CaptureSearch<false>(thread, board, qdepth, alpha, beta, ply);
+  } else {
+    if (SearchAborted()) return alpha;
+    const uint64_t key = board.hashKey;
+    TTProbe probe;
+    LookupInHashTable(key, 0, alpha, beta, ply, probe);
+    if (probe.usable) return probe.score;
+    const int v = CaptureSearch<true>(thread, board, qdepth, alpha, beta, ply);
+    if (SearchAborted()) return alpha;
+    if (!probe.found)
+      SaveInHashTable(key, kNoMove, v, 0, ply, v >= beta ? BoundLower : v > alpha ? BoundExact : BoundUpper);
+    return v;
+  }
+}
+
+}  // namespace
+
+int QuiescenceSearch(SearchThread& thread, const GameBoard& board, int qdepth, int alpha, int beta, int ply) {
+  return QuiescenceNode<false>(thread, board, qdepth, alpha, beta, ply);
+}
+
+int EngineQuiescenceSearch(SearchThread& thread, const GameBoard& board, int qdepth, int alpha, int beta,
+                           int ply) {
+  return QuiescenceNode<true>(thread, board, qdepth, alpha, beta, ply);
 }

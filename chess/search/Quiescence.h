@@ -10,3 +10,8 @@ struct SearchThread;
 // answered only at budgets 27 and 25, where the entering side is to move.
 // `thread` is the record of the search it belongs to.
 int QuiescenceSearch(SearchThread& thread, const GameBoard& board, int qdepth, int alpha, int beta, int ply);
+
+// The same search for quenlark-uci's own search, which also reads and writes
+// the table at every node (the console's never does): a position met again
+// among the captures is not searched again.
+int EngineQuiescenceSearch(SearchThread& thread, const GameBoard& board, int qdepth, int alpha, int beta, int ply);
