@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "BenchSuiteNodes.h"
 #include "BuiltinNetwork.h"
 #include "ChessBench.h"
 #include "EngineSearch.h"
@@ -12,18 +13,6 @@
 #include "TranspositionTable.h"
 
 namespace {
-
-uint64_t SuiteNodes(std::string& lines) {
-  uint64_t total = 0;
-  for (int index = 0; index < kChessBenchPositions; ++index) {
-    ChessBenchResult result = RunChessBenchPosition(index, kChessBenchDepth);
-    EXPECT_NE(result.position, nullptr) << kChessBenchSuite[index];
-    if (result.position == nullptr) return 0;
-    total += result.nodes;
-    lines += ChessBenchLine(index, result) + "\n";
-  }
-  return total;
-}
 
 TEST(EngineBench, SuiteNodesMatchTheSignaturesOfBothEvaluations) {
   InitTranspositionTable();
@@ -38,7 +27,7 @@ TEST(EngineBench, SuiteNodesMatchTheSignaturesOfBothEvaluations) {
   for (const Case& c : cases) {
     gEvaluationMode = c.mode;
     std::string lines;
-    const uint64_t total = SuiteNodes(lines);
+    const uint64_t total = BenchSuiteNodes(lines);
     EXPECT_EQ(total, c.signature) << "engine bench signature: expected " << c.signature << " nodes, counted "
                                   << total << ".\nA change of the engine's search sets " << c.name
                                   << " in chess/tools/ChessBench.h to " << total << " and says \"bench " << total
