@@ -75,7 +75,9 @@ int CaptureSearch(SearchThread& thread, const GameBoard& board, int qdepth, int 
 
 // Quiescence entries have depth 0, below every entry of the main search,
 // which therefore never takes their scores; one never replaces a deeper
-// entry of its own position.
+// entry of its own position. Only the levels that answer checks (27 and 25)
+// use the table: a deeper level stands pat in check, and its score would
+// hide a mate from the levels above.
 template <bool kUsesTable>
 int QuiescenceNode(SearchThread& thread, const GameBoard& board, int qdepth, int alpha, int beta, int ply) {
   // A spent node budget ends the capture sequences too, which never look at the stop flag.
@@ -84,6 +86,7 @@ int QuiescenceNode(SearchThread& thread, const GameBoard& board, int qdepth, int
   if constexpr (!kUsesTable) {
     return CaptureSearch<false>(thread, board, qdepth, alpha, beta, ply);
   } else {
+    if (qdepth != 27 && qdepth != 25) return CaptureSearch<true>(thread, board, qdepth, alpha, beta, ply);
     if (SearchAborted()) return alpha;
     const uint64_t key = board.hashKey;
     TTProbe probe;
