@@ -13,7 +13,8 @@
 # QUENLARK_FUZZ_STOP_AT_CRASH=1 stops each target at its first crash instead.
 set -euo pipefail
 
-cd "$(dirname "$0")/.."
+# The clone's top folder, from the script's own path: any working folder, also through links.
+cd "$(dirname "$(readlink -f "$0")")/.."
 root=$(pwd)
 seconds=${1:?usage: fuzz/long-run.sh SECONDS [target...]}
 shift
