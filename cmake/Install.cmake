@@ -2,7 +2,7 @@
 # the build folder): the programs, quenlark's launcher and the tools a user runs, all in P/bin.
 # Each program finds its data in its own folder, so framewright's sample sits beside it.
 set(quenlark_installed quenlark quenlark-uci fourfall framewright
-                       quenlark-bench quenlark-perft quenlark-datagen quenlark-train fourfall-bench)
+                       quenlark-bench quenlark-perft quenlark-datagen quenlark-pgndata quenlark-train fourfall-bench)
 foreach(program ${quenlark_installed})
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION bin)

@@ -32,5 +32,6 @@ expect quenlark-perft "nodes 400 time" "$bin/quenlark-perft" 2
 expect quenlark-bench "eval " "$bin/quenlark-bench" eval "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"
 expect quenlark-datagen "usage: quenlark-datagen" "$bin/quenlark-datagen"
 expect quenlark-train "usage: quenlark-train" "$bin/quenlark-train"
+expect quenlark-pgndata "usage: quenlark-pgndata" "$bin/quenlark-pgndata"
 expect fourfall-bench "column" "$bin/fourfall-bench"
 exit $status
