@@ -23,7 +23,7 @@ bash scripts/install-deps.sh
 jobs=${QUENLARK_JOBS:-$(nproc)}
 parallel=${QUENLARK_FUZZ_PARALLEL:-6}
 build=${QUENLARK_FUZZ_BUILD:-$root/build-fuzz}
-all_targets=(fuzz_fen fuzz_chess_prompt fuzz_book_lines fuzz_xib fuzz_fourfall_prompt fuzz_uci)
+all_targets=(fuzz_fen fuzz_chess_prompt fuzz_book_lines fuzz_xib fuzz_fourfall_prompt fuzz_uci fuzz_pgn)
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then targets=("${all_targets[@]}"); fi
 declare -A extra=(

@@ -29,13 +29,14 @@ declare -A runs=(
   [fuzz_xib]=60000
   [fuzz_fourfall_prompt]=5000
   [fuzz_uci]=15000
+  [fuzz_pgn]=20000
 )
 # Options beyond the common ones, by target.
 declare -A extra=(
   [fuzz_xib]="-max_len=8192 -close_fd_mask=2"
   [fuzz_uci]="-max_len=8192"
 )
-all_targets=(fuzz_fen fuzz_chess_prompt fuzz_book_lines fuzz_xib fuzz_fourfall_prompt fuzz_uci)
+all_targets=(fuzz_fen fuzz_chess_prompt fuzz_book_lines fuzz_xib fuzz_fourfall_prompt fuzz_uci fuzz_pgn)
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then targets=("${all_targets[@]}"); fi
 
