@@ -2,7 +2,7 @@
 # Fuzz smoke run: builds the libFuzzer targets with clang 14 in build-fuzz,
 # replays every regression input, then fuzzes each target deterministically
 # (fixed seed, fixed number of runs, the committed corpus as the start); the
-# whole run takes about 5 minutes, fuzz_xib the longest. Exits non-zero on any crash, leak, hang or failed check.
+# whole run takes 2 to 5 minutes by the machine. Exits non-zero on any crash, leak, hang or failed check.
 #
 #   bash fuzz/smoke.sh                 # all targets
 #   bash fuzz/smoke.sh fuzz_fen        # some of them
@@ -21,7 +21,7 @@ jobs=${QUENLARK_JOBS:-$(nproc)}
 scale=${QUENLARK_FUZZ_SCALE:-1}
 build=${QUENLARK_FUZZ_BUILD:-$root/build-fuzz}
 
-# Runs per target: 15 to 220 s each on one core of the development machine.
+# Runs per target: a few seconds to a few minutes each, by the machine (fuzz_uci and fuzz_xib the longest).
 declare -A runs=(
   [fuzz_fen]=30000
   [fuzz_chess_prompt]=20000
@@ -29,7 +29,7 @@ declare -A runs=(
   [fuzz_xib]=60000
   [fuzz_fourfall_prompt]=5000
   [fuzz_uci]=15000
-  [fuzz_pgn]=20000
+  [fuzz_pgn]=100000
 )
 # Options beyond the common ones, by target.
 declare -A extra=(
