@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
       depth = *end == '\0' && value >= 1 && value <= kMaxBenchDepth ? static_cast<int>(value) : 0;
     }
     if (argc > next + 1 || depth == 0) {
-      std::fprintf(stderr, "usage: quenlark-uci [bench [classic|network] [DEPTH]]\n");
+      std::fprintf(stderr, "usage: quenlark-uci [bench [classic|network] [DEPTH] | COMMAND...]\n");
       return 2;
     }
     InitEngineTables();
