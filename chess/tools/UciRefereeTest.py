@@ -140,12 +140,33 @@ class Notation(unittest.TestCase):
                                '1. f3 e5 2. g4 Qh4# {checkmate} 0-1\n\n')
         black = rules.read_fen("4k3/8/8/8/8/8/8/R3K3 b - - 0 12")
         self.assertEqual(pgn.pgn_text([], black, ["Kd7", "Ra7+"], "*").split("\n\n")[1], "12... Kd7 13. Ra7+ *")
+        # The engines' score comments after their moves, none after the opening's.
+        notes = [None, "+0.31/14 0.512s", None, "-M1/3 0.020s"]
+        self.assertEqual(pgn.pgn_text([], start, ["f3", "e5", "g4", "Qh4#"], "0-1", None, notes).split("\n\n")[1],
+                         "1. f3 e5 {+0.31/14 0.512s} 2. g4 Qh4# {-M1/3 0.020s} 0-1")
         long_game = ["Nf3", "Nf6", "Ng1", "Ng8"] * 30
         movetext = pgn.pgn_text([], start, long_game, "1/2-1/2").split("\n\n")[1]
         self.assertTrue(all(len(line) < 80 for line in movetext.split("\n")))
         self.assertEqual(movetext.split(), [token for number in range(60) for token in
                                             ["%d." % (number + 1)] + long_game[2 * number:2 * number + 2]]
                          + ["1/2-1/2"])
+
+    def test_move_comment(self):
+        cases = [
+            (["info depth 1 score cp 12 nodes 20 pv e2e4", "info depth 14 score cp 31 nodes 900 pv e2e4"], 512,
+             "+0.31/14 0.512s"),
+            (["info depth 9 score cp -125 upperbound nodes 5 pv e2e4"], 1000, "-1.25/9 1.000s"),
+            (["info depth 20 score mate -5 pv e2e4", "info string a note"], 1000, "-M5/20 1.000s"),
+            (["info depth 3 score mate 2 pv e2e4"], 20, "+M2/3 0.020s"),
+            # The main line's score, not the second line's.
+            (["info depth 7 multipv 1 score cp 0 pv e2e4", "info depth 7 multipv 2 score cp -40 pv d2d4"], 5,
+             "+0.00/7 0.005s"),
+            (["info depth 7 nodes 100", "info string score cp 5 depth 3", "info depth x score cp 5"], 5, None),
+            ([], 5, None),
+        ]
+        for lines, used_ms, expected in cases:
+            with self.subTest(lines=lines):
+                self.assertEqual(pgn.move_comment(lines, used_ms), expected)
 
     def test_openings_file(self):
         with tempfile.TemporaryDirectory() as folder:

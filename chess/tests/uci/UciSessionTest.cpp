@@ -1465,7 +1465,9 @@ TEST_F(UciSession, EvalPrintsTheTermsAndTheTotalsOfTheEvaluation) {
   }
 }
 
-// "quenlark-uci bench" is quenlark-bench: the same lines, the same nodes.
+// "quenlark-uci bench" is quenlark-bench: the same lines, the same nodes; only
+// its ending differs, for testing frameworks that blank the punctuation of the
+// last line and read the numbers beside "nodes" and "nps".
 TEST(UciBench, TheEngineBenchIsTheBenchsOwn) {
 #ifdef QUENLARK_SANITIZED
   const std::string depth = " 8";  // the full suite is for the bench signature test
@@ -1477,28 +1479,61 @@ TEST(UciBench, TheEngineBenchIsTheBenchsOwn) {
     const char* engineArguments;
     const char* benchArguments;
     const char* nodes;
-  } cases[] = {{" bench", " --network", "nodes 36951700"},
-               {" bench network", " --network", "nodes 36951700"},
-               {" bench classic", "", "nodes 41017594"}};
+  } cases[] = {{" bench", " --network", "36951700"},
+               {" bench network", " --network", "36951700"},
+               {" bench classic", "", "41017594"}};
   for (const auto& c : cases) {
     const std::vector<std::string> engine = ProgramLines(std::string(kEngine) + c.engineArguments + depth);
     const std::vector<std::string> bench = ProgramLines(std::string(QUENLARK_BENCH_EXECUTABLE) + c.benchArguments + depth);
-    ASSERT_EQ(engine.size(), 21u) << c.engineArguments;
+    ASSERT_EQ(engine.size(), 22u) << c.engineArguments;
     ASSERT_EQ(bench.size(), 21u) << c.benchArguments;
-    for (size_t i = 0; i < engine.size(); ++i) EXPECT_EQ(WithoutTheTime(engine[i]), WithoutTheTime(bench[i]));
+    for (size_t i = 0; i + 1 < bench.size(); ++i) EXPECT_EQ(engine[i], bench[i]);
+    // "time S", then "N nodes R nps", the two numbers quenlark-bench gives.
+    const std::vector<std::string> time = Words(engine[20]);
+    ASSERT_EQ(time.size(), 2u) << engine[20];
+    EXPECT_EQ(time[0], "time");
+    const std::vector<std::string> last = Words(engine[21]);
+    ASSERT_EQ(last.size(), 4u) << engine[21];
+    EXPECT_EQ(last[1], "nodes");
+    EXPECT_EQ(last[3], "nps");
+    EXPECT_TRUE(IsCount(last[0]) && IsCount(last[2])) << engine[21];
+    EXPECT_EQ("nodes " + last[0], WithoutTheTime(bench.back()));
     if (depth.empty()) {
-      EXPECT_EQ(WithoutTheTime(engine.back()), c.nodes) << c.engineArguments;
+      EXPECT_EQ(last[0], c.nodes) << c.engineArguments;
     }
-    const std::vector<std::string> words = Words(engine.back());
-    ASSERT_EQ(words.size(), 6u);
-    EXPECT_EQ(words[2], "time");
-    EXPECT_EQ(words[4], "nps");
   }
-  // Anything else on the command line is refused with the usage.
-  for (const char* bad : {" bench 0", " bench x", " benchmark", " bench 3 4", " bench classic x", " bench network 3 4"}) {
+  // Anything else after "bench" is refused with the usage.
+  for (const char* bad : {" bench 0", " bench x", " bench 3 4", " bench classic x", " bench network 3 4"}) {
     EXPECT_TRUE(ProgramLines(std::string(kEngine) + bad + " 2>/dev/null").empty()) << bad;
     EXPECT_EQ(WEXITSTATUS(std::system((std::string(kEngine) + bad + " 2>/dev/null </dev/null").c_str())), 2) << bad;
   }
+}
+
+// Other arguments are command lines, obeyed in order before the input; a quit
+// among them ends the program, a genfens it cannot do ends it with status 1
+// and one line on standard error.
+TEST(UciArguments, AreCommandsObeyedInOrder) {
+  const std::string engine = kEngine;
+  const std::vector<std::string> fens = ProgramLines(engine + " 'genfens 3 seed 9 book None' quit </dev/null");
+  ASSERT_EQ(fens.size(), 3u);
+  for (const std::string& line : fens) EXPECT_EQ(line.rfind("info string genfens ", 0), 0u) << line;
+  EXPECT_EQ(ProgramLines(engine + " 'genfens 3 seed 9 book None' quit </dev/null"), fens);
+  // Nothing after the quit is obeyed, and the input is not read.
+  EXPECT_EQ(ProgramLines("echo isready | " + engine + " isready quit isready"), std::vector<std::string>{"readyok"});
+  // Without a quit the input follows the arguments.
+  const std::vector<std::string> position =
+      ProgramLines("printf 'd\\nquit\\n' | " + engine + " 'position startpos moves e2e4' isready");
+  ASSERT_FALSE(position.empty());
+  EXPECT_EQ(position[0], "readyok");
+  EXPECT_NE(std::find(position.begin(), position.end(), "fen rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"),
+            position.end());
+  // A genfens it cannot do: one line on standard error, nothing on standard output, status 1.
+  const std::vector<std::string> refused = ProgramLines(engine + " 'genfens 0 seed 1 book None' quit 2>&1 >/dev/null");
+  EXPECT_EQ(refused, std::vector<std::string>{
+                         "quenlark-uci: genfens: expected a count from 1 to 100000, as in \"genfens 10 seed 1 book None\""});
+  EXPECT_TRUE(ProgramLines(engine + " 'genfens 0 seed 1 book None' quit 2>/dev/null").empty());
+  EXPECT_EQ(WEXITSTATUS(std::system((engine + " 'genfens 5 seed x book None' quit 2>/dev/null </dev/null").c_str())), 1);
+  EXPECT_EQ(WEXITSTATUS(std::system((engine + " 'genfens 2 seed 1 book None' quit >/dev/null </dev/null").c_str())), 0);
 }
 
 // The protocol's own options are taken without a word where they change nothing.
