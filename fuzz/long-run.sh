@@ -13,7 +13,8 @@
 # QUENLARK_FUZZ_STOP_AT_CRASH=1 stops each target at its first crash instead.
 set -euo pipefail
 
-cd "$(dirname "$0")/.."
+# The clone's top folder, from the script's own path: any working folder, also through links.
+cd "$(dirname "$(readlink -f "$0")")/.."
 root=$(pwd)
 seconds=${1:?usage: fuzz/long-run.sh SECONDS [target...]}
 shift
@@ -22,7 +23,7 @@ bash scripts/install-deps.sh
 jobs=${QUENLARK_JOBS:-$(nproc)}
 parallel=${QUENLARK_FUZZ_PARALLEL:-6}
 build=${QUENLARK_FUZZ_BUILD:-$root/build-fuzz}
-all_targets=(fuzz_fen fuzz_chess_prompt fuzz_book_lines fuzz_xib fuzz_fourfall_prompt fuzz_uci)
+all_targets=(fuzz_fen fuzz_chess_prompt fuzz_book_lines fuzz_xib fuzz_fourfall_prompt fuzz_uci fuzz_pgn)
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then targets=("${all_targets[@]}"); fi
 declare -A extra=(

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Fuzz smoke run: builds the libFuzzer targets with clang 14 in build-fuzz,
 # replays every regression input, then fuzzes each target deterministically
-# (fixed seed, fixed number of runs, the committed corpus as the start) for a
-# few tens of seconds. Exits non-zero on any crash, leak, hang or failed check.
+# (fixed seed, fixed number of runs, the committed corpus as the start); the
+# whole run takes 2 to 5 minutes by the machine. Exits non-zero on any crash, leak, hang or failed check.
 #
 #   bash fuzz/smoke.sh                 # all targets
 #   bash fuzz/smoke.sh fuzz_fen        # some of them
@@ -12,7 +12,8 @@
 # Long, time-bounded runs: fuzz/long-run.sh (see fuzz/README.md).
 set -euo pipefail
 
-cd "$(dirname "$0")/.."
+# The clone's top folder, from the script's own path: any working folder, also through links.
+cd "$(dirname "$(readlink -f "$0")")/.."
 root=$(pwd)
 bash scripts/install-deps.sh
 
@@ -20,7 +21,7 @@ jobs=${QUENLARK_JOBS:-$(nproc)}
 scale=${QUENLARK_FUZZ_SCALE:-1}
 build=${QUENLARK_FUZZ_BUILD:-$root/build-fuzz}
 
-# Runs per target: about 20 s each on one core of the development machine.
+# Runs per target: a few seconds to a few minutes each, by the machine (fuzz_uci and fuzz_xib the longest).
 declare -A runs=(
   [fuzz_fen]=30000
   [fuzz_chess_prompt]=20000
@@ -28,13 +29,14 @@ declare -A runs=(
   [fuzz_xib]=60000
   [fuzz_fourfall_prompt]=5000
   [fuzz_uci]=15000
+  [fuzz_pgn]=100000
 )
 # Options beyond the common ones, by target.
 declare -A extra=(
   [fuzz_xib]="-max_len=8192 -close_fd_mask=2"
   [fuzz_uci]="-max_len=8192"
 )
-all_targets=(fuzz_fen fuzz_chess_prompt fuzz_book_lines fuzz_xib fuzz_fourfall_prompt fuzz_uci)
+all_targets=(fuzz_fen fuzz_chess_prompt fuzz_book_lines fuzz_xib fuzz_fourfall_prompt fuzz_uci fuzz_pgn)
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then targets=("${all_targets[@]}"); fi
 

@@ -5,7 +5,8 @@
 # several threads under ThreadSanitizer; last the fuzz smoke run.
 set -euo pipefail
 
-cd "$(dirname "$0")/.."
+# The clone's top folder, from the script's own path: any working folder, also through links.
+cd "$(dirname "$(readlink -f "$0")")/.."
 bash scripts/install-deps.sh
 
 jobs=${QUENLARK_JOBS:-$(nproc)}  # QUENLARK_JOBS caps the parallel jobs on a shared machine
@@ -14,7 +15,7 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs")
 # A few whole games of the real program answering with random legal moves.
-python3 chess/tools/soak.py --games 4 --jobs 4 build/quenlark
+python3 chess/tools/soak.py --games 4 --jobs $((jobs < 4 ? jobs : 4)) build/quenlark
 
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1"

@@ -66,7 +66,7 @@ std::string ChessBenchLine(int index, const ChessBenchResult& result) {
          std::to_string(result.nodes);
 }
 
-void RunChessBenchSuite(int depth) {
+void RunChessBenchSuite(int depth, ChessBenchEnding ending) {
   InitTranspositionTable();
   SetSearchConsoleOutput(false);
   uint64_t total = 0;
@@ -81,8 +81,16 @@ void RunChessBenchSuite(int depth) {
   double seconds = (MicrosecondClock() - start) * 1e-6;
   char line[96];
   uint64_t nps = seconds > 0 ? static_cast<uint64_t>(static_cast<double>(total) / seconds) : 0;
-  std::snprintf(line, sizeof line, "nodes %llu time %.3f nps %llu", static_cast<unsigned long long>(total), seconds,
-                static_cast<unsigned long long>(nps));
+  const unsigned long long nodes = static_cast<unsigned long long>(total);
+  if (ending == ChessBenchOneLine) {
+    std::snprintf(line, sizeof line, "nodes %llu time %.3f nps %llu", nodes, seconds,
+                  static_cast<unsigned long long>(nps));
+  } else {
+    std::snprintf(line, sizeof line, "time %.3f", seconds);
+    ConsolePrint(line);
+    ConsoleNewline();
+    std::snprintf(line, sizeof line, "%llu nodes %llu nps", nodes, static_cast<unsigned long long>(nps));
+  }
   ConsolePrint(line);
   ConsoleNewline();
   ConsoleFlush();

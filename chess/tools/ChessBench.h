@@ -54,8 +54,16 @@ ChessBenchResult RunChessBenchPosition(int index, int depth);
 // quenlark-bench's line for position `index`: "3 Nc3 score 25 nodes 123456".
 std::string ChessBenchLine(int index, const ChessBenchResult& result);
 
+// How the suite's last lines read.
+enum ChessBenchEnding : uint8_t {
+  ChessBenchOneLine,    // "nodes N time S nps R" (S in seconds, three decimals)
+  ChessBenchForRunners  // "time S", then "N nodes R nps": testing frameworks read the two counts
+                        // from the last line with its punctuation blanked, so no decimal fraction
+                        // may stand before "nps" there
+};
+
 // The whole suite to `depth` from a fresh table of the console's size (start
-// the engine's tables first): one ChessBenchLine per position, then "nodes N
-// time S nps R" (S in seconds, three decimals), each line flushed. Both
-// quenlark-bench and "quenlark-uci bench" print it.
-void RunChessBenchSuite(int depth);
+// the engine's tables first): one ChessBenchLine per position, then the
+// ending, each line flushed. quenlark-bench prints the one-line ending,
+// "quenlark-uci bench" the one for runners.
+void RunChessBenchSuite(int depth, ChessBenchEnding ending = ChessBenchOneLine);

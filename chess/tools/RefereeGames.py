@@ -10,7 +10,7 @@ import ChessRules as rules
 from RefereeClocks import Clock, charge_clock, go_command
 from RefereeEngines import EngineFault, check_lines, close_engine, expect, send, start_engine, wait_for
 from RefereeLines import Search, check_bestmove
-from RefereePgn import game_tags, pgn_text
+from RefereePgn import game_tags, move_comment, pgn_text
 
 
 GRACE_MS = 2000  # how long past a flag the referee still waits, to say how late the answer was
@@ -59,6 +59,7 @@ class GameRecord:
         self.termination = None
         self.moves = []
         self.sans = []
+        self.notes = []  # beside each of sans: the engine's score comment, None for the opening's moves
         self.sides = {"ours": Side(), "opponent": Side()}
         self.names = {}
         self.pgn = ""
@@ -154,6 +155,7 @@ def run_game(record, config, white, black, opening):
         key = rules.repetition_key(position, children)
         seen[key] = seen.get(key, 0) + 1
         record.sans.append(rules.san(position, move, children))
+        record.notes.append(None)
         position = children[move]
     record.moves = list(opening.moves)
     clocks = {True: Clock(control), False: Clock(control)}
@@ -217,6 +219,7 @@ def run_game(record, config, white, black, opening):
                 mover.name, over, used, " and the GUI %d ms more" % config.delay_ms if config.delay_ms else ""))
         move, ponder = finish_search(mover, line, lines, search, record)
         record.sans.append(rules.san(position, move, children))
+        record.notes.append(move_comment([text for _, text in lines], used))
         record.moves.append(move)
         position = children[move]
         if mover.entrant.ponder and ponder:
@@ -247,7 +250,8 @@ def play_game(config, number, opening_index, ours_white):
     record.names = {"white": names["ours" if ours_white else "opponent"],
                     "black": names["opponent" if ours_white else "ours"]}
     start = rules.read_fen(opening.fen or rules.START_FEN, config.chess960)
-    record.pgn = pgn_text(game_tags(config, record, opening), start, record.sans, record.result, record.reason)
+    record.pgn = pgn_text(game_tags(config, record, opening), start, record.sans, record.result, record.reason,
+                          record.notes)
     if log is not None:
         record.log = "game %d\n%s\n" % (number, "\n".join(log))
     return record

@@ -23,15 +23,31 @@ the bestmove and its ponder move legal; any other line is a protocol fault.
 
 At the end (and every --report-every games) it prints wins, draws and losses
 from our side, the Elo difference with its 95 % error bar and the likelihood
-of superiority, and per engine the least time left, the longest move and the
-faults. The parts live beside this file: ChessRules.py (the rules),
+of superiority, the pairs' results (the pentanomial: pairs we scored 0, 0.5,
+1, 1.5 and 2 points in) with their Elo and normalized Elo, and per engine the
+least time left, the longest move and the faults. Openings from a file are
+played in an order shuffled by --seed, each by one pair until all have been
+(more pairs than openings are warned of and start again from the first).
+With --sprt ELO0 ELO1 the match is a sequential probability ratio test on the
+pairs (RefereeSprt.py), logistic Elo ELO0 against ELO1 at --alpha and --beta
+(0.05 each); every report gives its log-likelihood ratio with the bounds, and
+the match stops at the first pair that takes the ratio across a bound (the
+games still running then are played out but left out of the figures and the
+PGN) or at --games, by default two games an opening:
+
+    python3 chess/tools/UciReferee.py --ours new/quenlark-uci --opponent old/quenlark-uci \\
+        --ours-option OwnBook=false --opponent-option OwnBook=false --concurrency 7 \\
+        --openings chess/tools/openings/balanced.epd --sprt 0 5 --tc 8+0.08
+
+The parts live beside this file: ChessRules.py (the rules),
 RefereeEngines.py (engine processes), RefereeLines.py (line checks),
 RefereeClocks.py (time controls), RefereeGames.py (one game),
-RefereeSchedule.py (which games run when), RefereeStatistics.py (the figures)
-and RefereePgn.py (PGN). Exit status 0 when no game of ours ended by a fault, 1 when our
-engine broke the protocol, played an illegal move, sent no move or lost on
-time (the other engine's faults only lose it the game), 2 on a bad command
-line or an engine that cannot start.
+RefereeSchedule.py (which games run when), RefereeStatistics.py (the figures),
+RefereeSprt.py (the pairs and the SPRT) and RefereePgn.py (PGN). Exit
+status 0 when no game of ours ended by a fault, 1 when our engine broke the
+protocol, played an illegal move, sent no move or lost on time (the other
+engine's faults only lose it the game), 2 on a bad command line or an engine
+that cannot start.
 """
 import argparse
 import os
@@ -48,6 +64,8 @@ from RefereeEngines import ConfigError, EngineFault, Entrant, probe  # noqa: E40
 from RefereeGames import FAULT_KINDS, Opening, Side, adjudicate, add_side, play_game  # noqa: E402,F401
 from RefereeLines import Search, check_bestmove, check_info, check_line, parse_info  # noqa: E402,F401
 from RefereeSchedule import concurrency_allowed, match_jobs, play_games  # noqa: E402,F401
+from RefereeSprt import (Sprt, pair_index, pair_lines, sprt_llr, sprt_title,  # noqa: E402,F401
+                         sprt_verdict)
 from RefereeStatistics import elo_summary, load_text, result_lines, side_lines  # noqa: E402,F401
 
 
@@ -98,9 +116,21 @@ OPENINGS = [
 ]
 
 
+def epd_counters(words):
+    """The half-move clock and move number of an EPD line's hmvc and fmvn operations (0 and 1
+    without them)."""
+    found = {"hmvc": "0", "fmvn": "1"}
+    for operation in " ".join(words[4:]).split(";"):
+        parts = operation.split()
+        if len(parts) == 2 and parts[0] in found and parts[1].isdigit():
+            found[parts[0]] = parts[1]
+    return [found["hmvc"], found["fmvn"]]
+
+
 def read_openings(path, chess960=False):
-    """One opening a line: UCI moves from the start, or a FEN / EPD (its operations are dropped).
-    In Chess960 every opening is a FEN, its castling field X-FEN or Shredder-FEN."""
+    """One opening a line: UCI moves from the start, or a FEN / EPD (of its operations only
+    hmvc and fmvn are kept). In Chess960 every opening is a FEN, its castling field X-FEN or
+    Shredder-FEN."""
     openings = []
     with open(path) as stream:
         for number, line in enumerate(stream, 1):
@@ -111,7 +141,7 @@ def read_openings(path, chess960=False):
             try:
                 if "/" in words[0]:
                     fields = words[:6] if len(words) >= 6 and words[4].isdigit() and words[5].isdigit() else \
-                        words[:4] + ["0", "1"]
+                        words[:4] + epd_counters(words)
                     fen = " ".join(fields)
                     rules.read_fen(fen, chess960)
                     openings.append(Opening(fen, []))
@@ -143,6 +173,18 @@ def option_pairs(texts):
     return pairs
 
 
+def sprt_result(sprt, verdict, games, pentanomial):
+    """The SPRT's answer: the hypothesis accepted and when, or none at the end of the games."""
+    if verdict:
+        hypothesis, llr, at = verdict[0]
+        if hypothesis == "H1":
+            return "SPRT: H1 (Elo %g) accepted after %d games, LLR %.2f reached %.2f" % (
+                sprt.elo1, at, llr, sprt.upper)
+        return "SPRT: H0 (Elo %g) accepted after %d games, LLR %.2f reached %.2f" % (sprt.elo0, at, llr, sprt.lower)
+    llr = sprt_llr(pentanomial, sprt.elo0, sprt.elo1) if sum(pentanomial) else 0.0
+    return "SPRT: no verdict after %d games, LLR %.2f between %.2f and %.2f" % (games, llr, sprt.lower, sprt.upper)
+
+
 class MatchConfig:
     pass
 
@@ -158,14 +200,20 @@ def parse_arguments(argv):
     parser.add_argument("--ours-ponder", action="store_true", help="let our engine ponder")
     parser.add_argument("--opponent-ponder", action="store_true")
     parser.add_argument("--strict-opponent", action="store_true", help="check the opponent's lines too")
-    parser.add_argument("--games", type=int, default=2)
+    parser.add_argument("--games", type=int,
+                        help="games to play (default 2); with --sprt the most (default two an opening)")
+    parser.add_argument("--sprt", nargs=2, type=float, metavar=("ELO0", "ELO1"),
+                        help="stop once the SPRT on game pairs accepts Elo ELO0 or ELO1 (logistic Elo)")
+    parser.add_argument("--alpha", type=float, default=0.05, help="the SPRT's false positive rate (0.05)")
+    parser.add_argument("--beta", type=float, default=0.05, help="the SPRT's false negative rate (0.05)")
     parser.add_argument("--tc", default="10+0.1", help="base+inc or moves/base, in seconds (default 10+0.1)")
     parser.add_argument("--concurrency", type=int, default=1, help="games at once (capped at half the cores)")
     parser.add_argument("--openings", help="file of openings: UCI moves or FEN/EPD, one a line")
     parser.add_argument("--chess960", action="store_true",
                         help="play Chess960 (UCI_Chess960 set on both engines): random starts, one a pair of "
                              "games, or the FENs of --openings")
-    parser.add_argument("--seed", type=int, default=1, help="seed of the random Chess960 starts (default 1)")
+    parser.add_argument("--seed", type=int, default=1,
+                        help="seed of the order of --openings and of the random Chess960 starts (default 1)")
     parser.add_argument("--pgn", help="append every game to this PGN file")
     parser.add_argument("--event", default="quenlark-uci match")
     parser.add_argument("--report-every", type=int, default=0, metavar="N", help="print the result every N games")
@@ -189,18 +237,31 @@ def main(argv=None):
             for entrant in (config.ours, config.opponent):
                 if all(name.lower() != "uci_chess960" for name, _ in entrant.options):
                     entrant.options.append(("UCI_Chess960", "true"))
+        sprt = None
+        if args.sprt:
+            if not args.sprt[0] < args.sprt[1]:
+                raise ConfigError("--sprt needs ELO0 below ELO1")
+            if not (0.0 < args.alpha < 1.0 and 0.0 < args.beta < 1.0 and args.alpha + args.beta < 1.0):
+                raise ConfigError("--alpha and --beta must lie between 0 and 1, their sum below 1")
+            sprt = Sprt(args.sprt[0], args.sprt[1], args.alpha, args.beta)
+        games = args.games
         if args.openings:
             config.openings = read_openings(args.openings, args.chess960)
+            random.Random(args.seed).shuffle(config.openings)
         elif args.chess960:
-            config.openings = chess960_openings((args.games + 1) // 2, args.seed)
+            if games is None:
+                games = 2 * 960 if sprt else 2
+            config.openings = chess960_openings((games + 1) // 2, args.seed)
         else:
             config.openings = [Opening(None, line.split()) for line in OPENINGS]
+        if games is None:
+            games = 2 * len(config.openings) if sprt else 2
         config.max_plies, config.event, config.log = args.max_plies, args.event, bool(args.log)
         config.delay_ms = args.delay
         if args.delay < 0:
             raise ConfigError("--delay must not be negative")
         config.site = platform.node() or "?"
-        if args.games < 1 or args.concurrency < 1:
+        if games < 1 or args.concurrency < 1:
             raise ConfigError("--games and --concurrency must be at least 1")
         ours_label = probe(config.ours, "ours")
         opponent_label = probe(config.opponent, "opponent")
@@ -218,12 +279,18 @@ def main(argv=None):
     cores = os.cpu_count() or 2
     concurrency, per_game, cap = concurrency_allowed(config.ours, config.opponent, args.concurrency, cores)
     load, load_one = load_text()
-    print("%s vs %s, %d game%s at %s, %d at once (%d core%s a game, at most %d of %d cores busy)" % (
-        config.ours.label, config.opponent.label, args.games, "" if args.games == 1 else "s",
+    print("%s vs %s, %s%d game%s at %s, %d at once (%d core%s a game, at most %d of %d cores busy)" % (
+        config.ours.label, config.opponent.label, "at most " if sprt else "", games, "" if games == 1 else "s",
         time_control_tag(config.control), concurrency,
         per_game, "" if per_game == 1 else "s", cap, cores))
     if concurrency < args.concurrency:
         print("concurrency lowered from %d to %d" % (args.concurrency, concurrency))
+    pairs = (games + 1) // 2
+    if pairs > len(config.openings):
+        print("warning: %d pairs of games but %d openings: the openings are played again after %d pairs" % (
+            pairs, len(config.openings), len(config.openings)))
+    if sprt:
+        print("%s: H1 accepted at LLR %.2f, H0 at %.2f" % (sprt_title(sprt), sprt.upper, sprt.lower))
     print("load average at start: %s" % load)
     busy = concurrency * per_game
     if load_one + busy > cores:
@@ -231,9 +298,12 @@ def main(argv=None):
               "time figures are approximate" % (load_one, busy, cores))
     sys.stdout.flush()
 
-    jobs = match_jobs(args.games, len(config.openings))
+    jobs = match_jobs(games, len(config.openings))
     totals = {"ours": Side(), "opponent": Side()}
     tally = [0, 0, 0]  # wins, draws, losses from our side
+    pentanomial = [0] * 5  # pairs in which we scored 0, 0.5, 1, 1.5, 2 points
+    halves = {}  # pair number -> our points in its one finished game
+    verdict = []  # (hypothesis, LLR, games) once the SPRT has its answer
     highest_load = load_one
     pgn = open(args.pgn, "a") if args.pgn else None
     log = open(args.log, "w") if args.log else None
@@ -258,21 +328,36 @@ def main(argv=None):
             log.flush()
         highest_load = max(highest_load, os.getloadavg()[0])
         done = sum(tally)
-        if args.report_every and done % args.report_every == 0 and done < args.games:
-            for line in result_lines(*tally):
+        pair = (record.number - 1) // 2
+        if pair in halves:
+            pentanomial[pair_index(halves.pop(pair) + ours_points)] += 1
+            if sprt:
+                llr, hypothesis = sprt_verdict(sprt, pentanomial)
+                if hypothesis:
+                    verdict.append((hypothesis, llr, done))
+        else:
+            halves[pair] = ours_points
+        if args.report_every and done % args.report_every == 0 and done < games and not verdict:
+            for line in result_lines(*tally) + pair_lines(pentanomial, sprt):
                 print("  " + line)
         sys.stdout.flush()
+        return bool(verdict)
 
     try:
-        play_games(config, jobs, concurrency, record_game)
+        dropped = play_games(config, jobs, concurrency, record_game)
     finally:
         if pgn:
             pgn.close()
         if log:
             log.close()
 
-    for line in result_lines(*tally):
+    for line in result_lines(*tally) + pair_lines(pentanomial, sprt):
         print(line)
+    if sprt:
+        print(sprt_result(sprt, verdict, sum(tally), pentanomial))
+        if dropped:
+            print("%d game%s still running at the verdict played out and left out" % (
+                dropped, "" if dropped == 1 else "s"))
     for role in ("ours", "opponent"):
         for line in side_lines("%s (%s)" % (role, getattr(config, role).label), totals[role]):
             print(line)

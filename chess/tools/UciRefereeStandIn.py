@@ -10,6 +10,7 @@ on purpose:
     badinfo   its second search reports an nps with time 0
     slow      thinks 400 ms over its first move
     nooption  offers no options
+    material  scores every position by its material, from the side to move's view
 
     python3 chess/tools/UciRefereeStandIn.py MODE
 """
@@ -19,6 +20,16 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import ChessRules as rules  # noqa: E402
+
+
+VALUES = {"p": 100, "n": 300, "b": 300, "r": 500, "q": 900, "k": 0}
+
+
+def material(position):
+    """Centipawns of material, the side to move's minus the other side's."""
+    total = sum(VALUES[piece.lower()] * (1 if piece.isupper() else -1)
+                for piece in position.squares if piece != ".")
+    return total if position.white else -total
 
 
 def pick(position):
@@ -71,7 +82,8 @@ def main(mode):
             if mode == "slow" and searches == 1:
                 time.sleep(0.4)
             nps = " nps 5000" if mode == "badinfo" and searches == 2 else ""
-            say("info depth 1 score cp 0 nodes 5%s time 0 pv %s" % (nps, pick(position)))
+            score = material(position) if mode == "material" else 0
+            say("info depth 1 score cp %d nodes 5%s time 0 pv %s" % (score, nps, pick(position)))
             if "ponder" in words:
                 pondering = position
             elif mode == "illegal" and searches == 3:

@@ -15,8 +15,10 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+import BalancedOpenings as book  # noqa: E402
 import ChessRules as rules  # noqa: E402
 import RefereePgn as pgn  # noqa: E402
+import RefereeSprt as sprt  # noqa: E402
 import UciReferee as referee  # noqa: E402
 
 MATED = "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3"  # fool's mate
@@ -138,12 +140,33 @@ class Notation(unittest.TestCase):
                                '1. f3 e5 2. g4 Qh4# {checkmate} 0-1\n\n')
         black = rules.read_fen("4k3/8/8/8/8/8/8/R3K3 b - - 0 12")
         self.assertEqual(pgn.pgn_text([], black, ["Kd7", "Ra7+"], "*").split("\n\n")[1], "12... Kd7 13. Ra7+ *")
+        # The engines' score comments after their moves, none after the opening's.
+        notes = [None, "+0.31/14 0.512s", None, "-M1/3 0.020s"]
+        self.assertEqual(pgn.pgn_text([], start, ["f3", "e5", "g4", "Qh4#"], "0-1", None, notes).split("\n\n")[1],
+                         "1. f3 e5 {+0.31/14 0.512s} 2. g4 Qh4# {-M1/3 0.020s} 0-1")
         long_game = ["Nf3", "Nf6", "Ng1", "Ng8"] * 30
         movetext = pgn.pgn_text([], start, long_game, "1/2-1/2").split("\n\n")[1]
         self.assertTrue(all(len(line) < 80 for line in movetext.split("\n")))
         self.assertEqual(movetext.split(), [token for number in range(60) for token in
                                             ["%d." % (number + 1)] + long_game[2 * number:2 * number + 2]]
                          + ["1/2-1/2"])
+
+    def test_move_comment(self):
+        cases = [
+            (["info depth 1 score cp 12 nodes 20 pv e2e4", "info depth 14 score cp 31 nodes 900 pv e2e4"], 512,
+             "+0.31/14 0.512s"),
+            (["info depth 9 score cp -125 upperbound nodes 5 pv e2e4"], 1000, "-1.25/9 1.000s"),
+            (["info depth 20 score mate -5 pv e2e4", "info string a note"], 1000, "-M5/20 1.000s"),
+            (["info depth 3 score mate 2 pv e2e4"], 20, "+M2/3 0.020s"),
+            # The main line's score, not the second line's.
+            (["info depth 7 multipv 1 score cp 0 pv e2e4", "info depth 7 multipv 2 score cp -40 pv d2d4"], 5,
+             "+0.00/7 0.005s"),
+            (["info depth 7 nodes 100", "info string score cp 5 depth 3", "info depth x score cp 5"], 5, None),
+            ([], 5, None),
+        ]
+        for lines, used_ms, expected in cases:
+            with self.subTest(lines=lines):
+                self.assertEqual(pgn.move_comment(lines, used_ms), expected)
 
     def test_openings_file(self):
         with tempfile.TemporaryDirectory() as folder:
@@ -165,6 +188,17 @@ class Notation(unittest.TestCase):
                 with self.subTest(text=text), self.assertRaises(referee.ConfigError) as caught:
                     referee.read_openings(path)
                 self.assertIn(fault, str(caught.exception))
+
+    def test_epd_counters(self):
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "openings.epd")
+            with open(path, "w") as stream:
+                stream.write("rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - ce 12; hmvc 0; fmvn 2;\n"
+                             "4k3/8/8/8/8/8/8/R3K3 b - - id \"x\"; fmvn 31; hmvc 7;\n"
+                             "4k3/8/8/8/8/8/8/R3K3 b - - bm Kd7;\n")
+            self.assertEqual([o.fen for o in referee.read_openings(path)], [
+                "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2",
+                "4k3/8/8/8/8/8/8/R3K3 b - - 7 31", "4k3/8/8/8/8/8/8/R3K3 b - - 0 1"])
 
     def test_built_in_openings_are_legal_and_distinct(self):
         self.assertGreaterEqual(len(referee.OPENINGS), 30)
@@ -453,6 +487,58 @@ class Elo(unittest.TestCase):
                          "Elo difference: unbounded (score 0), likelihood of superiority 7.9 %")
 
 
+class Pairs(unittest.TestCase):
+    # Worked by hand (x: a pair's points / 2; the LLR takes every count half a pair larger):
+    # counts 3 11 21 15 7 with the prior are 3.5 11.5 21.5 15.5 7.5, N = 59.5 pairs;
+    # sum n x = 11.5/4 + 21.5/2 + 15.5 * 3/4 + 7.5 = 32.75, so mu = 0.550420;
+    # sum n x^2 = 11.5/16 + 21.5/4 + 15.5 * 9/16 + 7.5 = 22.3125, so E x^2 = 0.375 and
+    # var = 0.375 - 0.550420^2 = 0.072038. For [0, 10]: s0 = 0.5, s1 = 1 / (1 + 10^-0.025)
+    # = 1 / 1.944061 = 0.514387, and LLR = 59.5 * 0.014387 * (1.100840 - 1.014387) / (2 * 0.072038)
+    # = 59.5 * 0.014387 * 0.086453 / 0.144076 = 0.5137.
+    COUNTS = [3, 11, 21, 15, 7]
+
+    def test_llr_of_a_hand_worked_count(self):
+        self.assertAlmostEqual(sprt.sprt_llr(self.COUNTS, 0, 10), 0.5137, places=4)
+        # The same games seen from the other side, tested as [-10, 0]: the ratio turns over.
+        self.assertAlmostEqual(sprt.sprt_llr(self.COUNTS[::-1], -10, 0), -0.5137, places=4)
+        # One drawn pair, [0, 400]: with the prior 0.5 0.5 1.5 0.5 0.5, N = 3.5, mu = 0.5 and
+        # var = 2 * 0.5 * (1/4 + 1/16) / 3.5 = 0.089286; s1 = 1 / (1 + 10^-1) = 0.909091, so
+        # LLR = 3.5 * 0.409091 * (1 - 0.5 - 0.909091) / (2 * 0.089286) = -3.2802.
+        self.assertAlmostEqual(sprt.sprt_llr([0, 0, 1, 0, 0], 0, 400), -3.2802, places=4)
+
+    def test_bounds_and_verdicts(self):
+        # ln(0.05 / 0.95) and ln(0.95 / 0.05); alpha 0.05, beta 0.1: ln(0.1 / 0.95), ln(0.9 / 0.05).
+        self.assertEqual([round(b, 4) for b in sprt.sprt_bounds(0.05, 0.05)], [-2.9444, 2.9444])
+        self.assertEqual([round(b, 4) for b in sprt.sprt_bounds(0.05, 0.1)], [-2.2513, 2.8904])
+        test = sprt.Sprt(0, 400, 0.05, 0.05)
+        # Double wins in a row (LLR 2.557 after four, 4.064 after five): H1 with the fifth.
+        self.assertEqual(sprt.sprt_verdict(test, [0, 0, 0, 0, 4])[1], None)
+        self.assertEqual(sprt.sprt_verdict(test, [0, 0, 0, 0, 5])[1], "H1")
+        self.assertEqual(sprt.sprt_verdict(test, [0, 0, 1, 0, 0])[1], "H0")
+        self.assertEqual(sprt.sprt_verdict(sprt.Sprt(0, 10, 0.05, 0.05), self.COUNTS)[1], None)
+
+    def test_figures_and_report(self):
+        # Without the prior: N = 57, mu = 31.5 / 57 = 0.552632, E x^2 = 21.375 / 57 = 0.375, so
+        # var = 0.069598; Elo 400 log10(0.552632 / 0.447368) = 36.71; mu +/- 1.96 sqrt(var / 57)
+        # = 0.484144 .. 0.621120, that is -11.02 .. 85.87 Elo; normalized: 0.052632 / sqrt(2 var)
+        # * 800 / ln 10 = 49.01, +/- 1.96 / sqrt(2 * 57) * 800 / ln 10 = 63.78.
+        elo, margin, normalized, normalized_margin = sprt.pair_summary(self.COUNTS)
+        self.assertAlmostEqual(elo, 36.71, places=2)
+        self.assertAlmostEqual(margin, (85.87 + 11.02) / 2, places=1)
+        self.assertAlmostEqual(normalized, 49.01, places=2)
+        self.assertAlmostEqual(normalized_margin, 63.78, places=2)
+        self.assertEqual(sprt.pair_lines(self.COUNTS, sprt.Sprt(0, 10, 0.05, 0.05)), [
+            "57 pairs, ours scoring 0, 0.5, 1, 1.5, 2: 3 11 21 15 7",
+            "Elo from the pairs +36.7 +/- 48.4 (95 %), normalized Elo +49.0 +/- 63.8",
+            "SPRT [0, 10] (logistic Elo), alpha 0.05, beta 0.05: LLR 0.51 (-2.94, 2.94)"])
+        self.assertEqual(sprt.pair_lines([0, 0, 0, 0, 1]), [
+            "1 pair, ours scoring 0, 0.5, 1, 1.5, 2: 0 0 0 0 1",
+            "Elo from the pairs unbounded (score 1), normalized Elo none (the pairs have no spread)"])
+        self.assertEqual(sprt.pair_lines([0, 0, 2, 0, 0])[1],
+                         "Elo from the pairs +0.0 +/- 0.0 (95 %), normalized Elo none (the pairs have no spread)")
+        self.assertEqual(sprt.pair_lines([0] * 5), ["0 pairs, ours scoring 0, 0.5, 1, 1.5, 2: 0 0 0 0 0"])
+
+
 # ---------------------------------------------------------------- whole games against a stand-in engine
 
 
@@ -588,11 +674,138 @@ class WholeGames(unittest.TestCase):
         self.assertIn("ours +2 =0 -0", output)
         self.assertIn("opponent played an illegal move 'a1a1'", output.replace("fake (opponent)", "opponent"))
 
+    def test_sprt_stops_at_the_first_pair_across_a_bound(self):
+        # [0, 400] (the Pairs tests work the figures out): one drawn pair takes the LLR to -3.28;
+        # won pairs take it to 2.56 after four and 4.06 after five. One game at a time, the
+        # verdict comes with the last game of that pair and no game is played after it.
+        status, output, pgn, _ = self.match("good", "good", "--games", "40", "--tc", "10", "--sprt", "0", "400")
+        self.assertEqual(status, 0, output)
+        self.assertIn("1 pair, ours scoring 0, 0.5, 1, 1.5, 2: 0 0 1 0 0\n", output)
+        self.assertIn("\nSPRT: H0 (Elo 0) accepted after 2 games, LLR -3.28 reached -2.94\n", output)
+        self.assertEqual(pgn.count("[Event "), 2)
+        os.remove(os.path.join(self.folder.name, "games.pgn"))
+        # Three at once: the two games still running at the verdict are played out and left out.
+        status, output, pgn, _ = self.match("good", "illegal", "--games", "40", "--tc", "10", "--sprt", "0", "400",
+                                            "--concurrency", "3", "--report-every", "4")
+        self.assertEqual(status, 0, output)
+        self.assertIn("at most 40 games", output)
+        # Every report gives the LLR of the pairs finished so far (a game of the next pair may come first).
+        reports = re.findall(r"\n  (\d) pairs?, ours scoring 0, 0.5, 1, 1.5, 2: 0 0 0 0 \d\n.*\n"
+                             r"  SPRT \[0, 400\] \(logistic Elo\), alpha 0.05, beta 0.05: LLR (\S+) \(-2.94, 2.94\)\n",
+                             output)
+        self.assertEqual(len(reports), 2, output)
+        for pairs, llr in reports:
+            self.assertEqual(llr, {"1": "-0.63", "2": "0.25", "3": "1.29", "4": "2.56"}[pairs])
+        self.assertIn("\n5 pairs, ours scoring 0, 0.5, 1, 1.5, 2: 0 0 0 0 5\n", output)
+        verdict = re.search(r"\nSPRT: H1 \(Elo 400\) accepted after (\d+) games, LLR 4.06 reached 2.94\n", output)
+        self.assertIsNotNone(verdict, output)
+        self.assertIn(int(verdict.group(1)), (10, 11))  # game 11 may end before game 10
+        self.assertEqual(pgn.count("[Event "), int(verdict.group(1)))
+        self.assertIn("\n2 games still running at the verdict played out and left out\n", output)
+        os.remove(os.path.join(self.folder.name, "games.pgn"))
+        status, output, pgn, _ = self.match("good", "illegal", "--games", "4", "--tc", "10", "--sprt", "0", "400")
+        self.assertIn("\nSPRT: no verdict after 4 games, LLR 0.25 between -2.94 and 2.94\n", output)
+        self.assertEqual(pgn.count("[Event "), 4)
+
+    def test_sprt_arguments_are_checked_before_any_game(self):
+        for extra, fault in ((["--sprt", "5", "0"], "--sprt needs ELO0 below ELO1"),
+                             (["--sprt", "0", "5", "--alpha", "0"], "--alpha and --beta must lie between 0 and 1"),
+                             (["--sprt", "0", "5", "--alpha", "0.5", "--beta", "0.5"], "their sum below 1")):
+            with self.subTest(extra=extra):
+                status, output, pgn, _ = self.match("good", "good", *extra)
+                self.assertEqual(status, 2)
+                self.assertIn(fault, output)
+                self.assertEqual(pgn, "")
+
+    def test_openings_from_a_file_go_one_a_pair_in_a_seeded_order(self):
+        openings = os.path.join(self.folder.name, "openings.txt")
+        firsts = ["e2e4", "d2d4", "c2c4", "g1f3", "b2b3", "f2f4"]
+        with open(openings, "w") as stream:
+            stream.write("\n".join(firsts) + "\n")
+        sans = {"e2e4": "e4", "d2d4": "d4", "c2c4": "c4", "g1f3": "Nf3", "b2b3": "b3", "f2f4": "f4"}
+        orders = {}
+        for seed, games in (("1", "12"), ("1", "14"), ("2", "12")):
+            with self.subTest(seed=seed, games=games):
+                status, output, pgn, _ = self.match("good", "good", "--openings", openings, "--games", games,
+                                                    "--seed", seed, "--max-plies", "2", "--tc", "10")
+                self.assertEqual(status, 0, output)
+                played = re.findall(r"\n\n1\. (\S+)", pgn)
+                self.assertEqual(played[0::2], played[1::2])  # a pair shares its opening
+                pairs = played[0::2]
+                self.assertEqual(sorted(pairs[:6]), sorted(sans.values()))  # each once before any again
+                self.assertNotEqual(pairs[:6], [sans[m] for m in firsts])  # shuffled
+                orders.setdefault(seed, pairs[:6])
+                self.assertEqual(orders[seed], pairs[:6])
+                warning = "warning: 7 pairs of games but 6 openings: the openings are played again after 6 pairs"
+                if games == "14":
+                    self.assertIn(warning, output)
+                    self.assertEqual(pairs[6], pairs[0])
+                else:
+                    self.assertNotIn("warning: 6 pairs", output)
+                os.remove(os.path.join(self.folder.name, "games.pgn"))
+        self.assertNotEqual(orders["1"], orders["2"])
+
     def test_unknown_option_stops_before_any_game(self):
         status, output, pgn, _ = self.match("good", "nooption", "--opponent-option", "Hash=4")
         self.assertEqual(status, 2)
         self.assertIn("has no option 'Hash'", output)
         self.assertEqual(pgn, "")
+
+
+class Book(unittest.TestCase):
+    def test_committed_book_is_balanced_and_distinct(self):
+        path = os.path.join(HERE, "openings", "balanced.epd")
+        openings = referee.read_openings(path)  # every position legal
+        self.assertGreaterEqual(len(openings), 1000)
+        self.assertEqual(len({" ".join(o.fen.split()[:4]) for o in openings}), len(openings))
+        with open(path) as stream:
+            for line in stream:
+                with self.subTest(line=line):
+                    score = re.fullmatch(r"\S+ w \S+ \S+ ce (-?\d+); hmvc \d+; fmvn 5;\n", line)
+                    self.assertIsNotNone(score)  # eight plies from the start: white to move on move 5
+                    self.assertLessEqual(abs(int(score.group(1))), 80)
+
+    def test_position_key_keeps_only_a_lawful_en_passant_square(self):
+        start = rules.read_fen(rules.START_FEN)
+        self.assertEqual(book.position_key(rules.play_moves(start, ["e2e4"])),
+                         "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -")
+        self.assertEqual(book.position_key(rules.play_moves(start, ["e2e4", "d7d5", "e4e5", "f7f5"])),
+                         "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6")
+
+    def test_generator_keeps_the_positions_within_the_margin(self):
+        with tempfile.TemporaryDirectory() as folder:
+            engine = os.path.join(folder, "fake-material")
+            with open(engine, "w") as stream:
+                stream.write("#!/bin/sh\nexec %s -S %s material\n" % (sys.executable,
+                                                                        os.path.join(HERE, "UciRefereeStandIn.py")))
+            os.chmod(engine, 0o755)
+
+            def make(seed, margin, jobs):
+                path = os.path.join(folder, "book-%s-%s-%s.epd" % (seed, margin, jobs))
+                with contextlib.redirect_stderr(io.StringIO()):
+                    self.assertEqual(book.main(["--engine", engine, "--output", path, "--count", "12", "--seed", seed,
+                                                "--plies", "6", "--margin", margin, "--jobs", jobs]), 0)
+                with open(path) as stream:
+                    return stream.read()
+            texts = {(margin, jobs): make("3", margin, jobs) for margin, jobs in (("0", "1"), ("150", "1"),
+                                                                                ("150", "2"))}
+            self.assertEqual(texts[("150", "1")], texts[("150", "2")])  # the same book whatever the jobs
+            self.assertNotEqual(make("4", "150", "1"), texts[("150", "1")])
+            scores = {}
+            for margin in ("0", "150"):
+                lines = texts[(margin, "1")].splitlines()
+                self.assertEqual(len(lines), 12)
+                for line in lines:
+                    fields = re.fullmatch(r"(\S+ [wb] \S+ \S+) ce (-?\d+); hmvc (\d+); fmvn 4;", line)
+                    self.assertIsNotNone(fields, line)
+                    position = rules.read_fen(fields.group(1) + " 0 1")
+                    pieces = "".join(piece for piece in position.squares if piece != ".")
+                    worth = sum(v * (pieces.count(p.upper()) - pieces.count(p)) for p, v in
+                                (("p", 100), ("n", 300), ("b", 300), ("r", 500), ("q", 900)))
+                    self.assertEqual(int(fields.group(2)), worth)
+                    scores.setdefault(margin, set()).add(worth)
+            self.assertEqual(scores["0"], {0})
+            self.assertTrue(scores["150"] <= {-100, 0, 100} and scores["150"] != {0}, scores)
 
 
 if __name__ == "__main__":

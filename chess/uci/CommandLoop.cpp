@@ -1,5 +1,6 @@
 #include "CommandLoop.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "EngineTablebases.h"
 #include "Evaluate.h"
 #include "GamePosition.h"
+#include "Genfens.h"
 #include "NetworkEvaluate.h"
 #include "PositionReports.h"
 #include "ProtocolOutput.h"
@@ -143,6 +145,9 @@ bool HandleUciCommand(const InputLine& input) {
     SendPosition();
   } else if (command == "eval") {
     SendEvaluation();
+  } else if (command == "genfens") {
+    std::string fault;
+    if (!RunGenfens(rest, fault)) UciSendInfoString(fault);
   } else if (command == "register") {
     // No registration is needed.
   } else if (command == "quit") {
@@ -151,6 +156,29 @@ bool HandleUciCommand(const InputLine& input) {
     UciSendInfoString("unknown command: " + std::string(command));
   }
   return true;
+}
+
+int RunUciArguments(int count, const char* const* arguments) {
+  const MonotonicTime now = MonotonicNow();
+  for (int i = 0; i < count; ++i) {
+    const InputLine line{arguments[i], false, now, MicrosecondClock()};
+    const std::vector<std::string_view> words = SplitWords(line.text);
+    if (words.empty()) continue;
+    // A framework reads the exit status: a command it got wrong ends the program.
+    if (words[0] == "genfens") {
+      std::string fault;
+      if (!RunGenfens(std::vector<std::string_view>(words.begin() + 1, words.end()), fault)) {
+        std::fprintf(stderr, "quenlark-uci: %s\n", fault.c_str());
+        return 1;
+      }
+      continue;
+    }
+    if (!HandleUciCommand(line)) {
+      SetSearchThreads(1);
+      return 0;
+    }
+  }
+  return -1;
 }
 
 int RunUciLoop() {

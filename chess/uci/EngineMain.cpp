@@ -4,8 +4,12 @@
 //
 //   quenlark-uci          the protocol
 //   quenlark-uci bench [classic|network] [DEPTH]
-//                         the bench suite, as quenlark-bench prints it, with the
+//                         the bench suite, as quenlark-bench prints it but for its
+//                         last two lines ("time S", "N nodes R nps"), with the
 //                         evaluation named or else the engine's default one
+//   quenlark-uci "genfens 10 seed 1 book None" "quit"
+//                         each argument obeyed as a command line, in order; without
+//                         a quit among them the protocol goes on on standard input
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,7 +30,7 @@ constexpr long kMaxBenchDepth = 64;
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1) {
+  if (argc > 1 && std::strcmp(argv[1], "bench") == 0) {
     EvaluationMode mode = kDefaultUciEvaluation;
     int next = 2;
     if (argc > 2 && std::strcmp(argv[2], "classic") == 0) {
@@ -42,8 +46,8 @@ int main(int argc, char** argv) {
       const long value = std::strtol(argv[next], &end, 10);
       depth = *end == '\0' && value >= 1 && value <= kMaxBenchDepth ? static_cast<int>(value) : 0;
     }
-    if (std::strcmp(argv[1], "bench") != 0 || argc > next + 1 || depth == 0) {
-      std::fprintf(stderr, "usage: quenlark-uci [bench [classic|network] [DEPTH]]\n");
+    if (argc > next + 1 || depth == 0) {
+      std::fprintf(stderr, "usage: quenlark-uci [bench [classic|network] [DEPTH] | COMMAND...]\n");
       return 2;
     }
     InitEngineTables();
@@ -55,9 +59,11 @@ int main(int argc, char** argv) {
       }
       gEvaluationMode = EvaluationNetwork;
     }
-    RunChessBenchSuite(depth);
+    RunChessBenchSuite(depth, ChessBenchForRunners);
     return 0;
   }
   UciStartUp();
+  const int status = RunUciArguments(argc - 1, argv + 1);
+  if (status >= 0) return status;
   return RunUciLoop();
 }

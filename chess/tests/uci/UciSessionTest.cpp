@@ -855,15 +855,34 @@ constexpr const char* kWindowFEN = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/R
 // White mates in two: 1. Nf6+ gxf6 2. Bxf7#.
 constexpr const char* kMateInTwoFEN = "r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1";
 
-// A middlegame where the root window fails both ways on the way to depth 10.
-constexpr const char* kBothBoundsFEN = "5rk1/1ppb3p/p1pb4/6q1/3P1p1r/2P1R2P/PP1BQ1P1/5RKN w - - 0 1";
+// Middlegames where the root window fails both ways on the way to depth 11;
+// the first of them that does so is the one the test reads.
+constexpr const char* kBothBoundsFENs[] = {
+    "r1b1kb1r/3q1ppp/pBp1pn2/8/Np3P2/5B2/PPP3PP/R2Q1RK1 w kq - 0 1",
+    "r3r2k/2R3pp/pp1q1p2/8/3P3R/7P/PP3PP1/3Q2K1 w - - 0 1",
+    "5rk1/1ppb3p/p1pb4/6q1/3P1p1r/2P1R2P/PP1BQ1P1/5RKN w - - 0 1",
+};
+
+bool HasBothBounds(const std::vector<SearchLine>& lines) {
+  bool lower = false, upper = false;
+  for (const SearchLine& it : lines) {
+    lower = lower || it.bound == "lowerbound";
+    upper = upper || it.bound == "upperbound";
+  }
+  return lower && upper;
+}
 
 TEST_F(UciSession, SearchLinesCarryEveryFieldAndTheWindowsBounds) {
-  // The position fails the window both ways under the classic evaluation.
-  Send(std::string("setoption name Evaluation value classic\nsetoption name OwnBook value false\nposition fen ") +
-       kBothBoundsFEN + "\n");
-  std::vector<std::string> lines = Go("go depth 10");
-  std::vector<SearchLine> all = SearchLines(lines);
+  // One of the positions fails the window both ways under the classic evaluation.
+  std::vector<std::string> lines;
+  std::vector<SearchLine> all;
+  for (const char* fen : kBothBoundsFENs) {
+    Send(std::string("setoption name Evaluation value classic\nsetoption name OwnBook value false\nucinewgame\n"
+                     "position fen ") + fen + "\n");
+    lines = Go("go depth 11");
+    all = SearchLines(lines);
+    if (HasBothBounds(all)) break;
+  }
   ASSERT_FALSE(all.empty());
   bool lower = false, upper = false, sawNps = false;
   int depth = 0;
@@ -882,9 +901,9 @@ TEST_F(UciSession, SearchLinesCarryEveryFieldAndTheWindowsBounds) {
     nodes = it.nodes;
     time = it.time;
   }
-  EXPECT_EQ(depth, 10);
+  EXPECT_EQ(depth, 11);
   // The selective depth counts the captures searched beyond the nominal depth: at depth 1 the
-  // replies to the root moves are at ply 2, the exchanges on g3 and f4 go further.
+  // replies to the root moves are at ply 2, the exchanges go further.
   ASSERT_EQ(all[0].depth, 1);
   EXPECT_GT(all[0].selDepth, 3);
   EXPECT_TRUE(lower);
@@ -1472,7 +1491,9 @@ TEST_F(UciSession, EvalPrintsTheTermsAndTheTotalsOfTheEvaluation) {
   }
 }
 
-// "quenlark-uci bench" is "quenlark-bench --engine": the same lines, the same nodes.
+// "quenlark-uci bench" is "quenlark-bench --engine": the same lines, the same
+// nodes; only its ending differs, for testing frameworks that blank the
+// punctuation of the last line and read the numbers beside "nodes" and "nps".
 TEST(UciBench, TheEngineBenchIsTheBenchsOwn) {
 #ifdef QUENLARK_SANITIZED
   const std::string depth = " 8";  // the full suite is for the bench signature test
@@ -1490,22 +1511,55 @@ TEST(UciBench, TheEngineBenchIsTheBenchsOwn) {
   for (const auto& c : cases) {
     const std::vector<std::string> engine = ProgramLines(std::string(kEngine) + c.engineArguments + depth);
     const std::vector<std::string> bench = ProgramLines(std::string(QUENLARK_BENCH_EXECUTABLE) + c.benchArguments + depth);
-    ASSERT_EQ(engine.size(), 21u) << c.engineArguments;
+    ASSERT_EQ(engine.size(), 22u) << c.engineArguments;
     ASSERT_EQ(bench.size(), 21u) << c.benchArguments;
-    for (size_t i = 0; i < engine.size(); ++i) EXPECT_EQ(WithoutTheTime(engine[i]), WithoutTheTime(bench[i]));
+    for (size_t i = 0; i + 1 < bench.size(); ++i) EXPECT_EQ(engine[i], bench[i]);
+    // "time S", then "N nodes R nps", the two numbers quenlark-bench gives.
+    const std::vector<std::string> time = Words(engine[20]);
+    ASSERT_EQ(time.size(), 2u) << engine[20];
+    EXPECT_EQ(time[0], "time");
+    const std::vector<std::string> last = Words(engine[21]);
+    ASSERT_EQ(last.size(), 4u) << engine[21];
+    EXPECT_EQ(last[1], "nodes");
+    EXPECT_EQ(last[3], "nps");
+    EXPECT_TRUE(IsCount(last[0]) && IsCount(last[2])) << engine[21];
+    EXPECT_EQ("nodes " + last[0], WithoutTheTime(bench.back()));
     if (depth.empty()) {
-      EXPECT_EQ(WithoutTheTime(engine.back()), "nodes " + std::to_string(c.nodes)) << c.engineArguments;
+      EXPECT_EQ(last[0], std::to_string(c.nodes)) << c.engineArguments;
     }
-    const std::vector<std::string> words = Words(engine.back());
-    ASSERT_EQ(words.size(), 6u);
-    EXPECT_EQ(words[2], "time");
-    EXPECT_EQ(words[4], "nps");
   }
-  // Anything else on the command line is refused with the usage.
-  for (const char* bad : {" bench 0", " bench x", " benchmark", " bench 3 4", " bench classic x", " bench network 3 4"}) {
+  // Anything else after "bench" is refused with the usage.
+  for (const char* bad : {" bench 0", " bench x", " bench 3 4", " bench classic x", " bench network 3 4"}) {
     EXPECT_TRUE(ProgramLines(std::string(kEngine) + bad + " 2>/dev/null").empty()) << bad;
     EXPECT_EQ(WEXITSTATUS(std::system((std::string(kEngine) + bad + " 2>/dev/null </dev/null").c_str())), 2) << bad;
   }
+}
+
+// Other arguments are command lines, obeyed in order before the input; a quit
+// among them ends the program, a genfens it cannot do ends it with status 1
+// and one line on standard error.
+TEST(UciArguments, AreCommandsObeyedInOrder) {
+  const std::string engine = kEngine;
+  const std::vector<std::string> fens = ProgramLines(engine + " 'genfens 3 seed 9 book None' quit </dev/null");
+  ASSERT_EQ(fens.size(), 3u);
+  for (const std::string& line : fens) EXPECT_EQ(line.rfind("info string genfens ", 0), 0u) << line;
+  EXPECT_EQ(ProgramLines(engine + " 'genfens 3 seed 9 book None' quit </dev/null"), fens);
+  // Nothing after the quit is obeyed, and the input is not read.
+  EXPECT_EQ(ProgramLines("echo isready | " + engine + " isready quit isready"), std::vector<std::string>{"readyok"});
+  // Without a quit the input follows the arguments.
+  const std::vector<std::string> position =
+      ProgramLines("printf 'd\\nquit\\n' | " + engine + " 'position startpos moves e2e4' isready");
+  ASSERT_FALSE(position.empty());
+  EXPECT_EQ(position[0], "readyok");
+  EXPECT_NE(std::find(position.begin(), position.end(), "fen rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"),
+            position.end());
+  // A genfens it cannot do: one line on standard error, nothing on standard output, status 1.
+  const std::vector<std::string> refused = ProgramLines(engine + " 'genfens 0 seed 1 book None' quit 2>&1 >/dev/null");
+  EXPECT_EQ(refused, std::vector<std::string>{
+                         "quenlark-uci: genfens: expected a count from 1 to 100000, as in \"genfens 10 seed 1 book None\""});
+  EXPECT_TRUE(ProgramLines(engine + " 'genfens 0 seed 1 book None' quit 2>/dev/null").empty());
+  EXPECT_EQ(WEXITSTATUS(std::system((engine + " 'genfens 5 seed x book None' quit 2>/dev/null </dev/null").c_str())), 1);
+  EXPECT_EQ(WEXITSTATUS(std::system((engine + " 'genfens 2 seed 1 book None' quit >/dev/null </dev/null").c_str())), 0);
 }
 
 // The protocol's own options are taken without a word where they change nothing.
