@@ -192,7 +192,8 @@ TEST(TrainerRun, ACutAndResumedRunEndsWithTheWeightsOfOneThatRanThrough) {
   settings.maxBatches = 17;
   ASSERT_EQ(RunTraining(set, settings), 0);
   TrainerState middle;
-  ASSERT_TRUE(LoadCheckpoint(cut + "/checkpoint.bin", middle));
+  std::string error;
+  ASSERT_TRUE(LoadCheckpoint(cut + "/checkpoint.bin", middle, error)) << error;
   EXPECT_EQ(middle.epoch, 1);
   EXPECT_EQ(middle.batchIndex, 6);
   settings.resume = cut + "/checkpoint.bin";
@@ -202,8 +203,8 @@ TEST(TrainerRun, ACutAndResumedRunEndsWithTheWeightsOfOneThatRanThrough) {
   ASSERT_EQ(RunTraining(set, settings), 0);
 
   TrainerState a, b;
-  ASSERT_TRUE(LoadCheckpoint(through + "/checkpoint.bin", a));
-  ASSERT_TRUE(LoadCheckpoint(cut + "/checkpoint.bin", b));
+  ASSERT_TRUE(LoadCheckpoint(through + "/checkpoint.bin", a, error)) << error;
+  ASSERT_TRUE(LoadCheckpoint(cut + "/checkpoint.bin", b, error)) << error;
   EXPECT_EQ(a.epoch, 3);
   EXPECT_EQ(b.epoch, 3);
   EXPECT_EQ(a.step, b.step);
@@ -230,7 +231,8 @@ TEST(TrainerRun, WeightsStayInsideTheirBoundsWhateverTheSteps) {
   settings.outDir = TempDir();
   ASSERT_EQ(RunTraining(set, settings), 0);
   TrainerState state;
-  ASSERT_TRUE(LoadCheckpoint(settings.outDir + "/checkpoint.bin", state));
+  std::string error;
+  ASSERT_TRUE(LoadCheckpoint(settings.outDir + "/checkpoint.bin", state, error)) << error;
   float most1 = 0, most2 = 0;
   for (float w : state.net.w1) most1 = std::max(most1, std::fabs(w));
   for (float w : state.net.b1) most1 = std::max(most1, std::fabs(w));
