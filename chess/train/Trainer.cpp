@@ -648,6 +648,13 @@ int RunTraining(const TrainingSet& set, const TrainerSettings& settings) {
     return false;
   };
   auto saveCheckpoint = [&]() {
+    // A batch's loss is taken before its step: the step itself may have left weights that are not finite.
+    if (!AllFinite(state.net) || !AllFinite(state.m) || !AllFinite(state.v)) {
+      std::fprintf(stderr, "quenlark-train: a weight is not a finite number after epoch %d batch %d; %s keeps the"
+                   " last good state\n", state.epoch + 1, state.batchIndex, checkpointPath.c_str());
+      status = 1;
+      return false;
+    }
     if (SaveCheckpoint(checkpointPath, state)) return true;
     std::fprintf(stderr, "quenlark-train: cannot write %s: %s\n", checkpointPath.c_str(), std::strerror(errno));
     status = 1;
@@ -701,7 +708,9 @@ int RunTraining(const TrainingSet& set, const TrainerSettings& settings) {
                 quantizationGap(quantized));
     std::fflush(stdout);
     // The network first: a checkpoint that says an epoch is done comes with that epoch's network.
-    if (!WriteNetworkFile(networkPath, quantized)) {
+    if (!AllFinite(state.net)) {
+      saveCheckpoint();  // refuses, and says why
+    } else if (!WriteNetworkFile(networkPath, quantized)) {
       std::fprintf(stderr, "quenlark-train: cannot write %s: %s\n", networkPath.c_str(), std::strerror(errno));
       status = 1;
     } else {

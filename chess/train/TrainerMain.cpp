@@ -60,7 +60,7 @@ const CommandOptions kCommands[] = {
                "usage: quenlark-train train|quantize|fixture|eval|sample|dump|fitk [--name value ...]\n"
                "       (the header of TrainerMain.cpp and the README list the options)\n",
                refused.c_str());
-  std::exit(2);
+  std::exit(1);
 }
 
 Arguments ParseArguments(int argc, char** argv) {
