@@ -234,28 +234,32 @@ TEST_F(DatagenResume, AnUninterruptedRunIsTheSeedsGames) {
 // they live a second run on the folder is refused.
 TEST_F(DatagenResume, WorkersEndWithTheirParentAndASecondRunIsRefusedWhileTheyLive) {
   const std::string log = dir + ".first.log";
-  pid_t first = StartDatagen(Command(2, 100000000), log);
+  pid_t first = StartDatagen(Command(2, 30000), log);
   ASSERT_GT(first, 0);
   ASSERT_TRUE(WaitFor([&] { return FileSize(dir + "/worker-0.next") > 0 && FileSize(dir + "/worker-1.next") > 0; }));
 
   std::string errors;
-  EXPECT_EQ(RunDatagen(dir, Command(2, 100000000), errors), 1);
+  EXPECT_EQ(RunDatagen(dir, Command(2, Records(dir, 2) + 50), errors), 1);
   EXPECT_EQ(errors, "quenlark-datagen: " + dir +
                         "/worker-0.qdat is being written by another run (its workers are still alive)\n");
 
+  const std::vector<pid_t> workers = ChildrenOf(first);
   ASSERT_EQ(kill(first, SIGKILL), 0);
   int status = 0;
   ASSERT_EQ(waitpid(first, &status, 0), first);
   std::remove(log.c_str());
   // Each lock lives as long as its worker: free locks are workers gone.
-  EXPECT_TRUE(WaitFor([&] { return Lockable(dir + "/worker-0.qdat") && Lockable(dir + "/worker-1.qdat"); }))
-      << "the workers outlived their parent";
+  bool gone = WaitFor([&] { return Lockable(dir + "/worker-0.qdat") && Lockable(dir + "/worker-1.qdat"); });
+  if (!gone) {
+    for (pid_t worker : workers) kill(worker, SIGKILL);
+  }
+  ASSERT_TRUE(gone) << "the workers outlived their parent";
   ResumeAndCheck(2);
 }
 
 TEST_F(DatagenResume, AKilledWorkerFailsTheRunWhichResumesWithoutALostOrDoubledGame) {
   const std::string log = dir + ".first.log";
-  pid_t first = StartDatagen(Command(2, 100000000), log);
+  pid_t first = StartDatagen(Command(2, 3000), log);
   ASSERT_GT(first, 0);
   ASSERT_TRUE(WaitFor([&] { return FileSize(dir + "/worker-1.next") > 0 && ChildrenOf(first).size() == 2; }));
   // Worker 1 is the later one started: the larger process number, short of a wrap.
@@ -287,7 +291,7 @@ TEST_F(DatagenResume, AFullDiskStopsTheRunWithStatusOneAndLeavesItResumable) {
     RemoveDir(dir);
     ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
     std::string errors;
-    EXPECT_EQ(RunDatagen(dir, Command(2, 100000000), errors, "QUENLARK_DATAGEN_DISK_BYTES=" + std::to_string(budget)),
+    EXPECT_EQ(RunDatagen(dir, Command(2, 2000), errors, "QUENLARK_DATAGEN_DISK_BYTES=" + std::to_string(budget)),
               1);
     EXPECT_NE(errors.find(": No space left on device\n"), std::string::npos) << errors;
     if (budget > 0) {
@@ -347,7 +351,7 @@ TEST_F(DatagenResume, AnUnreadableNextFileIsAnErrorNotGameZero) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     WriteText(next, c.text);
-    EXPECT_EQ(RunDatagen(dir, Command(2, 100000000), errors), 1);
+    EXPECT_EQ(RunDatagen(dir, Command(2, Records(dir, 2) + 50), errors), 1);
     EXPECT_EQ(errors, "quenlark-datagen: " + c.message + "\n");
     EXPECT_EQ(FileText(dir + "/worker-0.qdat"), records);
   }
@@ -364,7 +368,7 @@ TEST_F(DatagenResume, AFolderMadeWithOtherSettingsIsRefusedByName) {
     std::string was;  // the setting run.txt names
     std::string now;  // what this run asked instead
   };
-  const std::string out = "--out " + dir + " --positions 100000000";
+  const std::string out = "--out " + dir + " --positions " + std::to_string(Records(dir, 2) + 50);
   const Case cases[] = {
       {out + " --workers 3" + kGames, "--workers 2", "3"},
       {out + " --workers 1" + kGames, "--workers 2", "1"},
@@ -383,11 +387,11 @@ TEST_F(DatagenResume, AFolderMadeWithOtherSettingsIsRefusedByName) {
     EXPECT_EQ(FileSize(dir + "/worker-2.qdat"), 0u);
   }
   WriteText(dir + "/run.txt", "workers two\n");
-  EXPECT_EQ(RunDatagen(dir, Command(2, 100000000), errors), 1);
+  EXPECT_EQ(RunDatagen(dir, Command(2, Records(dir, 2) + 50), errors), 1);
   EXPECT_EQ(errors, "quenlark-datagen: " + dir + " was made with --workers two (" + dir +
                         "/run.txt), not 2: its games would not follow on\n");
   WriteText(dir + "/run.txt", "");
-  EXPECT_EQ(RunDatagen(dir, Command(2, 100000000), errors), 1);
+  EXPECT_EQ(RunDatagen(dir, Command(2, Records(dir, 2) + 50), errors), 1);
   EXPECT_EQ(errors, "quenlark-datagen: " + dir + "/run.txt is damaged\n");
 }
 
