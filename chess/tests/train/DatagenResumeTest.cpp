@@ -285,17 +285,30 @@ TEST_F(DatagenResume, AKilledWorkerFailsTheRunWhichResumesWithoutALostOrDoubledG
 TEST_F(DatagenResume, AFullDiskStopsTheRunWithStatusOneAndLeavesItResumable) {
   const uint64_t runFile = 70;  // run.txt, written by the main process before the workers start
   const uint64_t game0 = Reference(0).size() * kTrainingRecordBytes;
-  const uint64_t budgets[] = {0, runFile + 100, runFile + game0 + 1, runFile + game0 + 2 + 100};
-  for (uint64_t budget : budgets) {
-    SCOPED_TRACE("disk bytes " + std::to_string(budget));
+  struct Case {
+    uint64_t budget;
+    std::string failure;  // the first line worker 0 (or the main process) writes
+  };
+  const std::string full = ": No space left on device\n";
+  const Case cases[] = {
+      {0, "cannot write " + dir + "/run.txt" + full},
+      {runFile + 100, "cannot write " + dir + "/worker-0.qdat" + full},
+      {runFile + game0 + 1, "cannot write " + dir + "/worker-0.next" + full},
+      {runFile + game0 + 2 + 100, "cannot write " + dir + "/worker-0.qdat" + full},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("disk bytes " + std::to_string(c.budget));
     RemoveDir(dir);
     ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
     std::string errors;
-    EXPECT_EQ(RunDatagen(dir, Command(2, 2000), errors, "QUENLARK_DATAGEN_DISK_BYTES=" + std::to_string(budget)),
+    EXPECT_EQ(RunDatagen(dir, Command(2, 2000), errors, "QUENLARK_DATAGEN_DISK_BYTES=" + std::to_string(c.budget)),
               1);
-    EXPECT_NE(errors.find(": No space left on device\n"), std::string::npos) << errors;
-    if (budget > 0) {
-      EXPECT_NE(errors.find("quenlark-datagen: cannot write " + dir + "/worker-0."), std::string::npos) << errors;
+    if (c.budget == 0) {
+      EXPECT_EQ(errors, "quenlark-datagen: " + c.failure);
+    } else {
+      size_t line = errors.find("quenlark-datagen: cannot write " + dir + "/worker-0.");
+      ASSERT_NE(line, std::string::npos) << errors;
+      EXPECT_EQ(errors.compare(line + 18, c.failure.size(), c.failure), 0) << errors;
       EXPECT_NE(errors.find("is left to resume with the same command\n"), std::string::npos) << errors;
     }
     for (const std::string& name : Names(dir)) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
