@@ -171,7 +171,8 @@ std::string TempDir() {
 }
 
 void RemoveRun(const std::string& dir) {
-  for (const char* name : {"/checkpoint.bin", "/network.qnn", "/checkpoint.bin/x", "/network.qnn.tmp"}) {
+  for (const char* name : {"/checkpoint.bin/x", "/checkpoint.bin", "/network.qnn", "/network.qnn.tmp",
+                           "/checkpoint.bin.tmp"}) {
     std::remove((dir + name).c_str());
   }
   rmdir(dir.c_str());
@@ -313,7 +314,7 @@ TEST(TrainerRun, AResumeAtAnEpochsEndWritesItsNetworkWhenMissingOrNotThatEpochs)
   const std::string network = FileBytes(two + "/network.qnn");
   const std::string checkpoint = FileBytes(two + "/checkpoint.bin");
   ASSERT_FALSE(network.empty());
-  ASSERT_NE(network, firstEpoch);
+  ASSERT_FALSE(network == firstEpoch);
 
   // A kill before the last network went out: none, or the epoch before's.
   for (bool missing : {true, false}) {
@@ -325,8 +326,8 @@ TEST(TrainerRun, AResumeAtAnEpochsEndWritesItsNetworkWhenMissingOrNotThatEpochs)
     }
     settings.resume = two + "/checkpoint.bin";
     EXPECT_EQ(RunTraining(set, settings), 0);
-    EXPECT_EQ(FileBytes(two + "/network.qnn"), network);
-    EXPECT_EQ(FileBytes(two + "/checkpoint.bin"), checkpoint);
+    EXPECT_TRUE(FileBytes(two + "/network.qnn") == network);
+    EXPECT_TRUE(FileBytes(two + "/checkpoint.bin") == checkpoint);
   }
   RemoveRun(one);
   RemoveRun(two);
@@ -426,7 +427,7 @@ TEST(TrainerRun, ANonFiniteStepStopsTheRunAndKeepsTheLastGoodCheckpoint) {
   settings.resume = dir + "/checkpoint.bin";
   settings.learningRate = 1e300;
   EXPECT_EQ(RunTraining(set, settings), 1);
-  EXPECT_EQ(FileBytes(dir + "/checkpoint.bin"), good);
+  EXPECT_TRUE(FileBytes(dir + "/checkpoint.bin") == good) << "the checkpoint moved on";
   EXPECT_FALSE(Exists(dir + "/network.qnn"));
   RemoveRun(dir);
 }
