@@ -419,9 +419,12 @@ TEST(Datagen, RefusedArgumentsAreNamedAndNoFolderIsAFailure) {
     std::string errors;
   };
   const Case cases[] = {
-      {"--out /tmp --workers 0", 2, "quenlark-datagen: refused --workers 0\n" + usage},
-      {"--out /tmp --visits 5x", 2, "quenlark-datagen: refused --visits 5x\n" + usage},
-      {"--out /tmp --evaluation nnue", 2, "quenlark-datagen: refused --evaluation nnue\n" + usage},
+      {"--out /tmp --workers 0", 2, "quenlark-datagen: refused --workers 0 (a whole number from 1 to 256)\n" + usage},
+      {"--out /tmp --visits 5x", 2,
+       "quenlark-datagen: refused --visits 5x (a whole number from 100 to 100000000)\n" + usage},
+      {"--out /tmp --seed -1", 2,
+       "quenlark-datagen: refused --seed -1 (a whole number from 0 to 18446744073709551615)\n" + usage},
+      {"--out /tmp --evaluation nnue", 2, "quenlark-datagen: refused --evaluation nnue (classic or network)\n" + usage},
       {"--out /tmp --worker 2", 2, "quenlark-datagen: unknown option --worker\n" + usage},
       {"--out /tmp --seed", 2, "quenlark-datagen: --seed wants a value\n" + usage},
       {"--workers 2", 2, "quenlark-datagen: --out is needed\n" + usage},

@@ -83,13 +83,16 @@ void OnStopSignal(int) {
   std::exit(2);
 }
 
-bool ParseNumber(const char* text, uint64_t low, uint64_t high, uint64_t& value) {
+// The whole number `text` from `low` to `high`; refused by name otherwise.
+uint64_t Number(const std::string& name, const char* text, uint64_t low, uint64_t high) {
   char* end = nullptr;
   errno = 0;
   unsigned long long n = std::strtoull(text, &end, 10);
-  if (end == text || *end != '\0' || errno != 0 || n < low || n > high) return false;
-  value = n;
-  return true;
+  if (end == text || *end != '\0' || errno != 0 || text[0] == '-' || n < low || n > high) {
+    Usage("refused " + name + " " + text + " (a whole number from " + std::to_string(low) + " to " +
+          std::to_string(high) + ")");
+  }
+  return n;
 }
 
 DatagenOptions ParseOptions(int argc, char** argv) {
@@ -98,30 +101,27 @@ DatagenOptions ParseOptions(int argc, char** argv) {
     std::string name = argv[i];
     if (i + 1 >= argc) Usage(name + " wants a value");
     const char* text = argv[++i];
-    uint64_t v = 0;
     if (name == "--out") {
       options.out = text;
-    } else if (name == "--workers" && ParseNumber(text, 1, 256, v)) {
-      options.workers = static_cast<int>(v);
-    } else if (name == "--visits" && ParseNumber(text, 100, 100000000, v)) {
-      options.play.visitsPerMove = static_cast<int>(v);
-    } else if (name == "--opening-plies" && ParseNumber(text, 0, 40, v)) {
-      options.play.openingPlies = static_cast<int>(v);
-    } else if (name == "--positions" && ParseNumber(text, 1, uint64_t{1} << 40, v)) {
-      options.positions = v;
-    } else if (name == "--seed" && ParseNumber(text, 0, UINT64_MAX, v)) {
-      options.seed = v;
-    } else if (name == "--hash" && ParseNumber(text, 1, 4096, v)) {
-      options.hashMebibytes = static_cast<int>(v);
-    } else if (name == "--evaluation" && (std::strcmp(text, "classic") == 0 || std::strcmp(text, "network") == 0)) {
+    } else if (name == "--workers") {
+      options.workers = static_cast<int>(Number(name, text, 1, 256));
+    } else if (name == "--visits") {
+      options.play.visitsPerMove = static_cast<int>(Number(name, text, 100, 100000000));
+    } else if (name == "--opening-plies") {
+      options.play.openingPlies = static_cast<int>(Number(name, text, 0, 40));
+    } else if (name == "--positions") {
+      options.positions = Number(name, text, 1, uint64_t{1} << 40);
+    } else if (name == "--seed") {
+      options.seed = Number(name, text, 0, UINT64_MAX);
+    } else if (name == "--hash") {
+      options.hashMebibytes = static_cast<int>(Number(name, text, 1, 4096));
+    } else if (name == "--evaluation") {
+      if (std::strcmp(text, "classic") != 0 && std::strcmp(text, "network") != 0) {
+        Usage("refused --evaluation " + std::string(text) + " (classic or network)");
+      }
       options.network = std::strcmp(text, "network") == 0;
     } else {
-      bool known = false;
-      for (const char* option : {"--out", "--workers", "--visits", "--opening-plies", "--positions", "--seed",
-                                 "--hash", "--evaluation"}) {
-        known = known || name == option;
-      }
-      Usage(known ? "refused " + name + " " + text : "unknown option " + name);
+      Usage("unknown option " + name);
     }
   }
   if (options.out.empty()) Usage("--out is needed");
