@@ -12,7 +12,9 @@
 //   quenlark-train dump --data FILE [--count N]                    records as text
 //   quenlark-train fitk --data PATH
 //
-// A PATH is a record file or a folder of them (its *.qdat files).
+// A PATH is a record file or a folder of them (its *.qdat files). An unknown
+// option, or a number that is not finite or out of its range, is refused by
+// name with the usage; that and every failure end with status 1.
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
