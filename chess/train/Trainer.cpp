@@ -389,21 +389,20 @@ bool LoadCheckpoint(const std::string& path, TrainerState& state, std::string& e
     error = "cannot read checkpoint " + path;
     return false;
   }
-  if (got >= 4 && std::memcmp(bytes.data(), kOldCheckpointMagic, 4) == 0) {
-    error += "an older format, without a checksum";
-    return false;
-  }
-  if (got < 4 || std::memcmp(bytes.data(), kCheckpointMagic, 4) != 0) {
+  // The format before checksums still reads: its fields are checked as any.
+  const bool old = got >= 4 && std::memcmp(bytes.data(), kOldCheckpointMagic, 4) == 0;
+  if (!old && (got < 4 || std::memcmp(bytes.data(), kCheckpointMagic, 4) != 0)) {
     error += "not a checkpoint";
     return false;
   }
-  if (got != size) {
-    error += got < size ? "cut short" : "longer than a checkpoint";
+  const size_t wanted = old ? size - 8 : size;
+  if (got != wanted) {
+    error += got < wanted ? "cut short" : "longer than a checkpoint";
     return false;
   }
   uint64_t sum;
   std::memcpy(&sum, bytes.data() + size - 8, 8);
-  if (sum != Fnv1a64(bytes.data(), size - 8)) {
+  if (!old && sum != Fnv1a64(bytes.data(), size - 8)) {
     error += "damaged (its checksum does not match)";
     return false;
   }

@@ -360,8 +360,9 @@ TEST(TrainerCheckpoint, ADamagedCheckpointOrOneWithABadFieldIsRefused) {
   const float nanWeight = std::nanf("");
   std::string flipped = good;
   flipped[5000] = static_cast<char>(flipped[5000] ^ 1);
-  std::string oldMagic = good;
-  oldMagic[3] = 'P';
+  // The format before checksums: no checksum at the end.
+  std::string oldFormat = good.substr(0, good.size() - 8);
+  oldFormat[3] = 'P';
   struct Case {
     const char* what;
     std::string bytes;
@@ -372,7 +373,12 @@ TEST(TrainerCheckpoint, ADamagedCheckpointOrOneWithABadFieldIsRefused) {
       {"cut", good.substr(0, good.size() - 100), "cut short"},
       {"a byte more", good + "x", "longer than a checkpoint"},
       {"empty", "", "not a checkpoint"},
-      {"the format before checksums", oldMagic, "an older format, without a checksum"},
+      {"the format before checksums, cut", oldFormat.substr(0, oldFormat.size() - 1), "cut short"},
+      {"the format before checksums, with a checksum", oldFormat + good.substr(good.size() - 8),
+       "longer than a checkpoint"},
+      {"the format before checksums, batch -1", Resealed(oldFormat + "12345678", 16, &minusOne, 4).substr(0,
+                                                                                                   oldFormat.size()),
+       "a negative epoch or batch"},
       {"batch -1", Resealed(good, 16, &minusOne, 4), "a negative epoch or batch"},
       {"epoch -3", Resealed(good, 12, &minusThree, 4), "a negative epoch or batch"},
       {"K 0", Resealed(good, 20, &zeroK, 8), "K is not a positive number"},
@@ -386,6 +392,16 @@ TEST(TrainerCheckpoint, ADamagedCheckpointOrOneWithABadFieldIsRefused) {
     EXPECT_FALSE(LoadCheckpoint(bad, state, error));
     EXPECT_EQ(error, "checkpoint " + bad + " is refused: " + c.reason);
   }
+
+  // The format before checksums reads as it did.
+  TrainerState before;
+  WriteBytes(bad, oldFormat);
+  ASSERT_TRUE(LoadCheckpoint(bad, before, error)) << error;
+  ASSERT_TRUE(LoadCheckpoint(path, state, error)) << error;
+  EXPECT_EQ(before.step, state.step);
+  EXPECT_EQ(before.epoch, state.epoch);
+  EXPECT_EQ(before.net.w1, state.net.w1);
+  EXPECT_EQ(before.v.b2, state.v.b2);
 
   // Fields that read but do not fit the run: nothing is trained or written.
   const int32_t hugeEpoch = 1000000, twelve = 12;
