@@ -220,7 +220,7 @@ TEST(Datagen, WritesWholeGamesAndResumesWhereItStopped) {
   EXPECT_GE(set.records.size(), 400u) << report;
   EXPECT_EQ(set.records.size() * kTrainingRecordBytes,
             resumed.size() + FileBytes(dir + "/worker-1.qdat").size());
-  for (const char* name : {"/worker-0.qdat", "/worker-1.qdat", "/worker-0.next", "/worker-1.next"}) {
+  for (const char* name : {"/worker-0.qdat", "/worker-1.qdat", "/worker-0.next", "/worker-1.next", "/run.txt"}) {
     std::remove((dir + name).c_str());
   }
   rmdir(dir.c_str());
@@ -250,6 +250,7 @@ TEST(Datagen, SearchesWithTheNetworkWhenAsked) {
   for (const std::string& dir : {classicDir, networkDir}) {
     std::remove((dir + "/worker-0.qdat").c_str());
     std::remove((dir + "/worker-0.next").c_str());
+    std::remove((dir + "/run.txt").c_str());
     rmdir(dir.c_str());
   }
 }
