@@ -1212,6 +1212,7 @@ TEST_F(UciSession, EvaluationChoosesTheNetworkAndABadEvalFileKeepsTheNetworkInUs
   EXPECT_EQ(Nodes(), network);
   Send("setoption name Evaluation value CLASSIC\n");
   EXPECT_EQ(Nodes(), classic);
+  std::remove(truncated.c_str());
 }
 
 // What quenlark-bench says of a position's static evaluation ("eval 35" -> "35").
