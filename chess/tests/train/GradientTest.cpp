@@ -16,8 +16,11 @@
 #include "Legal.h"
 #include "MakeMove.h"
 #include "Network.h"
+#include "SelfPlay.h"
+#include "RootSearch.h"
 #include "TestPositions.h"
 #include "Trainer.h"
+#include "TranspositionTable.h"
 
 namespace {
 
@@ -134,6 +137,30 @@ TEST(TrainerGradient, BothPathsGiveTheSameLossAndGradient) {
   EXPECT_NEAR(SummedLoss(s.net, s.features, kTargets, kPositions, true), a, 1e-6);
   for (size_t i = 0; i < portable.w1.size(); ++i) ASSERT_NEAR(portable.w1[i], avx2.w1[i], 1e-6) << i;
   for (int j = 0; j < 2 * kNetHidden; ++j) ASSERT_NEAR(portable.w2[j], avx2.w2[j], 1e-6) << j;
+}
+
+// The target blends the game's result (weight lambda) with the score's
+// winning chance sigmoid(score / K) (weight 1 - lambda), worked by hand.
+TEST(TrainerTarget, BlendsTheResultByLambdaWithTheScoresWinningChance) {
+  const GameBoard board = BoardFromFEN("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  const struct {
+    int score;
+    TrainingResult result;
+    double lambda, scaleK;
+    double target;
+  } cases[] = {
+      {0, ResultWin, 0.25, 400, 0.625},                          // 0.25 x 1 + 0.75 x 0.5
+      {0, ResultLoss, 0.25, 400, 0.375},                         // 0.25 x 0 + 0.75 x 0.5
+      {400, ResultLoss, 0.5, 400, 0.5 * 0.7310585786},           // 0.5 x 0 + 0.5 x sigmoid(1)
+      {-800, ResultDraw, 0.1, 400, 0.05 + 0.9 * 0.1192029220},   // 0.1 x 0.5 + 0.9 x sigmoid(-2)
+      {300, ResultLoss, 1.0, 200, 0.0},                          // lambda 1: the result alone
+      {-200, ResultWin, 0.0, 200, 0.2689414214},                 // lambda 0: the score alone, sigmoid(-1)
+  };
+  for (const auto& c : cases) {
+    const TrainingRecord record = PackTrainingRecord(board, c.score, c.result, 0);
+    EXPECT_NEAR(RecordTarget(record, c.lambda, c.scaleK), c.target, 1e-6)
+        << "score " << c.score << " result " << int(c.result) << " lambda " << c.lambda;
+  }
 }
 
 // Records of random games, their scores made up from material so that there is something to learn.
@@ -446,6 +473,69 @@ TEST(TrainerRun, ANonFiniteStepStopsTheRunAndKeepsTheLastGoodCheckpoint) {
   EXPECT_TRUE(FileBytes(dir + "/checkpoint.bin") == good) << "the checkpoint moved on";
   EXPECT_FALSE(Exists(dir + "/network.qnn"));
   RemoveRun(dir);
+}
+
+// Self-play games split by game into a training and a validation part: real
+// data, whose scores follow the positions. Every eighth position of a game,
+// so that many games make up the set and a network cannot learn them by heart.
+TrainingSet SelfPlaySet() {
+  AllocateTranspositionTable(4);
+  SetSearchConsoleOutput(false);
+  SelfPlaySettings play;
+  play.visitsPerMove = 300;
+  play.openingPlies = 6;
+  TrainingSet set;
+  for (uint32_t game = 0; set.records.size() < 3000; ++game) {
+    SelfPlayGame played;
+    PlaySelfPlayGame(GameSeed(3, game), game, play, nullptr, played);
+    for (size_t i = 0; i < played.records.size(); i += 8) {
+      const TrainingRecord& record = played.records[i];
+      (game % 4 == 3 ? set.validation : set.train).push_back(static_cast<uint32_t>(set.records.size()));
+      set.records.push_back(record);
+    }
+  }
+  return set;
+}
+
+double MeanValidationLoss(const TrainingSet& set, const FloatNetwork& net, double lambda, double scaleK) {
+  std::vector<NetFeatures> features(set.validation.size());
+  std::vector<float> targets(set.validation.size());
+  for (size_t i = 0; i < set.validation.size(); ++i) {
+    const TrainingRecord& record = set.records[set.validation[i]];
+    EXPECT_TRUE(FeaturesFromRecord(record, features[i]));
+    targets[i] = RecordTarget(record, lambda, scaleK);
+  }
+  const int count = static_cast<int>(features.size());
+  return SummedLoss(net, features.data(), targets.data(), count, false) / count;
+}
+
+TEST(TrainerRun, TrainingLowersTheLossOnHeldOutGamesEpochByEpoch) {
+  const TrainingSet set = SelfPlaySet();
+  ASSERT_GT(set.validation.size(), 300u);
+  TrainerSettings settings;
+  settings.batch = 64;
+  settings.threads = 2;
+  settings.scaleK = 200;
+  settings.learningRate = 0.001;
+  settings.checkpointBatches = 0;
+  settings.outDir = TempDir();
+  ASSERT_FALSE(settings.outDir.empty());
+  std::vector<double> losses;
+  // One epoch at a time, each run going on from the last one's checkpoint.
+  for (int epochs = 1; epochs <= 3; ++epochs) {
+    settings.epochs = epochs;
+    settings.resume = epochs == 1 ? "" : settings.outDir + "/checkpoint.bin";
+    ASSERT_EQ(RunTraining(set, settings), 0);
+    TrainerState state;
+    std::string error;
+    ASSERT_TRUE(LoadCheckpoint(settings.outDir + "/checkpoint.bin", state, error)) << error;
+    ASSERT_EQ(state.epoch, epochs);
+    losses.push_back(MeanValidationLoss(set, state.net, settings.lambda, settings.scaleK));
+  }
+  // Adam's first steps leave the near-even start; from there every epoch must do better.
+  for (size_t i = 1; i < losses.size(); ++i) EXPECT_LT(losses[i], losses[i - 1]) << "epoch " << i + 1;
+  EXPECT_LT(losses.back(), 0.9 * losses.front());
+  RemoveRun(settings.outDir);
 }
 
 }  // namespace
