@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#if defined(__x86_64__)
 #include <immintrin.h>
+#endif
 #include <sys/stat.h>
 #include <thread>
 
@@ -86,6 +88,7 @@ double PositionPassGeneric(const PassPointers& p, const NetFeatures& f, float ta
   return static_cast<double>(error) * error;
 }
 
+#if defined(__x86_64__)
 [[gnu::target("avx2,fma")]] double PositionPassAvx2(const PassPointers& p, const NetFeatures& f, float target) {
   alignas(64) float a[2][H];
   const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
@@ -131,6 +134,7 @@ double PositionPassGeneric(const PassPointers& p, const NetFeatures& f, float ta
   }
   return static_cast<double>(error) * error;
 }
+#endif
 
 double PassGeneric(const FloatNetwork& net, const NetFeatures* f, const float* t, int n, FloatNetwork* grad) {
   PassPointers p = PointersOf(net, grad);
@@ -139,6 +143,7 @@ double PassGeneric(const FloatNetwork& net, const NetFeatures* f, const float* t
   return loss;
 }
 
+#if defined(__x86_64__)
 [[gnu::target("avx2,fma")]] double PassAvx2(const FloatNetwork& net, const NetFeatures* f, const float* t, int n,
                                              FloatNetwork* grad) {
   PassPointers p = PointersOf(net, grad);
@@ -146,6 +151,12 @@ double PassGeneric(const FloatNetwork& net, const NetFeatures* f, const float* t
   for (int i = 0; i < n; ++i) loss += PositionPassAvx2(p, f[i], t[i]);
   return loss;
 }
+#else
+// Never chosen: without x86 there is no AVX2 path and TrainerCanUseAvx2 says so.
+double PassAvx2(const FloatNetwork& net, const NetFeatures* f, const float* t, int n, FloatNetwork* grad) {
+  return PassGeneric(net, f, t, n, grad);
+}
+#endif
 
 uint64_t Mix(uint64_t x) {
   x ^= x >> 33;
@@ -262,7 +273,11 @@ double FitSigmoidScale(const std::vector<TrainingRecord>& records, const std::ve
   return (lo + hi) / 2;
 }
 
+#if defined(__x86_64__)
 bool TrainerCanUseAvx2() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"); }
+#else
+bool TrainerCanUseAvx2() { return false; }
+#endif
 
 double AccumulateGradient(const FloatNetwork& net, const NetFeatures* features, const float* targets, int count,
                           FloatNetwork& grad, bool avx2) {
