@@ -21,8 +21,14 @@ volatile sig_atomic_t sSettingsKnown = 0;
 volatile sig_atomic_t sRawActive = 0;
 bool sGuarded = false;
 sigset_t sWatched;  // every signal handled here, blocked while one is handled
+// Reads a test injected, taken before the terminal's: their bytes one after the other.
+constexpr int kMostInjectedReads = 8;
 unsigned char sInjected[kTypeAheadBytes];
 size_t sInjectedCount = 0;
+size_t sInjectedReadBytes[kMostInjectedReads];
+int sInjectedReads = 0;
+// One read of the terminal takes at most this many keys.
+constexpr size_t kTerminalReadBytes = 512;
 
 // Every catchable signal whose default action ends the program, with what it did before.
 struct EndingSignal {
@@ -149,6 +155,23 @@ bool KeepRead(const unsigned char* keys, size_t count) {
   return HasLoneEscape(keys, count);
 }
 
+// The next read's keys into `keys` (room for kTypeAheadBytes): an injected
+// read first, else the terminal's in raw mode; 0 when no key waits.
+size_t NextRead(unsigned char* keys) {
+  if (sInjectedReads > 0) {
+    const size_t n = sInjectedReadBytes[0];
+    std::memcpy(keys, sInjected, n);
+    std::memmove(sInjected, sInjected + n, sInjectedCount - n);
+    sInjectedCount -= n;
+    --sInjectedReads;
+    std::memmove(sInjectedReadBytes, sInjectedReadBytes + 1, sInjectedReads * sizeof sInjectedReadBytes[0]);
+    return n;
+  }
+  if (!sRawActive) return 0;
+  const ssize_t n = read(STDIN_FILENO, keys, kTerminalReadBytes);
+  return n > 0 ? static_cast<size_t>(n) : 0;
+}
+
 }  // namespace
 
 void KeyboardGuardTerminal() {
@@ -209,23 +232,21 @@ void KeyboardEndRawMode() {
 }
 
 int KeyboardDrainKeys() {
+  static_assert(kTerminalReadBytes <= kTypeAheadBytes, "a terminal read fits the keys' buffer");
+  unsigned char keys[kTypeAheadBytes];
+  // An Esc pressed in any read of the drain stops, whatever the reads after it hold.
   bool lone = false;
-  if (sInjectedCount > 0) {
-    lone = KeepRead(sInjected, sInjectedCount);
-    sInjectedCount = 0;
-  }
-  if (sRawActive) {
-    unsigned char keys[512];
-    ssize_t n;
-    while ((n = read(STDIN_FILENO, keys, sizeof keys)) > 0) {
-      if (KeepRead(keys, static_cast<size_t>(n))) lone = true;
-    }
+  for (size_t n; (n = NextRead(keys)) > 0;) {
+    if (KeepRead(keys, n)) lone = true;
   }
   return lone ? kEscapeByte : -1;
 }
 
 void KeyboardInjectKeysForTest(std::string_view keys) {
-  size_t n = keys.size() < sizeof sInjected ? keys.size() : sizeof sInjected;
-  std::memcpy(sInjected, keys.data(), n);
-  sInjectedCount = n;
+  const size_t room = sizeof sInjected - sInjectedCount;
+  const size_t n = keys.size() < room ? keys.size() : room;
+  if (n == 0 || sInjectedReads == kMostInjectedReads) return;
+  std::memcpy(sInjected + sInjectedCount, keys.data(), n);
+  sInjectedCount += n;
+  sInjectedReadBytes[sInjectedReads++] = n;
 }

@@ -27,5 +27,6 @@ void KeyboardEndRawMode();
 // the Esc key itself, not the start of a key's sequence; else -1.
 int KeyboardDrainKeys();
 
-// Tests: keys the next drain takes, as one read, instead of the terminal's.
+// Tests: keys the next drain takes as one read, before the terminal's; each
+// call adds one more read (up to eight, and as many keys as the type-ahead holds).
 void KeyboardInjectKeysForTest(std::string_view keys);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test twice: the Release build (then a few
-# soak games of the real quenlark), then the AddressSanitizer +
+# soak games of the real quenlark, and the aarch64 build's single-threaded
+# suites under qemu-aarch64), then the AddressSanitizer +
 # UndefinedBehaviorSanitizer build, where any report fails; then searches on
 # several threads under ThreadSanitizer; last the fuzz smoke run.
 set -euo pipefail
@@ -16,6 +17,8 @@ cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs")
 # A few whole games of the real program answering with random legal moves.
 python3 chess/tools/soak.py --games 4 --jobs $((jobs < 4 ? jobs : 4)) build/quenlark
+# The programs cross-built for aarch64, their single-threaded suites under qemu-aarch64.
+bash scripts/run-aarch64-tests.sh
 
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1"

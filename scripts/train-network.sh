@@ -15,6 +15,9 @@
 # where it stopped), DIR/train (checkpoint.bin and network.qnn after every
 # epoch), DIR/check.txt and DIR/match.pgn. The network ends up in FILE
 # (default DIR/network.qnn).
+#
+# The script stops at the first step that fails, after the tool's own message.
+# QUENLARK_BUILD_DIR=D takes the programs from D as they are, without a build.
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -55,7 +58,7 @@ while [ $# -gt 0 ]; do
     --network) network=$2; shift 2 ;;
     --skip-datagen) skip_datagen=1; shift ;;
     --evaluation) evaluation=$2; shift 2 ;;
-    *) sed -n '2,17p' "$0" >&2; exit 2 ;;
+    *) echo "train-network.sh: unknown option $1" >&2; sed -n '2,17p' "$0" >&2; exit 2 ;;
   esac
 done
 if [ -z "$work" ]; then
@@ -66,17 +69,26 @@ mkdir -p "$work"
 work=$(cd "$work" && pwd)
 [ -n "$network" ] || network="$work/network.qnn"
 
-step() { printf '\n== %s (%s)\n' "$1" "$(date -u +%H:%M:%S)"; }
+current="start"
+step() {
+  current=$1
+  printf '\n== %s (%s)\n' "$1" "$(date -u +%H:%M:%S)"
+}
+trap 'echo "train-network.sh: stopped: \"$current\" failed" >&2' ERR
 seconds_since() { echo $(( $(date +%s) - $1 )); }
 
-step "build"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"${QUENLARK_JOBS:-4}" --target quenlark-datagen quenlark-train quenlark-uci >/dev/null
+bin=${QUENLARK_BUILD_DIR:-}
+if [ -z "$bin" ]; then
+  step "build"
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build build -j"${QUENLARK_JOBS:-4}" --target quenlark-datagen quenlark-train quenlark-uci >/dev/null
+  bin="$root/build"
+fi
 
 if [ "$skip_datagen" -eq 0 ]; then
   step "self-play ($evaluation): $positions positions, $visits visits a move, $opening_plies random plies, $workers workers"
   start=$(date +%s)
-  build/quenlark-datagen --out "$work/data" --workers "$workers" --visits "$visits" \
+  "$bin/quenlark-datagen" --out "$work/data" --workers "$workers" --visits "$visits" \
     --opening-plies "$opening_plies" --positions "$positions" --seed "$seed" --evaluation "$evaluation"
   echo "self-play took $(seconds_since "$start") s"
 fi
@@ -85,17 +97,17 @@ step "training: $epochs epochs on $threads threads, lambda $lambda, learning rat
 start=$(date +%s)
 resume=()
 [ -f "$work/train/checkpoint.bin" ] && resume=(--resume "$work/train/checkpoint.bin")
-build/quenlark-train train --data "$work/data" --out "$work/train" --epochs "$epochs" --threads "$threads" \
+"$bin/quenlark-train" train --data "$work/data" --out "$work/train" --epochs "$epochs" --threads "$threads" \
   --lambda "$lambda" --lr "$lr" "${resume[@]}"
 echo "training took $(seconds_since "$start") s"
 cp "$work/train/network.qnn" "$network"
 echo "network: $network ($(stat -c %s "$network") bytes)"
 
 step "check: the engine's evaluation against the trainer's on 200 positions of the data"
-build/quenlark-train sample --data "$work/data" --count 200 >"$work/check-fens.txt"
-build/quenlark-train eval --network "$network" --checkpoint "$work/train/checkpoint.bin" \
+"$bin/quenlark-train" sample --data "$work/data" --count 200 >"$work/check-fens.txt"
+"$bin/quenlark-train" eval --network "$network" --checkpoint "$work/train/checkpoint.bin" \
   <"$work/check-fens.txt" >"$work/check.txt"
-python3 - "$root/build/quenlark-uci" "$network" "$work/check.txt" <<'PY'
+python3 - "$bin/quenlark-uci" "$network" "$work/check.txt" <<'PY'
 import re, subprocess, sys
 engine, network, table = sys.argv[1:4]
 rows = [line.rstrip("\n").split(" ; ") for line in open(table)]
@@ -126,8 +138,8 @@ sys.exit(1 if mismatches else 0)
 PY
 
 step "match: the network against the classic evaluation, $games games at $tc"
-if build/quenlark-uci <<<$'uci\nquit' | grep -q "option name Evaluation"; then
-  python3 chess/tools/UciReferee.py --ours build/quenlark-uci --opponent build/quenlark-uci \
+if "$bin/quenlark-uci" <<<$'uci\nquit' | grep -q "option name Evaluation"; then
+  python3 chess/tools/UciReferee.py --ours "$bin/quenlark-uci" --opponent "$bin/quenlark-uci" \
     --ours-option "Evaluation=network" --ours-option "EvalFile=$network" --opponent-option "Evaluation=classic" \
     --ours-name "quenlark-network" --opponent-name "quenlark-classic" \
     --games "$games" --tc "$tc" --concurrency "$concurrency" --pgn "$work/match.pgn" || true

@@ -76,9 +76,4 @@ bool ProcessorHasAvx2() {
   return __builtin_cpu_supports("avx2");
 }
 
-#else
-
-const NetworkKernels kAvx2Kernels = kPortableKernels;
-bool ProcessorHasAvx2() { return false; }
-
 #endif

@@ -21,9 +21,18 @@ struct NetworkKernels {
 };
 
 extern const NetworkKernels kPortableKernels;
-// Defined on x86-64 only; usable when the processor has AVX2.
+#if defined(__x86_64__)
+// Usable when the processor has AVX2, which is known only at run time.
 extern const NetworkKernels kAvx2Kernels;
 bool ProcessorHasAvx2();
+#endif
+#if defined(__aarch64__)
+// Every aarch64 processor has NEON.
+extern const NetworkKernels kNeonKernels;
+#endif
 
-// The kernels in use: the widest the processor runs, chosen at start-up.
+// The widest kernels this build and this processor run.
+const NetworkKernels* WidestNetworkKernels();
+
+// The kernels in use: WidestNetworkKernels, chosen at start-up.
 extern const NetworkKernels* gNetworkKernels;

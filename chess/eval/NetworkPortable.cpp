@@ -1,4 +1,5 @@
-// The reference kernels: plain loops, nothing the processor must have.
+// The reference kernels (plain loops, nothing the processor must have) and
+// the choice among every implementation this build has.
 #include "NetworkKernels.h"
 
 namespace {
@@ -29,4 +30,14 @@ int32_t PortableOutputSum(const int16_t* accumulator, const int16_t* weights) {
 
 const NetworkKernels kPortableKernels = {"portable", PortableUpdate, PortableOutputSum};
 
-const NetworkKernels* gNetworkKernels = ProcessorHasAvx2() ? &kAvx2Kernels : &kPortableKernels;
+const NetworkKernels* WidestNetworkKernels() {
+#if defined(__x86_64__)
+  return ProcessorHasAvx2() ? &kAvx2Kernels : &kPortableKernels;
+#elif defined(__aarch64__)
+  return &kNeonKernels;
+#else
+  return &kPortableKernels;
+#endif
+}
+
+const NetworkKernels* gNetworkKernels = WidestNetworkKernels();

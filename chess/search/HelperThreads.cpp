@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
@@ -166,6 +167,11 @@ void StopHelperSearches() {
   AbortSearch();
   std::unique_lock<std::mutex> hold(sPool.lock);
   sPool.done.wait(hold, [] { return sPool.running == 0; });
+}
+
+bool WaitForHelperSearches(int milliseconds) {
+  std::unique_lock<std::mutex> hold(sPool.lock);
+  return sPool.done.wait_for(hold, std::chrono::milliseconds(milliseconds), [] { return sPool.running == 0; });
 }
 
 int RunningHelperSearches() {

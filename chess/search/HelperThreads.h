@@ -48,6 +48,9 @@ void StartHelperSearches(const GameBoard& root, const Move* moves, const int64_t
                          uint64_t visitLimit);
 // Raises the stop flag and returns once every helper has left its search.
 void StopHelperSearches();
+// Waits, without raising the stop flag, until every helper has left its
+// search by itself (a node budget); false when `milliseconds` pass first.
+bool WaitForHelperSearches(int milliseconds);
 // Helpers inside a search right now (0 after StopHelperSearches).
 int RunningHelperSearches();
 

@@ -1,5 +1,7 @@
 #include "SearchThread.h"
 
+#include <algorithm>
+
 #include "HelperThreads.h"
 
 static AccumulatorStack sMainAccumulators;
@@ -27,6 +29,6 @@ void CheckVisitBudget(SearchThread& thread) {
   }
   // Half of what is left, shared among the threads: the looks come closer together as the budget nears.
   const uint64_t threads = static_cast<uint64_t>(HelperThreadCount()) + 1;
-  const uint64_t step = (thread.visitLimit - all) / (2 * threads);
+  const uint64_t step = std::min((thread.visitLimit - all) / (2 * threads), kMostVisitsBetweenLooks);
   thread.visitAlarm = VisitsOf(thread) + (step > 0 ? step : 1);
 }

@@ -32,9 +32,10 @@ struct SearchThread {
   int lastIterationDepth;     // of the last iteration that produced a result; 0 when none did
   // A node budget: the thread raises the stop flag once the visits of every
   // thread together reach this (0: no budget). It looks at them whenever its
-  // own visits reach visitAlarm, each time after a share of what is left, so
-  // that the threads together pass the budget by a few visits only; from then
-  // on budgetSpent makes every node of the thread return at once.
+  // own visits reach visitAlarm, each time after a share of what is left and
+  // never more than kMostVisitsBetweenLooks, so that the threads together pass
+  // the budget by a few visits only, however unevenly they get the cores;
+  // from then on budgetSpent makes every node of the thread return at once.
   uint64_t visitLimit;
   // Table probes that gave a result; written by its own thread only, like visits.
   std::atomic<uint64_t> tbHits;
@@ -45,6 +46,10 @@ struct SearchThread {
   // nullptr in the console's record, whose search keeps only killers.
   EngineHistory* history;
 };
+
+// A thread that lost its core keeps the share it was given: the cap keeps what
+// it searches past the budget, once it runs again, to this.
+constexpr uint64_t kMostVisitsBetweenLooks = 256;
 
 // Arms a thread's node budget (0: none) for the search it starts.
 void SetVisitBudget(SearchThread& thread, uint64_t visitLimit);

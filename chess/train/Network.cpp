@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -144,14 +145,20 @@ std::vector<uint8_t> SerializeNetwork(const QuantizedNetwork& net) {
   return out;
 }
 
-bool WriteNetworkFile(const std::string& path, const QuantizedNetwork& net) {
-  std::vector<uint8_t> bytes = SerializeNetwork(net);
+bool ReplaceFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::string temp = path + ".tmp";
   FILE* file = std::fopen(temp.c_str(), "wb");
   if (file == nullptr) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0 &&
+            fsync(fileno(file)) == 0;
   ok = std::fclose(file) == 0 && ok;
-  return ok && std::rename(temp.c_str(), path.c_str()) == 0;
+  ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) std::remove(temp.c_str());
+  return ok;
+}
+
+bool WriteNetworkFile(const std::string& path, const QuantizedNetwork& net) {
+  return ReplaceFileBytes(path, SerializeNetwork(net));
 }
 
 bool ParseNetwork(const std::vector<uint8_t>& bytes, QuantizedNetwork& net, std::string& error) {

@@ -79,6 +79,8 @@ int IntegerEvaluate(const QuantizedNetwork& net, const NetFeatures& features);
 uint64_t Fnv1a64(const uint8_t* bytes, size_t size);
 
 std::vector<uint8_t> SerializeNetwork(const QuantizedNetwork& net);
+// Writes `bytes` to `path` through a synced temporary file, which a failure removes.
+bool ReplaceFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 bool WriteNetworkFile(const std::string& path, const QuantizedNetwork& net);
 // False with `error` saying what is wrong when the bytes are not a network file.
 bool ParseNetwork(const std::vector<uint8_t>& bytes, QuantizedNetwork& net, std::string& error);

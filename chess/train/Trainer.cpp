@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <atomic>
 #include <barrier>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#if defined(__x86_64__)
 #include <immintrin.h>
+#endif
 #include <sys/stat.h>
 #include <thread>
 
@@ -85,6 +88,7 @@ double PositionPassGeneric(const PassPointers& p, const NetFeatures& f, float ta
   return static_cast<double>(error) * error;
 }
 
+#if defined(__x86_64__)
 [[gnu::target("avx2,fma")]] double PositionPassAvx2(const PassPointers& p, const NetFeatures& f, float target) {
   alignas(64) float a[2][H];
   const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
@@ -130,6 +134,7 @@ double PositionPassGeneric(const PassPointers& p, const NetFeatures& f, float ta
   }
   return static_cast<double>(error) * error;
 }
+#endif
 
 double PassGeneric(const FloatNetwork& net, const NetFeatures* f, const float* t, int n, FloatNetwork* grad) {
   PassPointers p = PointersOf(net, grad);
@@ -138,6 +143,7 @@ double PassGeneric(const FloatNetwork& net, const NetFeatures* f, const float* t
   return loss;
 }
 
+#if defined(__x86_64__)
 [[gnu::target("avx2,fma")]] double PassAvx2(const FloatNetwork& net, const NetFeatures* f, const float* t, int n,
                                              FloatNetwork* grad) {
   PassPointers p = PointersOf(net, grad);
@@ -145,6 +151,12 @@ double PassGeneric(const FloatNetwork& net, const NetFeatures* f, const float* t
   for (int i = 0; i < n; ++i) loss += PositionPassAvx2(p, f[i], t[i]);
   return loss;
 }
+#else
+// Never chosen: without x86 there is no AVX2 path and TrainerCanUseAvx2 says so.
+double PassAvx2(const FloatNetwork& net, const NetFeatures* f, const float* t, int n, FloatNetwork* grad) {
+  return PassGeneric(net, f, t, n, grad);
+}
+#endif
 
 uint64_t Mix(uint64_t x) {
   x ^= x >> 33;
@@ -261,7 +273,11 @@ double FitSigmoidScale(const std::vector<TrainingRecord>& records, const std::ve
   return (lo + hi) / 2;
 }
 
+#if defined(__x86_64__)
 bool TrainerCanUseAvx2() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"); }
+#else
+bool TrainerCanUseAvx2() { return false; }
+#endif
 
 double AccumulateGradient(const FloatNetwork& net, const NetFeatures* features, const float* targets, int count,
                           FloatNetwork& grad, bool avx2) {
@@ -312,52 +328,123 @@ bool LoadTrainingSet(const std::vector<std::string>& paths, int validationPermil
 
 namespace {
 
-constexpr char kCheckpointMagic[4] = {'Q', 'C', 'K', 'P'};
+// Checkpoint file: "QCK2", uint64 step, int32 epoch, int32 batch, double K,
+// the weights, Adam's m and v (each w1 b1 w2 b2 as floats), then uint64
+// FNV-1a 64 of every byte before it.
+constexpr char kCheckpointMagic[4] = {'Q', 'C', 'K', '2'};
+constexpr char kOldCheckpointMagic[4] = {'Q', 'C', 'K', 'P'};
 
-bool WriteFloats(FILE* file, const FloatNetwork& net) {
-  bool ok = std::fwrite(net.w1.data(), sizeof(float), net.w1.size(), file) == net.w1.size();
-  ok = ok && std::fwrite(net.b1.data(), sizeof(float), net.b1.size(), file) == net.b1.size();
-  ok = ok && std::fwrite(net.w2.data(), sizeof(float), net.w2.size(), file) == net.w2.size();
-  return ok && std::fwrite(&net.b2, sizeof(float), 1, file) == 1;
+void PutBytes(std::vector<uint8_t>& out, const void* bytes, size_t size) {
+  const uint8_t* p = static_cast<const uint8_t*>(bytes);
+  out.insert(out.end(), p, p + size);
 }
 
-bool ReadFloats(FILE* file, FloatNetwork& net) {
+void PutFloats(std::vector<uint8_t>& out, const FloatNetwork& net) {
+  PutBytes(out, net.w1.data(), net.w1.size() * sizeof(float));
+  PutBytes(out, net.b1.data(), net.b1.size() * sizeof(float));
+  PutBytes(out, net.w2.data(), net.w2.size() * sizeof(float));
+  PutBytes(out, &net.b2, sizeof(float));
+}
+
+size_t FloatsBytes() { return (size_t{kNetInputs} * kNetHidden + kNetHidden + 2 * kNetHidden + 1) * sizeof(float); }
+
+const uint8_t* TakeFloats(const uint8_t* p, FloatNetwork& net) {
   ResizeFloatNetwork(net);
-  bool ok = std::fread(net.w1.data(), sizeof(float), net.w1.size(), file) == net.w1.size();
-  ok = ok && std::fread(net.b1.data(), sizeof(float), net.b1.size(), file) == net.b1.size();
-  ok = ok && std::fread(net.w2.data(), sizeof(float), net.w2.size(), file) == net.w2.size();
-  return ok && std::fread(&net.b2, sizeof(float), 1, file) == 1;
+  std::memcpy(net.w1.data(), p, net.w1.size() * sizeof(float));
+  p += net.w1.size() * sizeof(float);
+  std::memcpy(net.b1.data(), p, net.b1.size() * sizeof(float));
+  p += net.b1.size() * sizeof(float);
+  std::memcpy(net.w2.data(), p, net.w2.size() * sizeof(float));
+  p += net.w2.size() * sizeof(float);
+  std::memcpy(&net.b2, p, sizeof(float));
+  return p + sizeof(float);
+}
+
+bool AllFinite(const FloatNetwork& net) {
+  auto finite = [](const std::vector<float>& values) {
+    for (float x : values) {
+      if (!std::isfinite(x)) return false;
+    }
+    return true;
+  };
+  return finite(net.w1) && finite(net.b1) && finite(net.w2) && std::isfinite(net.b2);
 }
 
 }  // namespace
 
 bool SaveCheckpoint(const std::string& path, const TrainerState& state) {
-  std::string temp = path + ".tmp";
-  FILE* file = std::fopen(temp.c_str(), "wb");
-  if (file == nullptr) return false;
+  std::vector<uint8_t> bytes;
+  bytes.reserve(28 + 3 * FloatsBytes() + 8);
   int32_t counts[2] = {state.epoch, state.batchIndex};
-  bool ok = std::fwrite(kCheckpointMagic, 1, 4, file) == 4 && std::fwrite(&state.step, 8, 1, file) == 1 &&
-            std::fwrite(counts, 4, 2, file) == 2 && std::fwrite(&state.scaleK, 8, 1, file) == 1 &&
-            WriteFloats(file, state.net) && WriteFloats(file, state.m) && WriteFloats(file, state.v);
-  ok = std::fclose(file) == 0 && ok;
-  return ok && std::rename(temp.c_str(), path.c_str()) == 0;
+  PutBytes(bytes, kCheckpointMagic, 4);
+  PutBytes(bytes, &state.step, 8);
+  PutBytes(bytes, counts, 8);
+  PutBytes(bytes, &state.scaleK, 8);
+  PutFloats(bytes, state.net);
+  PutFloats(bytes, state.m);
+  PutFloats(bytes, state.v);
+  uint64_t sum = Fnv1a64(bytes.data(), bytes.size());
+  PutBytes(bytes, &sum, 8);
+  return ReplaceFileBytes(path, bytes);
 }
 
-bool LoadCheckpoint(const std::string& path, TrainerState& state) {
+bool LoadCheckpoint(const std::string& path, TrainerState& state, std::string& error) {
   FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  char magic[4];
-  int32_t counts[2];
-  bool ok = std::fread(magic, 1, 4, file) == 4 && std::memcmp(magic, kCheckpointMagic, 4) == 0 &&
-            std::fread(&state.step, 8, 1, file) == 1 && std::fread(counts, 4, 2, file) == 2 &&
-            std::fread(&state.scaleK, 8, 1, file) == 1 && ReadFloats(file, state.net) && ReadFloats(file, state.m) &&
-            ReadFloats(file, state.v);
-  char extra;
-  ok = ok && std::fread(&extra, 1, 1, file) == 0;
+  if (file == nullptr) {
+    error = "cannot read checkpoint " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  const size_t size = 28 + 3 * FloatsBytes() + 8;  // header, three networks, checksum
+  std::vector<uint8_t> bytes(size + 1);
+  size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
+  bool readError = std::ferror(file) != 0;
   std::fclose(file);
+  error = "checkpoint " + path + " is refused: ";
+  if (readError) {
+    error = "cannot read checkpoint " + path;
+    return false;
+  }
+  // The format before checksums still reads: its fields are checked as any.
+  const bool old = got >= 4 && std::memcmp(bytes.data(), kOldCheckpointMagic, 4) == 0;
+  if (!old && (got < 4 || std::memcmp(bytes.data(), kCheckpointMagic, 4) != 0)) {
+    error += "not a checkpoint";
+    return false;
+  }
+  const size_t wanted = old ? size - 8 : size;
+  if (got != wanted) {
+    error += got < wanted ? "cut short" : "longer than a checkpoint";
+    return false;
+  }
+  uint64_t sum;
+  std::memcpy(&sum, bytes.data() + size - 8, 8);
+  if (!old && sum != Fnv1a64(bytes.data(), size - 8)) {
+    error += "damaged (its checksum does not match)";
+    return false;
+  }
+  int32_t counts[2];
+  std::memcpy(&state.step, bytes.data() + 4, 8);
+  std::memcpy(counts, bytes.data() + 12, 8);
+  std::memcpy(&state.scaleK, bytes.data() + 20, 8);
+  const uint8_t* p = bytes.data() + 28;
+  p = TakeFloats(p, state.net);
+  p = TakeFloats(p, state.m);
+  TakeFloats(p, state.v);
   state.epoch = counts[0];
   state.batchIndex = counts[1];
-  return ok;
+  if (state.epoch < 0 || state.batchIndex < 0) {
+    error += "a negative epoch or batch";
+    return false;
+  }
+  if (!std::isfinite(state.scaleK) || state.scaleK <= 0) {
+    error += "K is not a positive number";
+    return false;
+  }
+  if (!AllFinite(state.net) || !AllFinite(state.m) || !AllFinite(state.v)) {
+    error += "a weight that is not a finite number";
+    return false;
+  }
+  error.clear();
+  return true;
 }
 
 namespace {
@@ -428,8 +515,9 @@ double Seconds() {
 int RunTraining(const TrainingSet& set, const TrainerSettings& settings) {
   TrainerState state;
   if (!settings.resume.empty()) {
-    if (!LoadCheckpoint(settings.resume, state)) {
-      std::fprintf(stderr, "quenlark-train: cannot read checkpoint %s\n", settings.resume.c_str());
+    std::string error;
+    if (!LoadCheckpoint(settings.resume, state, error)) {
+      std::fprintf(stderr, "quenlark-train: %s\n", error.c_str());
       return 1;
     }
     std::printf("resumed from %s: epoch %d, batch %d, K %.1f\n", settings.resume.c_str(), state.epoch,
@@ -535,7 +623,57 @@ int RunTraining(const TrainingSet& set, const TrainerSettings& settings) {
   if (batches == 0) {
     std::fprintf(stderr, "quenlark-train: fewer training positions than one batch\n");
     status = 1;
+  } else if (state.epoch > settings.epochs || (state.epoch == settings.epochs && state.batchIndex > 0)) {
+    std::fprintf(stderr, "quenlark-train: checkpoint %s is at epoch %d batch %d, past --epochs %d\n",
+                 settings.resume.c_str(), state.epoch, state.batchIndex, settings.epochs);
+    status = 1;
+  } else if (static_cast<size_t>(state.batchIndex) >= batches) {
+    std::fprintf(stderr, "quenlark-train: checkpoint %s is at batch %d of an epoch of %zu batches (other data or"
+                 " another --batch?)\n", settings.resume.c_str(), state.batchIndex, batches);
+    status = 1;
+  } else if (!settings.resume.empty() && state.epoch > 0 && state.batchIndex == 0) {
+    // The network of the epoch the checkpoint ends: a kill may have come before it was written.
+    std::vector<uint8_t> wanted = SerializeNetwork(QuantizeNetwork(state.net, outputScale));
+    std::vector<uint8_t> found;
+    if (FILE* file = std::fopen(networkPath.c_str(), "rb")) {
+      uint8_t chunk[65536];
+      size_t got;
+      while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) found.insert(found.end(), chunk, chunk + got);
+      std::fclose(file);
+    }
+    if (found != wanted) {
+      if (!WriteNetworkFile(networkPath, QuantizeNetwork(state.net, outputScale))) {
+        std::fprintf(stderr, "quenlark-train: cannot write %s: %s\n", networkPath.c_str(), std::strerror(errno));
+        status = 1;
+      } else {
+        std::printf("%s written again: it was not epoch %d's\n", networkPath.c_str(), state.epoch);
+      }
+    }
   }
+  if (status == 0 && state.epoch == settings.epochs) {
+    std::printf("all %d epochs were trained already\n", settings.epochs);
+  }
+  // A non-finite loss stops the run before anything is saved: the last checkpoint stays the last good one.
+  auto lossIsFinite = [&](double loss, const char* what) {
+    if (std::isfinite(loss)) return true;
+    std::fprintf(stderr, "quenlark-train: the %s loss is not a finite number (epoch %d, batch %d); %s keeps the"
+                 " last good state\n", what, state.epoch + 1, state.batchIndex + 1, checkpointPath.c_str());
+    status = 1;
+    return false;
+  };
+  auto saveCheckpoint = [&]() {
+    // A batch's loss is taken before its step: the step itself may have left weights that are not finite.
+    if (!AllFinite(state.net) || !AllFinite(state.m) || !AllFinite(state.v)) {
+      std::fprintf(stderr, "quenlark-train: a weight is not a finite number after epoch %d batch %d; %s keeps the"
+                   " last good state\n", state.epoch + 1, state.batchIndex, checkpointPath.c_str());
+      status = 1;
+      return false;
+    }
+    if (SaveCheckpoint(checkpointPath, state)) return true;
+    std::fprintf(stderr, "quenlark-train: cannot write %s: %s\n", checkpointPath.c_str(), std::strerror(errno));
+    status = 1;
+    return false;
+  };
   for (int epoch = state.epoch; status == 0 && epoch < settings.epochs; ++epoch) {
     order = set.train;
     ShuffleFor(order, settings.seed, epoch);
@@ -546,7 +684,7 @@ int RunTraining(const TrainingSet& set, const TrainerSettings& settings) {
     double trainLoss = 0;
     size_t trained = 0;
     bool cut = false;
-    for (size_t b = static_cast<size_t>(state.batchIndex); b < batches; ++b) {
+    for (size_t b = static_cast<size_t>(state.batchIndex); status == 0 && b < batches; ++b) {
       if (settings.maxBatches > 0 && runBatches >= settings.maxBatches) {
         cut = true;
         break;
@@ -555,25 +693,27 @@ int RunTraining(const TrainingSet& set, const TrainerSettings& settings) {
       crew.begin = b * settings.batch;
       crew.end = crew.begin + settings.batch;
       ++state.step;
-      trainLoss += runPass();
+      double loss = runPass();
+      if (!lossIsFinite(loss, "training")) break;
+      trainLoss += loss;
       trained += static_cast<size_t>(settings.batch);
       state.batchIndex = static_cast<int>(b + 1);
-      if (settings.checkpointBatches > 0 && (b + 1) % settings.checkpointBatches == 0) {
-        SaveCheckpoint(checkpointPath, state);
-      }
+      if (settings.checkpointBatches > 0 && (b + 1) % settings.checkpointBatches == 0) saveCheckpoint();
     }
+    if (status != 0) break;
     double seconds = Seconds() - start;
     if (cut) {
-      if (!SaveCheckpoint(checkpointPath, state)) status = 1;
+      saveCheckpoint();
       std::printf("stopped after %d batches: epoch %d, batch %d saved\n", runBatches, state.epoch + 1,
                   state.batchIndex);
       break;
     }
-    state.epoch = epoch + 1;
-    state.batchIndex = 0;
     double validation = validationLoss(settings.lambda);
     double resultLoss = validationLoss(1.0);
     crew.validate = false;
+    if (!lossIsFinite(validation, "validation") || !lossIsFinite(resultLoss, "validation")) break;
+    state.epoch = epoch + 1;
+    state.batchIndex = 0;
     QuantizedNetwork quantized = QuantizeNetwork(state.net, outputScale);
     std::printf("epoch %d train loss %.6f validation loss %.6f (results %.6f) positions/s %.0f time %.1f s lr %.6f"
                 " quantization gap %.1f cp\n",
@@ -581,9 +721,14 @@ int RunTraining(const TrainingSet& set, const TrainerSettings& settings) {
                 seconds > 0 ? static_cast<double>(trained) / seconds : 0.0, seconds, crew.lr,
                 quantizationGap(quantized));
     std::fflush(stdout);
-    if (!SaveCheckpoint(checkpointPath, state) || !WriteNetworkFile(networkPath, quantized)) {
-      std::fprintf(stderr, "quenlark-train: cannot write into %s\n", settings.outDir.c_str());
+    // The network first: a checkpoint that says an epoch is done comes with that epoch's network.
+    if (!AllFinite(state.net)) {
+      saveCheckpoint();  // refuses, and says why
+    } else if (!WriteNetworkFile(networkPath, quantized)) {
+      std::fprintf(stderr, "quenlark-train: cannot write %s: %s\n", networkPath.c_str(), std::strerror(errno));
       status = 1;
+    } else {
+      saveCheckpoint();
     }
   }
   crew.quit = true;

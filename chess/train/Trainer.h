@@ -65,9 +65,12 @@ struct TrainerSettings {
   std::string resume;  // a checkpoint to go on from
 };
 
-// Trains and writes, in outDir, checkpoint.bin and network.qnn after every
-// epoch (and the checkpoint every checkpointBatches batches); prints one line
-// per epoch. Returns 0 on success.
+// Trains and writes, in outDir, network.qnn and then checkpoint.bin after
+// every epoch (and the checkpoint every checkpointBatches batches); prints one
+// line per epoch. A resume from the end of an epoch writes that epoch's
+// network again when network.qnn is not it. Returns 0 on success, 1 on a
+// failed write, a checkpoint that does not fit the run, or a loss that is not
+// finite (training stops there, nothing more saved).
 int RunTraining(const TrainingSet& set, const TrainerSettings& settings);
 
 // Adam's state beside the weights: what a checkpoint holds.
@@ -80,5 +83,8 @@ struct TrainerState {
   int batchIndex;  // batches of the current epoch finished
   double scaleK;
 };
+// A checkpoint carries a checksum; a damaged one, or one with a negative count,
+// a K that is not positive or a weight that is not finite, is refused with
+// `error` saying why.
 bool SaveCheckpoint(const std::string& path, const TrainerState& state);
-bool LoadCheckpoint(const std::string& path, TrainerState& state);
+bool LoadCheckpoint(const std::string& path, TrainerState& state, std::string& error);

@@ -12,8 +12,14 @@
 //   quenlark-train dump --data FILE [--count N]                    records as text
 //   quenlark-train fitk --data PATH
 //
-// A PATH is a record file or a folder of them (its *.qdat files).
+// A PATH is a record file or a folder of them (its *.qdat files). An unknown
+// option, or a number that is not finite or out of its range, is refused by
+// name with the usage; that and every failure end with status 1.
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -34,19 +40,48 @@ namespace {
 
 using Arguments = std::multimap<std::string, std::string>;
 
-[[noreturn]] void Usage() {
+// The options of each command; `data` may come more than once where it is listed.
+struct CommandOptions {
+  const char* command;
+  std::vector<std::string> names;
+};
+const CommandOptions kCommands[] = {
+    {"train", {"data", "out", "epochs", "batch", "lr", "lr-decay", "lambda", "k", "threads", "seed",
+               "validation-permille", "max-positions", "checkpoint-batches", "resume", "path", "max-batches"}},
+    {"quantize", {"checkpoint", "out"}},
+    {"fixture", {"checkpoint", "fens", "qnn", "txt"}},
+    {"eval", {"network", "checkpoint"}},
+    {"sample", {"data", "count"}},
+    {"dump", {"data", "count"}},
+    {"fitk", {"data"}},
+};
+
+[[noreturn]] void Usage(const std::string& refused) {
   std::fprintf(stderr,
+               "quenlark-train: %s\n"
                "usage: quenlark-train train|quantize|fixture|eval|sample|dump|fitk [--name value ...]\n"
-               "       (the header of TrainerMain.cpp and the README list the options)\n");
-  std::exit(2);
+               "       (the header of TrainerMain.cpp and the README list the options)\n",
+               refused.c_str());
+  std::exit(1);
 }
 
 Arguments ParseArguments(int argc, char** argv) {
+  const CommandOptions* command = nullptr;
+  for (const CommandOptions& c : kCommands) {
+    if (c.command == std::string(argv[1])) command = &c;
+  }
+  if (command == nullptr) Usage("unknown command " + std::string(argv[1]));
   Arguments arguments;
   for (int i = 2; i < argc; i += 2) {
-    std::string name = argv[i];
-    if (name.size() < 3 || name.compare(0, 2, "--") != 0 || i + 1 >= argc) Usage();
-    arguments.emplace(name.substr(2), argv[i + 1]);
+    std::string option = argv[i];
+    if (option.size() < 3 || option.compare(0, 2, "--") != 0) Usage("refused " + option + ": not an --option");
+    std::string name = option.substr(2);
+    if (std::find(command->names.begin(), command->names.end(), name) == command->names.end()) {
+      Usage("unknown option " + option + " for " + command->command);
+    }
+    if (i + 1 >= argc) Usage(option + " wants a value");
+    if (name != "data" && arguments.count(name) > 0) Usage("refused " + option + ": given twice");
+    arguments.emplace(name, argv[i + 1]);
   }
   return arguments;
 }
@@ -56,12 +91,33 @@ std::string Text(const Arguments& arguments, const std::string& name, const std:
   return it == arguments.end() ? otherwise : it->second;
 }
 
-double Number(const Arguments& arguments, const std::string& name, double otherwise) {
+// A finite number from `low` to `high`; anything else is refused.
+double Number(const Arguments& arguments, const std::string& name, double otherwise, double low, double high) {
   auto it = arguments.find(name);
   if (it == arguments.end()) return otherwise;
   char* end = nullptr;
+  errno = 0;
   double value = std::strtod(it->second.c_str(), &end);
-  if (end == it->second.c_str() || *end != '\0') Usage();
+  if (end == it->second.c_str() || *end != '\0' || errno != 0 || !std::isfinite(value) || value < low ||
+      value > high) {
+    char range[96];
+    std::snprintf(range, sizeof range, "a number from %g to %g", low, high);
+    Usage("refused --" + name + " " + it->second + " (" + range + ")");
+  }
+  return value;
+}
+
+// A whole number from `low` to `high`; anything else is refused.
+int64_t Integer(const Arguments& arguments, const std::string& name, int64_t otherwise, int64_t low, int64_t high) {
+  auto it = arguments.find(name);
+  if (it == arguments.end()) return otherwise;
+  char* end = nullptr;
+  errno = 0;
+  long long value = std::strtoll(it->second.c_str(), &end, 10);
+  if (end == it->second.c_str() || *end != '\0' || errno != 0 || value < low || value > high) {
+    Usage("refused --" + name + " " + it->second + " (a whole number from " + std::to_string(low) + " to " +
+          std::to_string(high) + ")");
+  }
   return value;
 }
 
@@ -69,15 +125,13 @@ std::vector<std::string> All(const Arguments& arguments, const std::string& name
   std::vector<std::string> values;
   auto range = arguments.equal_range(name);
   for (auto it = range.first; it != range.second; ++it) values.push_back(it->second);
+  if (values.empty()) Usage("--" + name + " is needed");
   return values;
 }
 
 std::string Required(const Arguments& arguments, const std::string& name) {
   std::string value = Text(arguments, name);
-  if (value.empty()) {
-    std::fprintf(stderr, "quenlark-train: --%s is needed\n", name.c_str());
-    std::exit(2);
-  }
+  if (value.empty()) Usage("--" + name + " is needed");
   return value;
 }
 
@@ -115,34 +169,58 @@ int WriteEvaluations(std::istream& in, FILE* out, const QuantizedNetwork& net, c
 }
 
 bool LoadFloats(const std::string& path, TrainerState& state) {
-  if (LoadCheckpoint(path, state)) return true;
-  std::fprintf(stderr, "quenlark-train: cannot read checkpoint %s\n", path.c_str());
+  std::string error;
+  if (LoadCheckpoint(path, state, error)) return true;
+  std::fprintf(stderr, "quenlark-train: %s\n", error.c_str());
   return false;
+}
+
+int WriteNetwork(const std::string& path, const QuantizedNetwork& net) {
+  if (WriteNetworkFile(path, net)) return 0;
+  std::fprintf(stderr, "quenlark-train: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+  return 1;
+}
+
+// The records of `paths`, all in the training part; false (said why) when they cannot be read or hold none.
+bool LoadAll(const std::vector<std::string>& paths, TrainingSet& set, std::string& report) {
+  if (!LoadTrainingSet(paths, 0, static_cast<uint64_t>(4e9), set, report)) {
+    std::fprintf(stderr, "quenlark-train: %s\n", report.c_str());
+    return false;
+  }
+  if (set.train.empty()) {
+    std::fprintf(stderr, "quenlark-train: no positions in the data (%s)\n", report.c_str());
+    return false;
+  }
+  return true;
 }
 
 int Train(const Arguments& arguments) {
   TrainerSettings settings;
   settings.outDir = Required(arguments, "out");
-  settings.epochs = static_cast<int>(Number(arguments, "epochs", settings.epochs));
-  settings.batch = static_cast<int>(Number(arguments, "batch", settings.batch));
-  settings.learningRate = Number(arguments, "lr", settings.learningRate);
-  settings.learningRateDecay = Number(arguments, "lr-decay", settings.learningRateDecay);
-  settings.lambda = Number(arguments, "lambda", settings.lambda);
-  settings.scaleK = Number(arguments, "k", 0);
-  settings.threads = static_cast<int>(Number(arguments, "threads", settings.threads));
-  settings.seed = static_cast<uint64_t>(Number(arguments, "seed", 1));
-  settings.checkpointBatches = static_cast<int>(Number(arguments, "checkpoint-batches", settings.checkpointBatches));
+  settings.epochs = static_cast<int>(Integer(arguments, "epochs", settings.epochs, 1, 100000));
+  settings.batch = static_cast<int>(Integer(arguments, "batch", settings.batch, 1, 1 << 24));
+  settings.learningRate = Number(arguments, "lr", settings.learningRate, 1e-9, 100);
+  settings.learningRateDecay = Number(arguments, "lr-decay", settings.learningRateDecay, 1e-9, 10);
+  settings.lambda = Number(arguments, "lambda", settings.lambda, 0, 1);
+  settings.scaleK = Number(arguments, "k", 0, 0, 100000);
+  settings.threads = static_cast<int>(Integer(arguments, "threads", settings.threads, 1, 64));
+  settings.seed = static_cast<uint64_t>(Integer(arguments, "seed", 1, 0, INT64_MAX));
+  settings.checkpointBatches =
+      static_cast<int>(Integer(arguments, "checkpoint-batches", settings.checkpointBatches, 0, 1000000000));
   settings.resume = Text(arguments, "resume");
-  settings.portable = Text(arguments, "path") == "portable";
-  settings.maxBatches = static_cast<int>(Number(arguments, "max-batches", 0));
-  if (settings.batch < 1 || settings.epochs < 1 || settings.threads < 1 || settings.threads > 64) Usage();
+  std::string path = Text(arguments, "path", "fast");
+  if (path != "fast" && path != "portable") Usage("refused --path " + path + " (portable, or fast)");
+  settings.portable = path == "portable";
+  settings.maxBatches = static_cast<int>(Integer(arguments, "max-batches", 0, 0, 1000000000));
   std::vector<std::string> data = All(arguments, "data");
-  if (data.empty()) Usage();
-  mkdir(settings.outDir.c_str(), 0755);
+  int permille = static_cast<int>(Integer(arguments, "validation-permille", 20, 0, 999));
+  int64_t most = Integer(arguments, "max-positions", 4000000000, 1, 4000000000);
+  if (mkdir(settings.outDir.c_str(), 0755) != 0 && errno != EEXIST) {
+    std::fprintf(stderr, "quenlark-train: cannot create %s: %s\n", settings.outDir.c_str(), std::strerror(errno));
+    return 1;
+  }
   TrainingSet set;
   std::string report;
-  int permille = static_cast<int>(Number(arguments, "validation-permille", 20));
-  double most = Number(arguments, "max-positions", 4e9);
   if (!LoadTrainingSet(data, permille, static_cast<uint64_t>(most), set, report)) {
     std::fprintf(stderr, "quenlark-train: %s\n", report.c_str());
     return 1;
@@ -152,11 +230,11 @@ int Train(const Arguments& arguments) {
 }
 
 int Sample(const Arguments& arguments) {
+  std::vector<std::string> paths = All(arguments, "data");
+  size_t count = static_cast<size_t>(Integer(arguments, "count", 200, 1, 100000000));
   TrainingSet set;
   std::string report;
-  if (!LoadTrainingSet(All(arguments, "data"), 0, static_cast<uint64_t>(4e9), set, report)) return 1;
-  size_t count = static_cast<size_t>(Number(arguments, "count", 200));
-  if (set.records.empty() || count == 0) return 1;
+  if (!LoadAll(paths, set, report)) return 1;
   for (size_t k = 0; k < count; ++k) {
     const TrainingRecord& record = set.records[(k * set.records.size()) / count + (k * 7919) % 97 % set.records.size()];
     std::printf("%s\n", RecordToFEN(record).c_str());
@@ -165,9 +243,13 @@ int Sample(const Arguments& arguments) {
 }
 
 int Dump(const Arguments& arguments) {
+  std::string path = Required(arguments, "data");
+  size_t count = static_cast<size_t>(Integer(arguments, "count", INT64_MAX, 0, INT64_MAX));
   std::vector<TrainingRecord> records;
-  if (!ReadTrainingFile(Required(arguments, "data"), records)) return 1;
-  size_t count = static_cast<size_t>(Number(arguments, "count", 1e18));
+  if (!ReadTrainingFile(path, records)) {
+    std::fprintf(stderr, "quenlark-train: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
+    return 1;
+  }
   for (size_t i = 0; i < records.size() && i < count; ++i) {
     std::printf("%s ; score %d ; result %d ; game %u\n", RecordToFEN(records[i]).c_str(), records[i].score,
                 records[i].result, records[i].game);
@@ -176,9 +258,10 @@ int Dump(const Arguments& arguments) {
 }
 
 int FitK(const Arguments& arguments) {
+  std::vector<std::string> paths = All(arguments, "data");
   TrainingSet set;
   std::string report;
-  if (!LoadTrainingSet(All(arguments, "data"), 0, static_cast<uint64_t>(4e9), set, report)) return 1;
+  if (!LoadAll(paths, set, report)) return 1;
   std::printf("data: %s\nK %.1f\n", report.c_str(), FitSigmoidScale(set.records, set.train));
   return 0;
 }
@@ -186,7 +269,7 @@ int FitK(const Arguments& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) Usage();
+  if (argc < 2) Usage("a command is needed");
   InitEngineTables();  // the FEN reader's tables
   std::string command = argv[1];
   Arguments arguments = ParseArguments(argc, argv);
@@ -197,22 +280,31 @@ int main(int argc, char** argv) {
   if (command == "quantize") {
     TrainerState state;
     if (!LoadFloats(Required(arguments, "checkpoint"), state)) return 1;
-    return WriteNetworkFile(Required(arguments, "out"),
-                            QuantizeNetwork(state.net, static_cast<int>(std::lround(state.scaleK))))
-               ? 0
-               : 1;
+    return WriteNetwork(Required(arguments, "out"),
+                        QuantizeNetwork(state.net, static_cast<int>(std::lround(state.scaleK))));
   }
   if (command == "fixture") {
     TrainerState state;
     if (!LoadFloats(Required(arguments, "checkpoint"), state)) return 1;
     ClipFloatNetwork(state.net);
     QuantizedNetwork net = QuantizeNetwork(state.net, static_cast<int>(std::lround(state.scaleK)));
-    if (!WriteNetworkFile(Required(arguments, "qnn"), net)) return 1;
-    std::ifstream in(Required(arguments, "fens"));
-    FILE* out = std::fopen(Required(arguments, "txt").c_str(), "w");
-    if (!in || out == nullptr) return 1;
+    if (WriteNetwork(Required(arguments, "qnn"), net) != 0) return 1;
+    const std::string fens = Required(arguments, "fens"), txt = Required(arguments, "txt");
+    std::ifstream in(fens);
+    if (!in) {
+      std::fprintf(stderr, "quenlark-train: cannot read %s\n", fens.c_str());
+      return 1;
+    }
+    FILE* out = std::fopen(txt.c_str(), "w");
+    if (out == nullptr) {
+      std::fprintf(stderr, "quenlark-train: cannot write %s: %s\n", txt.c_str(), std::strerror(errno));
+      return 1;
+    }
     int status = WriteEvaluations(in, out, net, &state.net);
-    std::fclose(out);
+    if (std::fclose(out) != 0 && status == 0) {
+      std::fprintf(stderr, "quenlark-train: cannot write %s\n", txt.c_str());
+      status = 1;
+    }
     return status;
   }
   if (command == "eval") {
@@ -228,5 +320,5 @@ int main(int argc, char** argv) {
     if (!checkpoint.empty()) ClipFloatNetwork(state.net);
     return WriteEvaluations(std::cin, stdout, net, checkpoint.empty() ? nullptr : &state.net);
   }
-  Usage();
+  Usage("unknown command " + command);
 }

@@ -106,8 +106,9 @@ void UciStartUp() {
   SetSearchThinkingHooks(nullptr, nullptr);
   InstallSearchInputHook();
   ResetUciPosition();
-  gEvaluationMode = kDefaultUciEvaluation;
-  SetEvalFile("");  // the built-in network, in use or ready for Evaluation network
+  // The built-in network; a refusal is said after the reply to "uci", with the notes.
+  const std::string refusal = StartUpEvaluation();
+  if (!refusal.empty()) sStartUpNotes.push_back(refusal);
 }
 
 bool HandleUciCommand(const InputLine& input) {

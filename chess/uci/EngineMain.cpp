@@ -53,8 +53,10 @@ int main(int argc, char** argv) {
     InitEngineTables();
     UseEngineSearch();
     if (mode == EvaluationNetwork) {
-      if (UseBuiltinNetwork() != NetworkFileOk) {
-        std::fprintf(stderr, "quenlark-uci: the built-in network is refused\n");
+      // Node counts of another evaluation would pass for the network's: no bench then.
+      const NetworkFault fault = UseBuiltinNetwork();
+      if (fault != NetworkFileOk) {
+        std::fprintf(stderr, "quenlark-uci: the built-in network is refused: %s\n", NetworkFaultText(fault));
         return 1;
       }
       gEvaluationMode = EvaluationNetwork;

@@ -22,6 +22,20 @@ bool gUciShowWdl = false;
 std::string gUciEvalFile = kBuiltinEvalFile;
 static_assert(kMaxThreads == kMaxHelperThreads + 1, "the main thread and its helpers");
 
+namespace {
+
+// Evaluation as the user set it: the network is used only while one is loaded.
+bool sNetworkAsked = kDefaultUciEvaluation == EvaluationNetwork;
+// The last refusal of a network, as its info string said it ("" before any).
+std::string sNetworkRefusal;
+
+// The evaluation asked for, or the classic one while there is no network to use.
+void SettleEvaluationMode() {
+  gEvaluationMode = sNetworkAsked && gNetworkLoaded ? EvaluationNetwork : EvaluationClassic;
+}
+
+}  // namespace
+
 void ResetUciOptions() {
   gUciOwnBook = true;
   gUciPonder = false;
@@ -38,22 +52,39 @@ void ResetUciOptions() {
   WriteCastlingKingTakesRook(false);
   SetSearchThreads(1);
   ResetTablebaseOptions();
-  gEvaluationMode = kDefaultUciEvaluation;
-  SetEvalFile("");
+  const std::string refusal = StartUpEvaluation();
+  if (!refusal.empty()) UciSendInfoString(refusal);
+}
+
+std::string UseEvalFile(const std::string& value) {
+  const bool builtin = value.empty() || value == kBuiltinEvalFile;
+  const NetworkFault fault = builtin ? UseBuiltinNetwork() : UseNetworkFile(value);
+  if (fault == NetworkFileOk) {
+    gUciEvalFile = builtin ? kBuiltinEvalFile : value;
+    SettleEvaluationMode();
+    return "";
+  }
+  sNetworkRefusal = "EvalFile " + (builtin ? std::string(kBuiltinEvalFile) : value) + " refused: " +
+                    NetworkFaultText(fault);
+  if (!gNetworkLoaded && sNetworkAsked) {
+    SettleEvaluationMode();
+    return sNetworkRefusal + "; no network is in use, so the evaluation is classic until one is accepted";
+  }
+  const std::string inUse =
+      !gNetworkLoaded ? std::string("none") : gUciEvalFile == kBuiltinEvalFile ? "the built-in one" : gUciEvalFile;
+  return sNetworkRefusal + "; the network in use stays (" + inUse + ")";
 }
 
 bool SetEvalFile(const std::string& value) {
-  const bool builtin = value.empty() || value == kBuiltinEvalFile;
-  const NetworkFault fault = builtin ? UseBuiltinNetwork() : UseNetworkFile(value);
-  if (fault != NetworkFileOk) {
-    const std::string inUse =
-        !gNetworkLoaded ? std::string("none") : gUciEvalFile == kBuiltinEvalFile ? "the built-in one" : gUciEvalFile;
-    UciSendInfoString("EvalFile " + (builtin ? std::string(kBuiltinEvalFile) : value) + " refused: " +
-                      NetworkFaultText(fault) + "; the network in use stays (" + inUse + ")");
-    return false;
-  }
-  gUciEvalFile = builtin ? kBuiltinEvalFile : value;
-  return true;
+  const std::string refusal = UseEvalFile(value);
+  if (!refusal.empty()) UciSendInfoString(refusal);
+  return refusal.empty();
+}
+
+std::string StartUpEvaluation() {
+  sNetworkAsked = kDefaultUciEvaluation == EvaluationNetwork;
+  SettleEvaluationMode();
+  return UseEvalFile("");
 }
 
 bool SetSearchThreads(int threads) {
@@ -152,9 +183,15 @@ void SetThreadsOption(std::string_view valueText) {
 
 void SetEvaluationOption(std::string_view valueText) {
   if (SameWordIgnoringCase(valueText, "network")) {
-    gEvaluationMode = EvaluationNetwork;
+    sNetworkAsked = true;
+    SettleEvaluationMode();
+    if (!gNetworkLoaded) {
+      UciSendInfoString("Evaluation network: no network is in use (" + sNetworkRefusal +
+                        "); the evaluation is classic until one is accepted");
+    }
   } else if (SameWordIgnoringCase(valueText, "classic")) {
-    gEvaluationMode = EvaluationClassic;
+    sNetworkAsked = false;
+    SettleEvaluationMode();
   } else {
     UciSendInfoString("Evaluation must be network or classic, not " + std::string(valueText) + "; it stays " +
                       (gEvaluationMode == EvaluationNetwork ? "network" : "classic"));

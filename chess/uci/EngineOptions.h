@@ -30,8 +30,11 @@
 // UCI_Opponent, UCI_EngineAbout and UCI_SetPositionValue (any value).
 //   SyzygyPath, SyzygyProbeDepth, Syzygy50MoveRule, SyzygyProbeLimit: the
 //                 endgame tables (EngineTablebases.h)
-//   Evaluation    combo network | classic, default classic: the static
-//                 evaluation of the search (classic is the console game's)
+//   Evaluation    combo network | classic, default network: the static
+//                 evaluation of the search (classic is the console game's).
+//                 While no network is in use (the built-in one refused and no
+//                 EvalFile accepted) network falls back to classic, with an
+//                 info string saying why, until a network is accepted.
 //   EvalFile      string, default <empty>: the network file; <empty> or an
 //                 empty value is the one built into the program. A file that
 //                 is refused leaves the network in use as it was.
@@ -76,8 +79,14 @@ void ResetUciOptions();
 bool SetSearchThreads(int threads);
 
 // Puts the network of `value` (a path, or <empty> or "" for the built-in one)
-// in use, with an info string when it is refused; no search may run.
+// in use; no search may run. Returns "" or the info string that says why it
+// was refused (and, when no network is left, that the evaluation is classic).
+std::string UseEvalFile(const std::string& value);
+// UseEvalFile, sending its info string; false when the network was refused.
 bool SetEvalFile(const std::string& value);
+// Evaluation and EvalFile as a starting engine has them: the built-in network,
+// or the classic evaluation when it is refused. Returns "" or why, as UseEvalFile.
+std::string StartUpEvaluation();
 
 // The reply to "uci": id lines, one line per option, "uciok".
 void SendUciIdentification();

@@ -273,6 +273,67 @@ TEST(TreeStore, TheLastChildStaysRightThroughEveryChange) {
   XmlTreeRelease(parent);
 }
 
+// An element without attributes shares one of eight records: each of the
+// eight mixes of the three flags comes back as it was made, and changing the
+// empty flag leaves the other two alone.
+TEST(TreeStore, ABareElementKeepsEachMixOfItsFlags) {
+  for (int flags = 0; flags < 8; ++flags) {
+    XmlElementInfo info;
+    info.hasAttributes = (flags & 1) != 0;
+    info.hasAttributeOrder = (flags & 2) != 0;
+    info.isEmpty = (flags & 4) != 0;
+    XmlTree* element = XmlTreeCreate(kXmlNodeElement, "e", &info);
+    const auto expect = [&](bool isEmpty, const char* when) {
+      const XmlElementInfo* kept = XmlTreeGetElementInfo(element);
+      ASSERT_NE(kept, nullptr);
+      EXPECT_EQ(kept->hasAttributes, info.hasAttributes) << "flags " << flags << when;
+      EXPECT_EQ(kept->hasAttributeOrder, info.hasAttributeOrder) << "flags " << flags << when;
+      EXPECT_EQ(kept->isEmpty, isEmpty) << "flags " << flags << when;
+      EXPECT_EQ(kept->attributeCount, 0) << "flags " << flags << when;
+    };
+    expect(info.isEmpty, "");
+    XmlTreeSetElementEmpty(element, !info.isEmpty);
+    expect(!info.isEmpty, ", the empty flag changed");
+    XmlTreeRelease(element);
+  }
+}
+
+// Without a dictionary an attribute list is the order alone: no getter or
+// search finds a value in it, while a dictionary without an order is read.
+TEST(TreeStore, OnlyTheDictionaryHoldsValues) {
+  const XmlAttribute attributes[] = {{"key", "hasCloseBox"}, {"value", "1"}};
+  XmlTree* parent = XmlTreeCreate(kXmlNodeElement, "p", nullptr);
+  for (bool dictionary : {false, true}) {
+    XmlElementInfo info;
+    info.hasAttributes = dictionary;
+    info.hasAttributeOrder = !dictionary;
+    info.attributeCount = 2;
+    info.attributes = attributes;
+    XmlTree* element = XmlTreeCreate(kXmlNodeElement, "integer", &info);
+    XmlTreeAppendChild(parent, element);
+    EXPECT_EQ(AttributeOf(element, "value"), dictionary ? "1" : "(absent)");
+    EXPECT_EQ(XMLTreeGetChildWithAttributeKeyAndValue(parent, "key", "hasCloseBox", false),
+              dictionary ? element : nullptr);
+    EXPECT_EQ(XMLTreeGetChildWithNameAndAttributeKeyAndValue(parent, "integer", "key", "hasCloseBox", true),
+              dictionary ? element : nullptr);
+    XmlTreeRelease(element);
+  }
+  XmlTreeRelease(parent);
+}
+
+// A text node is the match itself, never a way to one below it: the search
+// looks into an element's subtree only.
+TEST(TreeStore, TheTextSearchTakesATextNodeBeforeAnythingBelowIt) {
+  XmlTree* parent = XmlTreeCreate(kXmlNodeElement, "p", nullptr);
+  XmlTree* outer = XmlTreeCreate(kXmlNodeText, "outer", nullptr);
+  XmlTreeAppendChild(parent, outer);
+  XmlTreeAppendChild(outer, XmlTreeCreate(kXmlNodeText, "inner", nullptr));
+  for (bool recursive : {false, true}) {
+    EXPECT_EQ(XMLTreeGetChildThatHasTextNode(parent, recursive), outer) << (recursive ? "recursive" : "");
+  }
+  XmlTreeRelease(parent);
+}
+
 TEST(TreeStore, AnAttributeNamedButMissingFromThePresentDictionary) {
   const XmlAttribute attributes[] = {{"a", "1"}, {"gone", nullptr}, {"c", "3"}};
   XmlElementInfo info;

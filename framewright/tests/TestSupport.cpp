@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -29,11 +31,41 @@ std::vector<std::string> AttributeOrder(const XmlElementInfo& info) {
   return names;
 }
 
+namespace {
+
+// The folders this process made, removed when it ends; a forked child (a
+// death test) that exits leaves its parent's folders alone.
+std::vector<std::filesystem::path> sScratchFolders;
+pid_t sScratchOwner = 0;
+
+void RemoveScratchFolders() {
+  if (::getpid() != sScratchOwner) return;
+  for (const std::filesystem::path& folder : sScratchFolders) {
+    std::error_code error;
+    // A test may have taken its permissions away.
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, error);
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+      std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::add, error);
+    }
+    std::filesystem::remove_all(folder, error);
+  }
+}
+
+}  // namespace
+
 std::string MakeScratchFolder(const std::string& name) {
   std::filesystem::path folder =
       std::filesystem::path(testing::TempDir()) / ("framewright-" + std::to_string(::getpid()) + "-" + name);
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
+  if (sScratchOwner == 0) {
+    sScratchOwner = ::getpid();
+    std::atexit(RemoveScratchFolders);
+  }
+  if (std::find(sScratchFolders.begin(), sScratchFolders.end(), folder) == sScratchFolders.end()) {
+    sScratchFolders.push_back(folder);
+  }
   return folder.string();
 }
 

@@ -148,6 +148,22 @@ TEST_F(WindowTest, MissingAttributeElementOrValue) {
             "XMLTreeSetElementNodeAttributeValue(): key not present\n");
 }
 
+// The getter reads the value from the element's dictionary, whether or not
+// the element keeps an attribute order beside it.
+TEST(WindowAttributeGetter, ReadsTheDictionaryOfAnElementWithoutAttributeOrder) {
+  const XmlAttribute attributes[] = {{"key", "hasCloseBox"}, {"value", "1"}};
+  XmlElementInfo info;
+  info.hasAttributes = true;
+  info.hasAttributeOrder = false;
+  info.isEmpty = true;
+  info.attributeCount = 2;
+  info.attributes = attributes;
+  XmlTree* window = XmlTreeCreate(kXmlNodeElement, "object", nullptr);
+  XmlTreeAppendChild(window, XmlTreeCreate(kXmlNodeElement, "integer", &info));
+  EXPECT_EQ(CapturedConsole([&] { PrintCFString(GetXIBWindowAttribute(window, "hasCloseBox")); }), "1");
+  XmlTreeRelease(window);
+}
+
 TEST(WindowTemplateSearch, ADocumentWithoutTemplateSaysSo) {
   XmlTree* document = ParseOrFail(
       "<archive><data><object class=\"ibhiwindowtemplate\"/><object class=\"IBHIWindow\"/>"

@@ -232,6 +232,32 @@ TEST_F(TypedAheadTest, EveryDrainTakesAllTheInjectedKeysAtOnce) {
   EXPECT_EQ(ConsoleReadLine(line), LineStatus::EndOfInput);
 }
 
+// One drain takes several reads: a lone Esc in any of them stops, whatever
+// the reads after it hold, and keys alone, however many reads, never do.
+TEST_F(TypedAheadTest, ADrainOfSeveralReadsStopsOnALoneEscInAnyOfThem) {
+  ConsoleRedirectForTest("");
+  const struct {
+    std::vector<std::string> reads;
+    int result;
+  } drains[] = {
+      {{"\033", "x"}, kEscapeByte},
+      {{"a", "\033", "b", "c"}, kEscapeByte},
+      {{"e4", "\033[A"}, -1},
+      {{"Nf3", "\n", "q"}, -1},
+      {{"\033[", "A"}, -1},
+  };
+  for (const auto& d : drains) {
+    std::string shown;
+    for (const std::string& read : d.reads) {
+      KeyboardInjectKeysForTest(read);
+      shown += "[" + read + "]";
+    }
+    EXPECT_EQ(KeyboardDrainKeys(), d.result) << shown;
+    EXPECT_EQ(KeyboardDrainKeys(), -1) << "every read was taken: " << shown;
+  }
+  TypeAheadClear();
+}
+
 TEST_F(TypedAheadTest, AnEscThatEndsAReadIsAPressWhateverTheNextReadBrings) {
   ConsoleRedirectForTest("");
   struct Drain {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "BuiltinNetwork.h"
 #include "EvalTestSupport.h"
@@ -111,6 +113,18 @@ TEST(NetworkEvaluate, ScoresAreClampedToThreeThousand) {
     EXPECT_EQ(EngineCentipawns(board), sign * 4000);
     EXPECT_EQ(NetworkEvaluate(*stack, board, 0), sign * kNetworkScoreLimit);
   }
+}
+
+TEST(NetworkEvaluate, TheBuiltInNetworkHoldsTheBytesOfItsFile) {
+  std::FILE* file = std::fopen(QUENLARK_NETWORK_FILE, "rb");
+  ASSERT_NE(file, nullptr) << QUENLARK_NETWORK_FILE;
+  std::vector<uint8_t> bytes(size_t{4} << 20);
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+  std::fclose(file);
+  ASSERT_EQ(BuiltinNetworkSize(), bytes.size());
+  EXPECT_EQ(NetworkChecksum(BuiltinNetworkBytes(), BuiltinNetworkSize()), NetworkChecksum(bytes.data(), bytes.size()));
+  // The bytes start on a cache line, where the assembler put them.
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(BuiltinNetworkBytes()) % 64, 0u);
 }
 
 TEST(NetworkEvaluate, TheBuiltInNetworkIsAcceptedAndFitsTheLimit) {

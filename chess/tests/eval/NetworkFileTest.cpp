@@ -2,6 +2,7 @@
 // its own reason and the network in use stays as it was.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -116,6 +117,7 @@ TEST(NetworkFile, EveryKindOfBadFileIsRefusedAndTheNetworkInUseStays) {
     EXPECT_EQ(UseNetworkFile(path), c.fault) << c.what << " from a file";
     EXPECT_TRUE(SameNetwork(gNetwork, *before)) << c.what;
     EXPECT_EQ(gNetworkGeneration, generation) << c.what;
+    std::remove(path.c_str());
   }
   EXPECT_EQ(UseNetworkFile(::testing::TempDir() + "no-such-network.qnn"), NetworkFileMissing);
   EXPECT_EQ(UseNetworkFile(::testing::TempDir()), NetworkFileMissing) << "a folder";
@@ -123,7 +125,10 @@ TEST(NetworkFile, EveryKindOfBadFileIsRefusedAndTheNetworkInUseStays) {
 
   // A good file then replaces it, and says so by its generation.
   const std::vector<uint8_t> other = SeededImage(12, 200, 200, 100, 5000);
-  ASSERT_EQ(UseNetworkFile(WriteTemporaryFile("good-network.qnn", other)), NetworkFileOk);
+  const std::string goodPath = WriteTemporaryFile("good-network.qnn", other);
+  const NetworkFault loaded = UseNetworkFile(goodPath);
+  std::remove(goodPath.c_str());
+  ASSERT_EQ(loaded, NetworkFileOk);
   EXPECT_FALSE(SameNetwork(gNetwork, *before));
   EXPECT_NE(gNetworkGeneration, generation);
 }

@@ -1,8 +1,9 @@
-// The AVX2 kernels give the portable kernels' numbers, lane for lane.
+// Every SIMD implementation gives the portable kernels' numbers, lane for lane.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "NetworkEvaluate.h"
@@ -12,12 +13,31 @@
 
 namespace {
 
-class NetworkKernelsAgree : public ::testing::Test {
+// The SIMD kernels this build has, whether or not this processor runs them.
+std::vector<const NetworkKernels*> SimdKernels() {
+  std::vector<const NetworkKernels*> kernels;
+#if defined(__x86_64__)
+  kernels.push_back(&kAvx2Kernels);
+#endif
+#if defined(__aarch64__)
+  kernels.push_back(&kNeonKernels);
+#endif
+  return kernels;
+}
+
+bool ProcessorRuns(const NetworkKernels* kernels) {
+#if defined(__x86_64__)
+  if (kernels == &kAvx2Kernels) return ProcessorHasAvx2();
+#endif
+  return kernels != nullptr;
+}
+
+class NetworkKernelsAgree : public ::testing::TestWithParam<const NetworkKernels*> {
  protected:
   void SetUp() override {
-    if (!ProcessorHasAvx2()) GTEST_SKIP() << "this processor has no AVX2";
+    if (!ProcessorRuns(GetParam())) GTEST_SKIP() << "this processor cannot run " << GetParam()->name;
   }
-  void TearDown() override { gNetworkKernels = ProcessorHasAvx2() ? &kAvx2Kernels : &kPortableKernels; }
+  void TearDown() override { gNetworkKernels = WidestNetworkKernels(); }
 };
 
 std::vector<int16_t> Lanes(std::mt19937& random, int low, int high) {
@@ -27,7 +47,7 @@ std::vector<int16_t> Lanes(std::mt19937& random, int low, int high) {
   return lanes;
 }
 
-TEST_F(NetworkKernelsAgree, OnUpdatesOfEveryCountEvenWhereTheyWrap) {
+TEST_P(NetworkKernelsAgree, OnUpdatesOfEveryCountEvenWhereTheyWrap) {
   std::mt19937 random(3);
   for (int round = 0; round < 200; ++round) {
     // Small values, and full-range ones that wrap around 16 bits.
@@ -43,15 +63,17 @@ TEST_F(NetworkKernelsAgree, OnUpdatesOfEveryCountEvenWhereTheyWrap) {
       added[r] = rows[r].data();
       removed[r] = rows[kMaxAccumulatorRows + r].data();
     }
-    std::vector<int16_t> portable(kNetworkHidden), avx2(kNetworkHidden);
+    const NetworkKernels& simd = *GetParam();
+    std::vector<int16_t> portable(kNetworkHidden), wide(kNetworkHidden);
     kPortableKernels.update(from.data(), portable.data(), added, addedCount, removed, removedCount);
-    kAvx2Kernels.update(from.data(), avx2.data(), added, addedCount, removed, removedCount);
-    ASSERT_EQ(portable, avx2) << "round " << round << ", " << addedCount << " added, " << removedCount
+    simd.update(from.data(), wide.data(), added, addedCount, removed, removedCount);
+    ASSERT_EQ(portable, wide) << simd.name << ", round " << round << ", " << addedCount << " added, " << removedCount
                               << " removed";
   }
 }
 
-TEST_F(NetworkKernelsAgree, OnOutputSumsAcrossTheClampAndTheProductsLimits) {
+TEST_P(NetworkKernelsAgree, OnOutputSumsAcrossTheClampAndTheProductsLimits) {
+  const NetworkKernels& simd = *GetParam();
   std::mt19937 random(4);
   for (int round = 0; round < 300; ++round) {
     const int spread = round % 3 == 0 ? 32767 : 600;
@@ -60,38 +82,56 @@ TEST_F(NetworkKernelsAgree, OnOutputSumsAcrossTheClampAndTheProductsLimits) {
     const int weightBound = round % 2 ? 127 : 32767;
     const std::vector<int16_t> weights = Lanes(random, -weightBound, weightBound);
     EXPECT_EQ(kPortableKernels.outputSum(accumulator.data(), weights.data()),
-              kAvx2Kernels.outputSum(accumulator.data(), weights.data()))
+              simd.outputSum(accumulator.data(), weights.data()))
         << "round " << round;
   }
   // Every lane at the ceiling with the largest weights: the sum's extremes.
   const std::vector<int16_t> full(kNetworkHidden, 1000), high(kNetworkHidden, 127), low(kNetworkHidden, -127);
-  EXPECT_EQ(kAvx2Kernels.outputSum(full.data(), high.data()), 256 * 255 * 255 * 127);
-  EXPECT_EQ(kAvx2Kernels.outputSum(full.data(), low.data()), -256 * 255 * 255 * 127);
+  EXPECT_EQ(simd.outputSum(full.data(), high.data()), 256 * 255 * 255 * 127);
+  EXPECT_EQ(simd.outputSum(full.data(), low.data()), -256 * 255 * 255 * 127);
   EXPECT_EQ(kPortableKernels.outputSum(full.data(), high.data()), 256 * 255 * 255 * 127);
 }
 
-TEST_F(NetworkKernelsAgree, OnWholeEvaluationsOfRandomGames) {
+TEST_P(NetworkKernelsAgree, OnWholeEvaluationsOfRandomGames) {
   const std::vector<uint8_t> image = SeededImage(41, 300, 300, 127, 100000);
   ASSERT_EQ(UseNetworkBytes(image.data(), image.size()), NetworkFileOk);
   auto stackPortable = std::make_unique<AccumulatorStack>();
-  auto stackAvx2 = std::make_unique<AccumulatorStack>();
+  auto stackWide = std::make_unique<AccumulatorStack>();
   ClearAccumulatorStack(*stackPortable);
-  ClearAccumulatorStack(*stackAvx2);
+  ClearAccumulatorStack(*stackWide);
   int differences = 0, distinct = 0, last = 0;
   GameCoverage coverage;
   PlayRandomGames(8, 30, true, coverage, [&](const GameBoard& board, int ply) {
     gNetworkKernels = &kPortableKernels;
     const int64_t portable =
         NetworkOutputCentipawns(AccumulatorFor(*stackPortable, board, ply), board.side[0].colour);
-    gNetworkKernels = &kAvx2Kernels;
-    const int64_t avx2 =
-        NetworkOutputCentipawns(AccumulatorFor(*stackAvx2, board, ply), board.side[0].colour);
-    if (portable != avx2) ++differences;
+    gNetworkKernels = GetParam();
+    const int64_t wide =
+        NetworkOutputCentipawns(AccumulatorFor(*stackWide, board, ply), board.side[0].colour);
+    if (portable != wide) ++differences;
     if (portable != last) ++distinct;
     last = static_cast<int>(portable);
   });
   EXPECT_EQ(differences, 0);
   EXPECT_GT(distinct, coverage.positions / 2) << "the scores must vary for the comparison to mean anything";
 }
+
+TEST(NetworkKernelsChoice, IsTheWidestThisBuildAndProcessorRun) {
+#if defined(__x86_64__)
+  EXPECT_STREQ(WidestNetworkKernels()->name, ProcessorHasAvx2() ? "avx2" : "portable");
+#elif defined(__aarch64__)
+  EXPECT_STREQ(WidestNetworkKernels()->name, "neon");
+#else
+  EXPECT_STREQ(WidestNetworkKernels()->name, "portable");
+#endif
+  EXPECT_EQ(gNetworkKernels, WidestNetworkKernels()) << "the kernels in use at start-up";
+}
+
+// On a build with no SIMD kernels (a 32-bit one) the portable kernels are the only ones.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(NetworkKernelsAgree);
+INSTANTIATE_TEST_SUITE_P(Simd, NetworkKernelsAgree, ::testing::ValuesIn(SimdKernels()),
+                         [](const ::testing::TestParamInfo<const NetworkKernels*>& info) {
+                           return std::string(info.param->name);
+                         });
 
 }  // namespace

@@ -53,6 +53,8 @@ const GeneratorCase kGeneratorCases[] = {
      "e1d1 e1f1 e1d2 e1e2 e1f2", nullptr, 5, false},
     {"evasions: capture, king, blocks by block square", "4k3/8/8/b7/8/8/1PP5/RN1QK3 w - - 0 1",
      GetOutOfCheckMoves, "a1a5 e1f1 e1d2 e1e2 e1f2 b1d2 d1d2 b1c3 c2c3 b2b4", nullptr, 10, false},
+    {"evasions: a queen's capture of the checker before the king's", "4k3/8/8/8/8/8/4r3/3QK3 w - - 0 1",
+     GetOutOfCheckMoves, "d1e2 e1f1 e1d2 e1e2 e1f2", nullptr, 5, false},
     {"evasions: en passant first, then king", "8/8/8/7k/5pPp/8/8/4K3 b - g3 0 1", GetOutOfCheckMoves,
      "f4g3 h4g3 h5g4 h5g5 h5g6 h5h6", nullptr, 6, false},
     {"evasions: en passant listed though the checker is a knight", "8/8/8/8/3Pp3/1N6/8/k3K3 b - d3 0 1",

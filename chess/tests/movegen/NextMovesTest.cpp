@@ -163,15 +163,33 @@ TEST_F(NextMovesTest, KillersInFrontOfTheQuietBatch) {
 }
 
 TEST_F(NextMovesTest, KillersGoInFrontOfHeldBackCapturesToo) {
-  Move buffer[kMaxMoves] = {MoveFromName("d1d5"), MoveFromName("c1h6"), MoveFromName("a2a3"),
-                            MoveFromName("b2b3"), MoveFromName("c2c3"), MoveFromName("d2d3")};
-  buffer[0].order = -1;
-  buffer[1].order = -1;
-  sKillers.first[2] = MoveFromName("c2c3");
-  sKillers.second[2] = MoveFromName("d2d3");
-  EXPECT_EQ(PutKillersFirstAndBadCapturesLast(buffer, 2, 6, &sKillers, 2), 0);
-  EXPECT_EQ(MoveNames(buffer, 6), "c2c3 d2d3 a2a3 b2b3 d1d5 c1h6");
-  EXPECT_EQ(OrderBytes(buffer, 6), "126 125 0 0 -1 -1");
+  // Two held-back captures, then four quiet moves. The first killer is looked
+  // for behind a second killer already moved to the front, never in front of it.
+  const struct {
+    const char* first;
+    const char* second;
+    const char* moves;
+    const char* orders;
+  } cases[] = {
+      {"c2c3", "d2d3", "c2c3 d2d3 a2a3 b2b3 d1d5 c1h6", "126 125 0 0 -1 -1"},
+      {"a2a3", "d2d3", "a2a3 d2d3 b2b3 c2c3 d1d5 c1h6", "126 125 0 0 -1 -1"},
+      {"b2b3", "e2e4", "b2b3 a2a3 c2c3 d2d3 d1d5 c1h6", "126 0 0 0 -1 -1"},
+      // Killers naming the same squares (a caller may set them so): the move is the second killer's alone.
+      {"c2c3", "c2c3", "c2c3 a2a3 b2b3 d2d3 d1d5 c1h6", "125 0 0 0 -1 -1"},
+      // A held-back capture is never taken for a killer.
+      {"d1d5", "c1h6", "a2a3 b2b3 c2c3 d2d3 d1d5 c1h6", "0 0 0 0 -1 -1"},
+  };
+  for (const auto& c : cases) {
+    Move buffer[kMaxMoves] = {MoveFromName("d1d5"), MoveFromName("c1h6"), MoveFromName("a2a3"),
+                              MoveFromName("b2b3"), MoveFromName("c2c3"), MoveFromName("d2d3")};
+    buffer[0].order = -1;
+    buffer[1].order = -1;
+    sKillers.first[2] = MoveFromName(c.first);
+    sKillers.second[2] = MoveFromName(c.second);
+    EXPECT_EQ(PutKillersFirstAndBadCapturesLast(buffer, 2, 6, &sKillers, 2), 0);
+    EXPECT_EQ(MoveNames(buffer, 6), c.moves) << c.first << " " << c.second;
+    EXPECT_EQ(OrderBytes(buffer, 6), c.orders) << c.first << " " << c.second;
+  }
 }
 
 TEST_F(NextMovesTest, InCheckAllEvasionsInOneBatchAfterTheHashMove) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,9 @@ TEST_F(RootSearchTest, OnePlySearchScoresEveryMoveByQuiescence) {
   const OnePlyCase cases[] = {
       {"4k3/8/8/3q4/8/8/8/3RK3 w - - 0 1", 27, "d1d5", 400, 32000},
       {"4k3/8/8/3q4/8/8/8/3RK3 w - - 100 60", 27, nullptr, 0, 0},
+      // A queen down with no capture: every move brings the child's clock to 100, a draw.
+      {"4k3/8/8/3q4/8/8/8/4K2R w - - 99 60", 27, "h1f1", 0, 0},
+      {"4k3/8/8/3q4/8/8/8/4K2R w - - 98 60", 27, nullptr, -32000, -300},
       {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", 2, nullptr, -10000, -10000},
       {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 1, nullptr, 0, 0},
   };
@@ -94,7 +98,7 @@ TEST_F(RootSearchTest, OnePlySearchScoresEveryMoveByQuiescence) {
     if (c.best != nullptr) {
       ASSERT_EQ(pv.count, 1) << c.fen;
       EXPECT_EQ(NameOfMove(pv.moves[0]), c.best) << c.fen;
-    } else {
+    } else if (c.low == c.high) {
       EXPECT_EQ(pv.count, 0) << c.fen;
     }
   }
@@ -210,6 +214,28 @@ TEST_F(RootSearchTest, TheLineOfAnIterationIsInTheTableForTheNext) {
   ASSERT_TRUE(MakeChild(line.Now(), pv.moves[0], child));
   ASSERT_TRUE(LookupInHashTable(child.hashKey, 1, -32000, 32000, 1, probe));
   EXPECT_TRUE(SameMove(probe.move, pv.moves[1]));
+}
+
+// The root keeps its best move in the table at the iteration's own depth.
+TEST_F(RootSearchTest, TheRootStoresItsBestMoveAtTheFullDepth) {
+  for (int depth : {2, 3, 4, 5}) {
+    ResetSearchState();
+    Line line;
+    ASSERT_TRUE(SetUpLine(line, kMiddlegame));
+    Move moves[kMaxMoves];
+    int64_t scores[kMaxMoves];
+    const int count = PrepareRootMoves(gMainSearchThread, line.Now(), moves, scores);
+    PrincipalVariation pv{};
+    const int score = RootSearch(gMainSearchThread, line.Now(), count, moves, scores, depth, -kInfinityScore,
+                                 kInfinityScore, kNoLimit, kNoLimit, pv);
+    const std::optional<TTSlot> entry = StoredEntry(line.Now().hashKey);
+    ASSERT_TRUE(entry.has_value()) << "depth " << depth;
+    EXPECT_EQ(entry->depth, depth);
+    EXPECT_EQ(entry->bound, BoundExact) << "depth " << depth;
+    EXPECT_EQ(entry->score, score) << "depth " << depth;
+    ASSERT_GE(pv.count, 1);
+    EXPECT_TRUE(SameMove(entry->move, pv.moves[0])) << "depth " << depth;
+  }
 }
 
 TEST_F(RootSearchTest, FailHighWidensBetaThroughTheFixedSequence) {

@@ -220,6 +220,24 @@ TEST_F(MainSearch, StaticEvaluationPruningAtDepthsOneAndTwo) {
   EXPECT_GT(VisitsOf(gMainSearchThread) - visits, 1u);
 }
 
+// Above the mate bound the static evaluation never prunes, however far
+// ahead it is: a mate in one scores as the mate, not as the evaluation less
+// its margin.
+TEST_F(MainSearch, StaticEvaluationPruningStaysBelowTheMateBound) {
+  Line line;
+  // Nine queens and every other piece against a king and two pawns: an evaluation beyond any
+  // mate bound, and Qxg7 mates.
+  ASSERT_TRUE(SetUpLine(line, "7k/6pp/8/8/8/8/QQQQQQQQ/RNBQKBNR w - - 0 1"));
+  const int ply = 2;
+  const int beta = kMateBound + 4;
+  GameBoard scratch = line.Now();
+  const int e = Evaluate(scratch, beta - 1, beta);
+  ASSERT_GE(e, beta + 125);
+  EXPECT_EQ(Run(line.Now(), 1, beta - 1, beta, ply, false), kMateScore - (ply + 1));
+  // Just below the bound it prunes.
+  EXPECT_EQ(Run(line.Now(), 1, kMateBound - 1, kMateBound, ply, false), e - 125);
+}
+
 TEST_F(MainSearch, NullMoveNeverReturnsAMateScore) {
   // The position after the null move is remembered as lost for Black (a
   // transposition from elsewhere in the tree): the null move's mate score

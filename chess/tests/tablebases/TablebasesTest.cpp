@@ -333,6 +333,9 @@ TEST_F(Tablebases, TheSearchProbesAfterZeroingMovesFromTheProbeDepthAndStoresThe
   } cases[] = {
       // A draw is exact: it ends the node whatever the window.
       {"8/8/8/8/8/8/1kQ5/7K b - - 0 1", 1, 3, -50, 50, true, true, 0},
+      // Exactly at the probe depth.
+      {"8/8/8/8/8/8/1kQ5/7K b - - 0 1", 3, 3, -50, 50, true, true, 0},
+      {"8/8/8/5k2/8/8/1Q6/K7 b - - 0 1", 3, 3, -50, 50, true, true, 2 - kTablebaseWinScore},
       // A win is a lower bound: it ends the node only at or above beta.
       {"8/8/8/5k2/8/8/1Q6/K7 w - - 0 1", 1, 3, -50, 50, true, true, kTablebaseWinScore - 2},
       {"8/8/8/5k2/8/8/1Q6/K7 w - - 0 1", 1, 3, 9950, 9960, true, false, 0},

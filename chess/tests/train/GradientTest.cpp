@@ -1,20 +1,26 @@
 // The trainer's gradients against finite differences of its loss, its two
-// code paths against each other, and a training run cut and resumed against
-// one that ran through.
+// code paths against each other, a training run cut and resumed against one
+// that ran through, and runs that fail: a write, a checkpoint, a step.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "Legal.h"
 #include "MakeMove.h"
 #include "Network.h"
+#include "SelfPlay.h"
+#include "RootSearch.h"
 #include "TestPositions.h"
 #include "Trainer.h"
+#include "TranspositionTable.h"
 
 namespace {
 
@@ -133,6 +139,30 @@ TEST(TrainerGradient, BothPathsGiveTheSameLossAndGradient) {
   for (int j = 0; j < 2 * kNetHidden; ++j) ASSERT_NEAR(portable.w2[j], avx2.w2[j], 1e-6) << j;
 }
 
+// The target blends the game's result (weight lambda) with the score's
+// winning chance sigmoid(score / K) (weight 1 - lambda), worked by hand.
+TEST(TrainerTarget, BlendsTheResultByLambdaWithTheScoresWinningChance) {
+  const GameBoard board = BoardFromFEN("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  const struct {
+    int score;
+    TrainingResult result;
+    double lambda, scaleK;
+    double target;
+  } cases[] = {
+      {0, ResultWin, 0.25, 400, 0.625},                          // 0.25 x 1 + 0.75 x 0.5
+      {0, ResultLoss, 0.25, 400, 0.375},                         // 0.25 x 0 + 0.75 x 0.5
+      {400, ResultLoss, 0.5, 400, 0.5 * 0.7310585786},           // 0.5 x 0 + 0.5 x sigmoid(1)
+      {-800, ResultDraw, 0.1, 400, 0.05 + 0.9 * 0.1192029220},   // 0.1 x 0.5 + 0.9 x sigmoid(-2)
+      {300, ResultLoss, 1.0, 200, 0.0},                          // lambda 1: the result alone
+      {-200, ResultWin, 0.0, 200, 0.2689414214},                 // lambda 0: the score alone, sigmoid(-1)
+  };
+  for (const auto& c : cases) {
+    const TrainingRecord record = PackTrainingRecord(board, c.score, c.result, 0);
+    EXPECT_NEAR(RecordTarget(record, c.lambda, c.scaleK), c.target, 1e-6)
+        << "score " << c.score << " result " << int(c.result) << " lambda " << c.lambda;
+  }
+}
+
 // Records of random games, their scores made up from material so that there is something to learn.
 TrainingSet RandomGamesSet() {
   TrainingSet set;
@@ -168,8 +198,39 @@ std::string TempDir() {
 }
 
 void RemoveRun(const std::string& dir) {
-  for (const char* name : {"/checkpoint.bin", "/network.qnn"}) std::remove((dir + name).c_str());
+  for (const char* name : {"/checkpoint.bin/x", "/checkpoint.bin", "/network.qnn", "/network.qnn.tmp",
+                           "/checkpoint.bin.tmp"}) {
+    std::remove((dir + name).c_str());
+  }
   rmdir(dir.c_str());
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool Exists(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0;
+}
+
+// Settings of a small run: 11 batches an epoch.
+TrainerSettings SmallRun(const std::string& outDir) {
+  TrainerSettings settings;
+  settings.epochs = 2;
+  settings.batch = 256;
+  settings.threads = 2;
+  settings.scaleK = 200;
+  settings.learningRate = 0.01;
+  settings.checkpointBatches = 0;
+  settings.outDir = outDir;
+  return settings;
 }
 
 TEST(TrainerRun, ACutAndResumedRunEndsWithTheWeightsOfOneThatRanThrough) {
@@ -192,7 +253,8 @@ TEST(TrainerRun, ACutAndResumedRunEndsWithTheWeightsOfOneThatRanThrough) {
   settings.maxBatches = 17;
   ASSERT_EQ(RunTraining(set, settings), 0);
   TrainerState middle;
-  ASSERT_TRUE(LoadCheckpoint(cut + "/checkpoint.bin", middle));
+  std::string error;
+  ASSERT_TRUE(LoadCheckpoint(cut + "/checkpoint.bin", middle, error)) << error;
   EXPECT_EQ(middle.epoch, 1);
   EXPECT_EQ(middle.batchIndex, 6);
   settings.resume = cut + "/checkpoint.bin";
@@ -202,8 +264,8 @@ TEST(TrainerRun, ACutAndResumedRunEndsWithTheWeightsOfOneThatRanThrough) {
   ASSERT_EQ(RunTraining(set, settings), 0);
 
   TrainerState a, b;
-  ASSERT_TRUE(LoadCheckpoint(through + "/checkpoint.bin", a));
-  ASSERT_TRUE(LoadCheckpoint(cut + "/checkpoint.bin", b));
+  ASSERT_TRUE(LoadCheckpoint(through + "/checkpoint.bin", a, error)) << error;
+  ASSERT_TRUE(LoadCheckpoint(cut + "/checkpoint.bin", b, error)) << error;
   EXPECT_EQ(a.epoch, 3);
   EXPECT_EQ(b.epoch, 3);
   EXPECT_EQ(a.step, b.step);
@@ -230,7 +292,8 @@ TEST(TrainerRun, WeightsStayInsideTheirBoundsWhateverTheSteps) {
   settings.outDir = TempDir();
   ASSERT_EQ(RunTraining(set, settings), 0);
   TrainerState state;
-  ASSERT_TRUE(LoadCheckpoint(settings.outDir + "/checkpoint.bin", state));
+  std::string error;
+  ASSERT_TRUE(LoadCheckpoint(settings.outDir + "/checkpoint.bin", state, error)) << error;
   float most1 = 0, most2 = 0;
   for (float w : state.net.w1) most1 = std::max(most1, std::fabs(w));
   for (float w : state.net.b1) most1 = std::max(most1, std::fabs(w));
@@ -239,6 +302,239 @@ TEST(TrainerRun, WeightsStayInsideTheirBoundsWhateverTheSteps) {
   EXPECT_LE(most2, kOutputWeightLimit);
   EXPECT_GT(most1, 3.0f);  // the bound was reached, not merely respected
   EXPECT_GT(most2, 1.5f);
+  RemoveRun(settings.outDir);
+}
+
+// The network goes out before the checkpoint that says its epoch is done, and
+// a failed write leaves no temporary file behind.
+TEST(TrainerRun, AFailedWriteLeavesNoCheckpointAheadOfItsNetworkAndNoTemporaryFile) {
+  TrainingSet set = RandomGamesSet();
+  std::string dir = TempDir();
+  ASSERT_FALSE(dir.empty());
+  // network.qnn.tmp cannot be made: the epoch's network cannot be written.
+  ASSERT_EQ(mkdir((dir + "/network.qnn.tmp").c_str(), 0700), 0);
+  TrainerSettings settings = SmallRun(dir);
+  settings.epochs = 1;
+  EXPECT_EQ(RunTraining(set, settings), 1);
+  EXPECT_FALSE(Exists(dir + "/checkpoint.bin")) << "a checkpoint says epoch 1 is done without its network";
+  rmdir((dir + "/network.qnn.tmp").c_str());
+
+  // checkpoint.bin is a folder with something in it: the rename fails.
+  ASSERT_EQ(mkdir((dir + "/checkpoint.bin").c_str(), 0700), 0);
+  WriteBytes(dir + "/checkpoint.bin/x", "x");
+  EXPECT_EQ(RunTraining(set, settings), 1);
+  EXPECT_FALSE(Exists(dir + "/checkpoint.bin.tmp"));
+  EXPECT_FALSE(Exists(dir + "/network.qnn.tmp"));
+  RemoveRun(dir);
+}
+
+TEST(TrainerRun, AResumeAtAnEpochsEndWritesItsNetworkWhenMissingOrNotThatEpochs) {
+  TrainingSet set = RandomGamesSet();
+  std::string one = TempDir(), two = TempDir();
+  ASSERT_FALSE(one.empty() || two.empty());
+  TrainerSettings settings = SmallRun(one);
+  settings.epochs = 1;
+  ASSERT_EQ(RunTraining(set, settings), 0);
+  settings = SmallRun(two);
+  ASSERT_EQ(RunTraining(set, settings), 0);
+  const std::string firstEpoch = FileBytes(one + "/network.qnn");
+  const std::string network = FileBytes(two + "/network.qnn");
+  const std::string checkpoint = FileBytes(two + "/checkpoint.bin");
+  ASSERT_FALSE(network.empty());
+  ASSERT_FALSE(network == firstEpoch);
+
+  // A kill before the last network went out: none, or the epoch before's.
+  for (bool missing : {true, false}) {
+    SCOPED_TRACE(missing ? "missing" : "the epoch before's");
+    if (missing) {
+      std::remove((two + "/network.qnn").c_str());
+    } else {
+      WriteBytes(two + "/network.qnn", firstEpoch);
+    }
+    settings.resume = two + "/checkpoint.bin";
+    EXPECT_EQ(RunTraining(set, settings), 0);
+    EXPECT_TRUE(FileBytes(two + "/network.qnn") == network);
+    EXPECT_TRUE(FileBytes(two + "/checkpoint.bin") == checkpoint);
+  }
+  RemoveRun(one);
+  RemoveRun(two);
+}
+
+// A checkpoint's bytes with one field changed and the checksum made good again.
+std::string Resealed(std::string bytes, size_t at, const void* value, size_t size) {
+  std::memcpy(bytes.data() + at, value, size);
+  uint64_t sum = Fnv1a64(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size() - 8);
+  std::memcpy(bytes.data() + bytes.size() - 8, &sum, 8);
+  return bytes;
+}
+
+TEST(TrainerCheckpoint, ADamagedCheckpointOrOneWithABadFieldIsRefused) {
+  TrainingSet set = RandomGamesSet();
+  std::string dir = TempDir();
+  ASSERT_FALSE(dir.empty());
+  TrainerSettings settings = SmallRun(dir);
+  settings.epochs = 1;
+  ASSERT_EQ(RunTraining(set, settings), 0);
+  const std::string path = dir + "/checkpoint.bin";
+  const std::string good = FileBytes(path);
+  TrainerState state;
+  std::string error;
+  ASSERT_TRUE(LoadCheckpoint(path, state, error)) << error;
+
+  // Fields: step at 4, epoch at 12, batch at 16, K at 20, then the weights.
+  const int32_t minusOne = -1, minusThree = -3;
+  const double zeroK = 0, nanK = std::nan("");
+  const float nanWeight = std::nanf("");
+  std::string flipped = good;
+  flipped[5000] = static_cast<char>(flipped[5000] ^ 1);
+  // The format before checksums: no checksum at the end.
+  std::string oldFormat = good.substr(0, good.size() - 8);
+  oldFormat[3] = 'P';
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a flipped bit", flipped, "damaged (its checksum does not match)"},
+      {"cut", good.substr(0, good.size() - 100), "cut short"},
+      {"a byte more", good + "x", "longer than a checkpoint"},
+      {"empty", "", "not a checkpoint"},
+      {"the format before checksums, cut", oldFormat.substr(0, oldFormat.size() - 1), "cut short"},
+      {"the format before checksums, with a checksum", oldFormat + good.substr(good.size() - 8),
+       "longer than a checkpoint"},
+      {"the format before checksums, batch -1", Resealed(oldFormat + "12345678", 16, &minusOne, 4).substr(0,
+                                                                                                   oldFormat.size()),
+       "a negative epoch or batch"},
+      {"batch -1", Resealed(good, 16, &minusOne, 4), "a negative epoch or batch"},
+      {"epoch -3", Resealed(good, 12, &minusThree, 4), "a negative epoch or batch"},
+      {"K 0", Resealed(good, 20, &zeroK, 8), "K is not a positive number"},
+      {"K nan", Resealed(good, 20, &nanK, 8), "K is not a positive number"},
+      {"a weight nan", Resealed(good, 28 + 4 * 777, &nanWeight, 4), "a weight that is not a finite number"},
+  };
+  const std::string bad = dir + "/bad.bin";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(bad, c.bytes);
+    EXPECT_FALSE(LoadCheckpoint(bad, state, error));
+    EXPECT_EQ(error, "checkpoint " + bad + " is refused: " + c.reason);
+  }
+
+  // The format before checksums reads as it did.
+  TrainerState before;
+  WriteBytes(bad, oldFormat);
+  ASSERT_TRUE(LoadCheckpoint(bad, before, error)) << error;
+  ASSERT_TRUE(LoadCheckpoint(path, state, error)) << error;
+  EXPECT_EQ(before.step, state.step);
+  EXPECT_EQ(before.epoch, state.epoch);
+  EXPECT_EQ(before.net.w1, state.net.w1);
+  EXPECT_EQ(before.v.b2, state.v.b2);
+
+  // Fields that read but do not fit the run: nothing is trained or written.
+  const int32_t hugeEpoch = 1000000, twelve = 12;
+  struct Misfit {
+    const char* what;
+    std::string bytes;
+  };
+  const Misfit misfits[] = {{"epoch 1000000", Resealed(good, 12, &hugeEpoch, 4)},
+                            {"batch 12 of 11", Resealed(good, 16, &twelve, 4)}};
+  std::string out = TempDir();
+  ASSERT_FALSE(out.empty());
+  for (const Misfit& m : misfits) {
+    SCOPED_TRACE(m.what);
+    WriteBytes(bad, m.bytes);
+    ASSERT_TRUE(LoadCheckpoint(bad, state, error)) << error;
+    TrainerSettings resumed = SmallRun(out);
+    resumed.resume = bad;
+    EXPECT_EQ(RunTraining(set, resumed), 1);
+    EXPECT_FALSE(Exists(out + "/network.qnn"));
+    EXPECT_FALSE(Exists(out + "/checkpoint.bin"));
+  }
+  std::remove(bad.c_str());
+  RemoveRun(out);
+  RemoveRun(dir);
+}
+
+// A step that leaves weights that are not finite (here an infinite learning
+// rate) stops the run; the checkpoint stays the last good one.
+TEST(TrainerRun, ANonFiniteStepStopsTheRunAndKeepsTheLastGoodCheckpoint) {
+  TrainingSet set = RandomGamesSet();
+  std::string dir = TempDir();
+  ASSERT_FALSE(dir.empty());
+  TrainerSettings settings = SmallRun(dir);
+  settings.maxBatches = 5;
+  settings.checkpointBatches = 1;
+  ASSERT_EQ(RunTraining(set, settings), 0);
+  const std::string good = FileBytes(dir + "/checkpoint.bin");
+  settings.maxBatches = 0;
+  settings.resume = dir + "/checkpoint.bin";
+  settings.learningRate = 1e300;
+  EXPECT_EQ(RunTraining(set, settings), 1);
+  EXPECT_TRUE(FileBytes(dir + "/checkpoint.bin") == good) << "the checkpoint moved on";
+  EXPECT_FALSE(Exists(dir + "/network.qnn"));
+  RemoveRun(dir);
+}
+
+// Self-play games split by game into a training and a validation part: real
+// data, whose scores follow the positions. Every eighth position of a game,
+// so that many games make up the set and a network cannot learn them by heart.
+TrainingSet SelfPlaySet() {
+  AllocateTranspositionTable(4);
+  SetSearchConsoleOutput(false);
+  SelfPlaySettings play;
+  play.visitsPerMove = 300;
+  play.openingPlies = 6;
+  TrainingSet set;
+  for (uint32_t game = 0; set.records.size() < 3000; ++game) {
+    SelfPlayGame played;
+    PlaySelfPlayGame(GameSeed(3, game), game, play, nullptr, played);
+    for (size_t i = 0; i < played.records.size(); i += 8) {
+      const TrainingRecord& record = played.records[i];
+      (game % 4 == 3 ? set.validation : set.train).push_back(static_cast<uint32_t>(set.records.size()));
+      set.records.push_back(record);
+    }
+  }
+  return set;
+}
+
+double MeanValidationLoss(const TrainingSet& set, const FloatNetwork& net, double lambda, double scaleK) {
+  std::vector<NetFeatures> features(set.validation.size());
+  std::vector<float> targets(set.validation.size());
+  for (size_t i = 0; i < set.validation.size(); ++i) {
+    const TrainingRecord& record = set.records[set.validation[i]];
+    EXPECT_TRUE(FeaturesFromRecord(record, features[i]));
+    targets[i] = RecordTarget(record, lambda, scaleK);
+  }
+  const int count = static_cast<int>(features.size());
+  return SummedLoss(net, features.data(), targets.data(), count, false) / count;
+}
+
+TEST(TrainerRun, TrainingLowersTheLossOnHeldOutGamesEpochByEpoch) {
+  const TrainingSet set = SelfPlaySet();
+  ASSERT_GT(set.validation.size(), 300u);
+  TrainerSettings settings;
+  settings.batch = 64;
+  settings.threads = 2;
+  settings.scaleK = 200;
+  settings.learningRate = 0.001;
+  settings.checkpointBatches = 0;
+  settings.outDir = TempDir();
+  ASSERT_FALSE(settings.outDir.empty());
+  std::vector<double> losses;
+  // One epoch at a time, each run going on from the last one's checkpoint.
+  for (int epochs = 1; epochs <= 3; ++epochs) {
+    settings.epochs = epochs;
+    settings.resume = epochs == 1 ? "" : settings.outDir + "/checkpoint.bin";
+    ASSERT_EQ(RunTraining(set, settings), 0);
+    TrainerState state;
+    std::string error;
+    ASSERT_TRUE(LoadCheckpoint(settings.outDir + "/checkpoint.bin", state, error)) << error;
+    ASSERT_EQ(state.epoch, epochs);
+    losses.push_back(MeanValidationLoss(set, state.net, settings.lambda, settings.scaleK));
+  }
+  // Adam's first steps leave the near-even start; from there every epoch must do better.
+  for (size_t i = 1; i < losses.size(); ++i) EXPECT_LT(losses[i], losses[i - 1]) << "epoch " << i + 1;
+  EXPECT_LT(losses.back(), 0.9 * losses.front());
   RemoveRun(settings.outDir);
 }
 

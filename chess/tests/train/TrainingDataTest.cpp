@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <fstream>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "Fen.h"
+#include "Legal.h"
 #include "MakeMove.h"
 #include "RootSearch.h"
 #include "Search.h"
@@ -150,6 +152,89 @@ TEST_F(SelfPlayTest, ARecordFileReadsBackInTheTrainersReaderWithoutItsPartialTai
   rmdir(dir.c_str());
 }
 
+// Played on to the mate (no adjudicated win): the board the game ends on is
+// a mate, and every record carries the result of its side to move against
+// that board, the mated side losing, whatever the game's own result says.
+TEST(SelfPlay, AMatedGamesRecordsCarryTheWinnersResultOnBothSides) {
+  AllocateTranspositionTable(4);
+  SetSearchConsoleOutput(false);
+  SelfPlaySettings settings = SmallGames();
+  settings.winPlies = kGameHistorySize;  // never adjudicated: the game goes on to the mate
+  int mates = 0;
+  for (uint32_t game = 0; game < 40 && mates < 2; ++game) {
+    SelfPlayGame played;
+    PlaySelfPlayGame(GameSeed(11, game), game, settings, nullptr, played);
+    if (played.end != SelfPlayEnd::Checkmate) continue;
+    ++mates;
+    // Every game starts at the history's first board; the last board is the one the game ended on.
+    const GameBoard& last = gameBoard[played.plies];
+    Move moves[kMaxMoves];
+    ASSERT_TRUE(KingInCheck(last)) << FENFromBoard(last);
+    ASSERT_EQ(LegalMoves(last, moves), 0) << FENFromBoard(last);
+    const int mated = last.side[0].colour;
+    ASSERT_FALSE(played.records.empty());
+    int winnerRecords = 0, loserRecords = 0;
+    for (const TrainingRecord& record : played.records) {
+      const int toMove = record.sideToMove == 1 ? White : Black;
+      EXPECT_EQ(record.result, toMove == mated ? ResultLoss : ResultWin) << RecordToFEN(record);
+      (toMove == mated ? loserRecords : winnerRecords) += 1;
+    }
+    EXPECT_GT(winnerRecords, 0);
+    EXPECT_GT(loserRecords, 0);
+  }
+  EXPECT_GE(mates, 1) << "no game of these seeds ended in a mate";
+}
+
+// A win is adjudicated on the fourth ply in a row that the same side leads
+// by the win score (in either mover's view, a mate score counting), never
+// sooner or later; a draw on the tenth ply in a row within the draw score,
+// counted from full move 40 on.
+TEST(SelfPlay, AdjudicatesOnTheDocumentedPly) {
+  const SelfPlaySettings settings;
+  struct Ply {
+    int mover;
+    int score;  // the mover's view
+    int fullMove;
+  };
+  const int w = White, b = Black;
+  const struct {
+    const char* what;
+    std::vector<Ply> plies;
+    Adjudication verdict;  // after the last ply; None after every one before it
+  } cases[] = {
+      {"White leads on four plies", {{w, 1000, 20}, {b, -1000, 20}, {w, 1200, 21}, {b, -1500, 21}},
+       Adjudication::WhiteWins},
+      {"three are not enough", {{w, 1000, 20}, {b, -1000, 20}, {w, 1200, 21}}, Adjudication::None},
+      {"Black leads, a mate score among them",
+       {{b, 1000, 20}, {w, -kMateBound - 5, 21}, {b, 1000, 21}, {w, -1000, 22}}, Adjudication::BlackWins},
+      {"a lapse starts the count again",
+       {{w, 1000, 20}, {b, -1000, 20}, {w, 1000, 21}, {b, -999, 21}, {w, 1000, 22}, {b, -1000, 22},
+        {w, 1000, 23}, {b, -1000, 23}},
+       Adjudication::WhiteWins},
+      {"the lead changing sides starts it again",
+       {{w, 1000, 20}, {b, -1000, 20}, {w, 1000, 21}, {b, 1000, 21}, {w, -1000, 22}, {b, 1000, 22},
+        {w, -1000, 23}},
+       Adjudication::BlackWins},
+      {"ten even plies from move 40",
+       {{w, 0, 40}, {b, 5, 40}, {w, -10, 41}, {b, 10, 41}, {w, 0, 42}, {b, 0, 42}, {w, 3, 43}, {b, -3, 43},
+        {w, 0, 44}, {b, 0, 44}},
+       Adjudication::Draw},
+      {"nine even plies from move 40 after one before it",
+       {{b, 0, 39}, {w, 0, 40}, {b, 5, 40}, {w, -10, 41}, {b, 10, 41}, {w, 0, 42}, {b, 0, 42}, {w, 3, 43},
+        {b, -3, 43}, {w, 0, 44}},
+       Adjudication::None},
+  };
+  for (const auto& c : cases) {
+    AdjudicationRuns runs;
+    for (size_t i = 0; i < c.plies.size(); ++i) {
+      const Ply& ply = c.plies[i];
+      const Adjudication verdict = AdjudicateMove(runs, settings, ply.mover, ply.score, ply.fullMove);
+      const Adjudication expected = i + 1 == c.plies.size() ? c.verdict : Adjudication::None;
+      EXPECT_EQ(static_cast<int>(verdict), static_cast<int>(expected)) << c.what << ", ply " << i + 1;
+    }
+  }
+}
+
 TEST(TrainingRecord, PacksEveryManOfAFullBoardAndPromotedPieces) {
   const char* fens[] = {
       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
@@ -214,13 +299,28 @@ TEST(Datagen, WritesWholeGamesAndResumesWhereItStopped) {
   EXPECT_EQ(next.game % 2, 0);
   EXPECT_GT(next.game, last.game);
 
+  // Worker K plays games K, K + 2, K + 4 ...: no game is in both files.
+  std::set<int> games[2];
+  for (int worker = 0; worker < 2; ++worker) {
+    const std::vector<uint8_t> bytes = FileBytes(dir + "/worker-" + std::to_string(worker) + ".qdat");
+    for (size_t at = 0; at + kTrainingRecordBytes <= bytes.size(); at += kTrainingRecordBytes) {
+      TrainingRecord record;
+      std::memcpy(&record, bytes.data() + at, kTrainingRecordBytes);
+      EXPECT_EQ(record.game % 2, worker) << "record " << at / kTrainingRecordBytes;
+      games[worker].insert(record.game);
+    }
+  }
+  EXPECT_GE(games[0].size(), 2u);
+  EXPECT_GE(games[1].size(), 2u);
+  for (int game : games[0]) EXPECT_EQ(games[1].count(game), 0u) << "game " << game << " written by both workers";
+
   TrainingSet set;
   std::string report;
   ASSERT_TRUE(LoadTrainingSet({dir}, 0, 1000000, set, report)) << report;
   EXPECT_GE(set.records.size(), 400u) << report;
   EXPECT_EQ(set.records.size() * kTrainingRecordBytes,
             resumed.size() + FileBytes(dir + "/worker-1.qdat").size());
-  for (const char* name : {"/worker-0.qdat", "/worker-1.qdat", "/worker-0.next", "/worker-1.next"}) {
+  for (const char* name : {"/worker-0.qdat", "/worker-1.qdat", "/worker-0.next", "/worker-1.next", "/run.txt"}) {
     std::remove((dir + name).c_str());
   }
   rmdir(dir.c_str());
@@ -250,6 +350,7 @@ TEST(Datagen, SearchesWithTheNetworkWhenAsked) {
   for (const std::string& dir : {classicDir, networkDir}) {
     std::remove((dir + "/worker-0.qdat").c_str());
     std::remove((dir + "/worker-0.next").c_str());
+    std::remove((dir + "/run.txt").c_str());
     rmdir(dir.c_str());
   }
 }

@@ -139,15 +139,52 @@ TEST(UciClock, AnEarlyPonderhitSearchesByThePlanCountedFromTheGo) {
   }
 }
 
+// Each iteration's line ("info depth D ... time MS pv MOVE ..."): its time and first move, in order.
+struct IterationLine {
+  int64_t ms;
+  std::string best;
+};
+std::vector<IterationLine> IterationLines(const Session& session) {
+  std::vector<IterationLine> iterations;
+  for (const std::string& line : session.lines) {
+    const size_t pv = line.find(" pv "), time = line.find(" time ");
+    if (line.rfind("info depth ", 0) != 0 || pv == std::string::npos || time == std::string::npos) continue;
+    const size_t from = pv + 4;
+    iterations.push_back({std::stoll(line.substr(time + 6)), line.substr(from, line.find(' ', from) - from)});
+  }
+  return iterations;
+}
+
 TEST(UciClock, AMoveTimeIsSearchedToTheFullLessTheOverhead) {
-  // 1000 - 80: no iteration's stability shortens it, and it never runs past it.
-  for (const char* position : {"position startpos", "position startpos moves e2e4 e7e5 g1f3 b8c6"}) {
+  // 1000 - 80: no iteration's stability shortens it, and it never runs past it;
+  // in the last position the queen's capture is the best move from depth 1 on, and
+  // iterations end past the stable trend's 60 % of it.
+  const struct {
+    const char* position;
+    const char* stableBest;  // the best move of every iteration, or null
+  } cases[] = {
+      {"position startpos", nullptr},
+      {"position startpos moves e2e4 e7e5 g1f3 b8c6", nullptr},
+      {"position fen 4k3/pp3ppp/8/8/7q/5N2/PP3PPP/4K3 w - - 0 1", "f3h4"},
+  };
+  for (const auto& c : cases) {
     std::vector<std::string> commands = kSetUp;
-    commands.back() = position;
+    commands.back() = c.position;
     const Session session = RunTimed(commands, "go movetime 1000");
-    ASSERT_EQ(BestMoveLines(session), 1) << position;
-    EXPECT_GE(MsBetween(session.goArrived, session.answered), 920) << position;
-    EXPECT_LE(MsBetween(session.goArrived, session.answered), 940) << position;
+    ASSERT_EQ(BestMoveLines(session), 1) << c.position;
+    EXPECT_GE(MsBetween(session.goArrived, session.answered), 920) << c.position;
+    EXPECT_LE(MsBetween(session.goArrived, session.answered), 940) << c.position;
+    if (c.stableBest != nullptr) {
+      const std::vector<IterationLine> iterations = IterationLines(session);
+      ASSERT_GE(iterations.size(), 8u) << c.position;
+      bool endedPastTheTrend = false;
+      for (size_t i = 0; i < iterations.size(); ++i) {
+        EXPECT_EQ(iterations[i].best, c.stableBest) << c.position;
+        // An iteration (not the one the limit cut) ended past 60 % of 920 ms: there the trend would have stopped.
+        endedPastTheTrend = endedPastTheTrend || (i + 1 < iterations.size() && iterations[i].ms > 920 * 60 / 100);
+      }
+      EXPECT_TRUE(endedPastTheTrend) << c.position;
+    }
   }
 }
 

@@ -1238,6 +1238,7 @@ TEST_F(UciSession, EvaluationChoosesTheNetworkAndABadEvalFileKeepsTheNetworkInUs
   EXPECT_EQ(Nodes(), network);
   Send("setoption name Evaluation value CLASSIC\n");
   EXPECT_EQ(Nodes(), classic);
+  std::remove(truncated.c_str());
 }
 
 // What quenlark-bench says of a position's static evaluation ("eval 35" -> "35").
@@ -1576,6 +1577,29 @@ TEST_F(UciSession, TakesTheProtocolsOwnOptionsSilently) {
   // Searching goes on as before.
   Send("setoption name OwnBook value false\nposition startpos\n");
   EXPECT_FALSE(IterationLines(Go("go depth 3")).empty());
+}
+
+// Under limited strength a go nodes above the level's budget is cut to it,
+// and one below it is kept: at the foot of the range the budget is a few
+// visits beyond the ordering, at the top 400,000.
+TEST_F(UciSession, LimitedStrengthCutsGoNodesToTheLevelsBudgetAtBothEndsOfTheRange) {
+  Send("setoption name OwnBook value false\nsetoption name UCI_LimitStrength value true\n");
+  const struct {
+    int elo;
+    const char* go;
+    long long least, most;  // of the nodes of the last line
+  } cases[] = {
+      {1350, "go nodes 200000", 1, 5000},  // the ordering and a visit
+      {2100, "go nodes 1000000", 350000, 450000},
+      {2100, "go nodes 20000", 15000, 21000},
+  };
+  for (const auto& c : cases) {
+    Send("setoption name UCI_Elo value " + std::to_string(c.elo) + "\nucinewgame\nposition startpos moves e2e4 e7e5\n");
+    const std::vector<SearchLine> info = SearchLines(Go(c.go));
+    ASSERT_FALSE(info.empty()) << c.elo << " " << c.go;
+    EXPECT_GE(info.back().nodes, c.least) << c.elo << " " << c.go;
+    EXPECT_LE(info.back().nodes, c.most) << c.elo << " " << c.go;
+  }
 }
 
 // UCI_Elo counts only with UCI_LimitStrength on, and then the engine plays

@@ -172,9 +172,10 @@ TEST_F(UciThreads, GoNodesBudgetsTheVisitsOfEveryThread) {
   const Outcome outcome = Search("position startpos", "go nodes 300000");
   EXPECT_NE(outcome.best.from, NoSquare);
   const uint64_t spent = VisitsOf(gMainSearchThread) + HelperVisits() - start;
-  // Reached, and passed by a few visits only: every thread looks at it as it counts.
+  // Reached, and passed by a few visits only: every thread looks at it at least every 256
+  // visits, however unevenly the threads get the cores.
   EXPECT_GE(spent, kBudget);
-  EXPECT_LE(spent, kBudget + kBudget / 100);
+  EXPECT_LE(spent, kBudget + 4 * kMostVisitsBetweenLooks + 4);
   EXPECT_LE(std::stoull(Field(outcome.lastInfo, "nodes")), spent);
   ExpectEveryHelperSearchedAndEnded();
 }
@@ -195,15 +196,16 @@ TEST(HelperBudget, HelpersStopAtTheNodeBudgetWhileTheMainThreadWaits) {
   constexpr uint64_t kBudget = 200000;
   const uint64_t start = AllSearchVisits();
   StartHelperSearches(root, moves, scores, count, start + kBudget);
-  // Waits for the helpers to end by themselves (generously: a loaded machine is slow).
-  for (int waited = 0; RunningHelperSearches() > 0 && waited < 20000; ++waited) usleep(1000);
-  const bool endedByThemselves = RunningHelperSearches() == 0;
+  // Waits until the helpers have left their searches by themselves; the bound only keeps a
+  // fault from hanging the run.
+  const bool endedByThemselves = WaitForHelperSearches(300000);
   StopHelperSearches();
   EXPECT_TRUE(endedByThemselves);
   const uint64_t spent = AllSearchVisits() - start;
   EXPECT_GE(spent, kBudget);
-  // Each helper looks again after its share of what is left: together they pass it by a few visits.
-  EXPECT_LE(spent, kBudget + kBudget / 100);
+  // Each helper looks again after at most 256 visits, however long it waited for a core:
+  // together they pass the budget by a few visits.
+  EXPECT_LE(spent, kBudget + 3 * kMostVisitsBetweenLooks + 3);
   EXPECT_TRUE(SetHelperThreadCount(0));
 }
 

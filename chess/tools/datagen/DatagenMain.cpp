@@ -13,10 +13,13 @@
 // of its own with a file of its own: DIR/worker-K.qdat, where worker K plays
 // games K, K + N, K + 2N ... of the run, each from its own seed
 // (GameSeed(S, game)). DIR/worker-K.next holds the worker's next game, so a
-// run started again with the same arguments appends where it stopped. A
-// game's records go out in one write when the game is over; Ctrl-C or a kill
-// ends the games in progress without writing them, and a file cut inside a
-// record (a kill -9 in mid-write) is cut back to whole records on resume.
+// run started again with the same arguments appends where it stopped; the
+// folder keeps what made it (DatagenFolder.h) and refuses a run that would
+// not follow on. A game's records go out in one write when the game is over;
+// Ctrl-C or a kill ends the games in progress without writing them, and a
+// game cut in its write (a kill -9, a full disk) is played again on resume.
+// Workers end with the main process. The status is 1 when any worker failed
+// or died, or a write failed: the folder is then left to resume.
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -26,12 +29,16 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/mman.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include "BuiltinNetwork.h"
+#include "DatagenFolder.h"
 #include "NetworkEvaluate.h"
 #include "SelfPlay.h"
 #include "TrainingRecord.h"
@@ -67,7 +74,8 @@ void OnStopSignal(int) {
   sStop = 1;
 }
 
-void Usage() {
+[[noreturn]] void Usage(const std::string& refused) {
+  std::fprintf(stderr, "quenlark-datagen: %s\n", refused.c_str());
   std::fprintf(stderr,
                "usage: quenlark-datagen --out DIR [--workers N] [--visits V] [--opening-plies P]\n"
                "                        [--positions TOTAL] [--seed S] [--hash MB]\n"
@@ -75,109 +83,68 @@ void Usage() {
   std::exit(2);
 }
 
-bool ParseNumber(const char* text, uint64_t low, uint64_t high, uint64_t& value) {
+// The whole number `text` from `low` to `high`; refused by name otherwise.
+uint64_t Number(const std::string& name, const char* text, uint64_t low, uint64_t high) {
   char* end = nullptr;
   errno = 0;
   unsigned long long n = std::strtoull(text, &end, 10);
-  if (end == text || *end != '\0' || errno != 0 || n < low || n > high) return false;
-  value = n;
-  return true;
+  if (end == text || *end != '\0' || errno != 0 || text[0] == '-' || n < low || n > high) {
+    Usage("refused " + name + " " + text + " (a whole number from " + std::to_string(low) + " to " +
+          std::to_string(high) + ")");
+  }
+  return n;
 }
 
 DatagenOptions ParseOptions(int argc, char** argv) {
   DatagenOptions options;
   for (int i = 1; i < argc; ++i) {
     std::string name = argv[i];
-    if (i + 1 >= argc) Usage();
+    if (i + 1 >= argc) Usage(name + " wants a value");
     const char* text = argv[++i];
-    uint64_t v = 0;
     if (name == "--out") {
       options.out = text;
-    } else if (name == "--workers" && ParseNumber(text, 1, 256, v)) {
-      options.workers = static_cast<int>(v);
-    } else if (name == "--visits" && ParseNumber(text, 100, 100000000, v)) {
-      options.play.visitsPerMove = static_cast<int>(v);
-    } else if (name == "--opening-plies" && ParseNumber(text, 0, 40, v)) {
-      options.play.openingPlies = static_cast<int>(v);
-    } else if (name == "--positions" && ParseNumber(text, 1, uint64_t{1} << 40, v)) {
-      options.positions = v;
-    } else if (name == "--seed" && ParseNumber(text, 0, UINT64_MAX, v)) {
-      options.seed = v;
-    } else if (name == "--hash" && ParseNumber(text, 1, 4096, v)) {
-      options.hashMebibytes = static_cast<int>(v);
-    } else if (name == "--evaluation" && (std::strcmp(text, "classic") == 0 || std::strcmp(text, "network") == 0)) {
+    } else if (name == "--workers") {
+      options.workers = static_cast<int>(Number(name, text, 1, 256));
+    } else if (name == "--visits") {
+      options.play.visitsPerMove = static_cast<int>(Number(name, text, 100, 100000000));
+    } else if (name == "--opening-plies") {
+      options.play.openingPlies = static_cast<int>(Number(name, text, 0, 40));
+    } else if (name == "--positions") {
+      options.positions = Number(name, text, 1, uint64_t{1} << 40);
+    } else if (name == "--seed") {
+      options.seed = Number(name, text, 0, UINT64_MAX);
+    } else if (name == "--hash") {
+      options.hashMebibytes = static_cast<int>(Number(name, text, 1, 4096));
+    } else if (name == "--evaluation") {
+      if (std::strcmp(text, "classic") != 0 && std::strcmp(text, "network") != 0) {
+        Usage("refused --evaluation " + std::string(text) + " (classic or network)");
+      }
       options.network = std::strcmp(text, "network") == 0;
     } else {
-      Usage();
+      Usage("unknown option " + name);
     }
   }
-  if (options.out.empty()) Usage();
+  if (options.out.empty()) Usage("--out is needed");
   return options;
 }
 
-std::string WorkerPath(const DatagenOptions& options, int worker, const char* suffix) {
-  return options.out + "/worker-" + std::to_string(worker) + suffix;
-}
-
-// Whole records in the worker's file, after cutting off a partial one.
-uint64_t TrimToWholeRecords(const std::string& path) {
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0) return 0;
-  uint64_t whole = WholeRecords(static_cast<uint64_t>(info.st_size));
-  if (whole * kTrainingRecordBytes != static_cast<uint64_t>(info.st_size)) {
-    if (truncate(path.c_str(), static_cast<off_t>(whole * kTrainingRecordBytes)) != 0) {
-      std::fprintf(stderr, "quenlark-datagen: cannot cut %s back to whole records\n", path.c_str());
-      std::exit(1);
-    }
-  }
-  return whole;
-}
-
-// The worker's next game: its .next file, moved on by one turn when the
-// file's last record shows that game already written.
-uint64_t NextGame(const DatagenOptions& options, int worker) {
-  uint64_t next = static_cast<uint64_t>(worker);
-  FILE* file = std::fopen(WorkerPath(options, worker, ".next").c_str(), "r");
-  if (file != nullptr) {
-    unsigned long long n = 0;
-    if (std::fscanf(file, "%llu", &n) == 1) next = n;
-    std::fclose(file);
-  }
-  std::string data = WorkerPath(options, worker, ".qdat");
-  uint64_t records = TrimToWholeRecords(data);
-  if (records > 0) {
-    FILE* f = std::fopen(data.c_str(), "rb");
-    TrainingRecord last;
-    if (f != nullptr && std::fseek(f, static_cast<long>((records - 1) * kTrainingRecordBytes), SEEK_SET) == 0 &&
-        std::fread(&last, kTrainingRecordBytes, 1, f) == 1 && last.game == static_cast<uint16_t>(next)) {
-      next += static_cast<uint64_t>(options.workers);
-    }
-    if (f != nullptr) std::fclose(f);
-  }
-  return next;
-}
-
-void SaveNextGame(const DatagenOptions& options, int worker, uint64_t next) {
-  std::string path = WorkerPath(options, worker, ".next");
-  std::string temp = path + ".tmp";
-  FILE* file = std::fopen(temp.c_str(), "w");
-  if (file == nullptr) return;
-  std::fprintf(file, "%llu\n", static_cast<unsigned long long>(next));
-  std::fclose(file);
-  std::rename(temp.c_str(), path.c_str());
-}
-
-[[noreturn]] void RunWorker(const DatagenOptions& options, int worker, SharedCounters& counters) {
+// One worker's games, appended to `fd` (locked, cut back to its whole games),
+// from game `game` on; ends with status 1 on a failed write.
+[[noreturn]] void RunWorker(const DatagenOptions& options, int worker, int fd, uint64_t game, pid_t parent,
+                            SharedCounters& counters) {
+#if defined(__linux__)
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+#endif
+  if (getppid() != parent) std::_Exit(1);  // the parent died before the signal was asked for
   InitSelfPlay(options.hashMebibytes);
-  uint64_t game = NextGame(options, worker);
-  std::string path = WorkerPath(options, worker, ".qdat");
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  if (fd < 0) {
-    std::fprintf(stderr, "quenlark-datagen: cannot open %s\n", path.c_str());
-    std::_Exit(1);
+  const std::string path = WorkerPath(options.out, worker, ".qdat");
+  uint64_t size = 0;
+  {
+    struct stat info;
+    if (fstat(fd, &info) == 0) size = static_cast<uint64_t>(info.st_size);
   }
   SelfPlayGame played;
-  while (sStop == 0 && counters.positions.load() < options.positions) {
+  while (sStop == 0 && getppid() == parent && counters.positions.load() < options.positions) {
     PlaySelfPlayGame(GameSeed(options.seed, game), static_cast<uint32_t>(game), options.play, &sStop, played);
     if (played.end == SelfPlayEnd::Stopped) break;
     // Signals wait while a game goes out, so that the file and the .next agree.
@@ -187,12 +154,22 @@ void SaveNextGame(const DatagenOptions& options, int worker, uint64_t next) {
     sigaddset(&block, SIGTERM);
     sigaddset(&block, SIGHUP);
     sigprocmask(SIG_BLOCK, &block, &old);
-    if (!WriteTrainingRecords(fd, played.records.data(), played.records.size())) {
-      std::fprintf(stderr, "quenlark-datagen: cannot write %s\n", path.c_str());
+    const size_t bytes = played.records.size() * kTrainingRecordBytes;
+    if (!WriteAll(fd, played.records.data(), bytes) || fdatasync(fd) != 0) {
+      std::fprintf(stderr, "quenlark-datagen: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+      // What went out of the game is cut away here, or else on resume: the .next does not count it.
+      if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
+        std::fprintf(stderr, "quenlark-datagen: %s keeps a cut game until the run resumes\n", path.c_str());
+      }
+      std::_Exit(1);
+    }
+    size += bytes;
+    std::string error;
+    if (!SaveNextGame(options.out, worker, game + static_cast<uint64_t>(options.workers), error)) {
+      std::fprintf(stderr, "quenlark-datagen: %s\n", error.c_str());
       std::_Exit(1);
     }
     game += static_cast<uint64_t>(options.workers);
-    SaveNextGame(options, worker, game);
     sigprocmask(SIG_SETMASK, &old, nullptr);
     counters.games.fetch_add(1);
     counters.positions.fetch_add(played.records.size());
@@ -204,6 +181,11 @@ void SaveNextGame(const DatagenOptions& options, int worker, uint64_t next) {
   }
   close(fd);
   std::_Exit(0);
+}
+
+[[noreturn]] void Fail(const std::string& message) {
+  std::fprintf(stderr, "quenlark-datagen: %s\n", message.c_str());
+  std::exit(1);
 }
 
 double Now() {
@@ -247,14 +229,29 @@ int main(int argc, char** argv) {
     gEvaluationMode = EvaluationNetwork;
   }
   if (mkdir(options.out.c_str(), 0755) != 0 && errno != EEXIST) {
-    std::fprintf(stderr, "quenlark-datagen: cannot create %s\n", options.out.c_str());
-    return 1;
+    Fail("cannot create " + options.out + ": " + std::strerror(errno));
   }
+  // A full disk shows as failed writes, not as a signal.
+  signal(SIGXFSZ, SIG_IGN);
   void* shared = mmap(nullptr, sizeof(SharedCounters), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-  if (shared == MAP_FAILED) return 1;
+  if (shared == MAP_FAILED) Fail(std::string("cannot share the counters: ") + std::strerror(errno));
   SharedCounters& counters = *new (shared) SharedCounters();
+
+  // Worker 0's lock first: every run on the folder takes it, so only one run reads or writes run.txt.
+  int files[256];
+  uint64_t nextGames[256];
+  std::string error;
+  const RunIdentity identity{options.workers, options.seed, options.play.visitsPerMove, options.play.openingPlies,
+                             options.hashMebibytes, options.network};
   for (int k = 0; k < options.workers; ++k) {
-    counters.positions += TrimToWholeRecords(WorkerPath(options, k, ".qdat"));
+    files[k] = OpenWorkerFile(options.out, k, error);
+    if (files[k] < 0) Fail(error);
+    if (k == 0 && !MatchRunFile(options.out, identity, error)) Fail(error);
+  }
+  for (int k = 0; k < options.workers; ++k) {
+    uint64_t records = 0;
+    if (!ResumeWorker(options.out, k, options.workers, files[k], nextGames[k], records, error)) Fail(error);
+    counters.positions += records;
   }
 
   struct sigaction action;
@@ -264,32 +261,54 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGHUP, &action, nullptr);
 
+  const pid_t parent = getpid();
   pid_t children[256];
+  int started = 0;
+  bool failed = false;
   for (int k = 0; k < options.workers; ++k) {
     pid_t pid = fork();
     if (pid < 0) {
-      std::fprintf(stderr, "quenlark-datagen: cannot start worker %d\n", k);
-      sStop = 1;
+      std::fprintf(stderr, "quenlark-datagen: cannot start worker %d: %s\n", k, std::strerror(errno));
+      failed = true;
       break;
     }
-    if (pid == 0) RunWorker(options, k, counters);
+    if (pid == 0) {
+      for (int j = 0; j < options.workers; ++j) {
+        if (j != k) close(files[j]);
+      }
+      RunWorker(options, k, files[k], nextGames[k], parent, counters);
+    }
     children[k] = pid;
+    ++started;
   }
+  // Each lock now lives as long as its worker.
+  for (int k = 0; k < options.workers; ++k) close(files[k]);
 
   const bool tty = isatty(2) != 0;
   const double start = Now();
   double lastPrint = start;
-  int running = options.workers;
+  int running = started;
   bool forwarded = false;
   while (running > 0) {
     usleep(200000);
-    if (sStopSignal && !forwarded) {
-      for (int k = 0; k < options.workers; ++k) kill(children[k], SIGTERM);
+    if ((sStopSignal || failed) && !forwarded) {
+      for (int k = 0; k < started; ++k) kill(children[k], SIGTERM);
       forwarded = true;
     }
     int status;
     pid_t done;
-    while ((done = waitpid(-1, &status, WNOHANG)) > 0) --running;
+    while ((done = waitpid(-1, &status, WNOHANG)) > 0) {
+      --running;
+      if (WIFEXITED(status) && WEXITSTATUS(status) == 0) continue;
+      int k = 0;
+      while (k < started && children[k] != done) ++k;
+      if (WIFSIGNALED(status)) {
+        std::fprintf(stderr, "quenlark-datagen: worker %d died (signal %d)\n", k, WTERMSIG(status));
+      } else {
+        std::fprintf(stderr, "quenlark-datagen: worker %d failed (status %d)\n", k, WEXITSTATUS(status));
+      }
+      failed = true;
+    }
     double now = Now();
     if (now - lastPrint >= (tty ? 1.0 : 30.0)) {
       PrintProgress(options, counters, now - start, tty, false);
@@ -302,6 +321,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "plies per game %.1f, visits per move %.0f\n",
                  static_cast<double>(counters.plies.load()) / static_cast<double>(games),
                  static_cast<double>(counters.visits.load()) / static_cast<double>(counters.searches.load()));
+  }
+  if (failed) {
+    std::fprintf(stderr, "quenlark-datagen: stopped on a failure; %s is left to resume with the same command\n",
+                 options.out.c_str());
+    return 1;
   }
   return 0;
 }

@@ -68,6 +68,25 @@ int PlayRandomOpening(uint64_t& rng, int plies) {
 
 }  // namespace
 
+Adjudication AdjudicateMove(AdjudicationRuns& runs, const SelfPlaySettings& settings, int mover, int score,
+                            int fullMoveNumber) {
+  const int whiteScore = mover == White ? score : -score;
+  const int leader = whiteScore >= settings.winScore ? White : whiteScore <= -settings.winScore ? Black : -1;
+  if (leader >= 0 && leader == runs.winSide) {
+    ++runs.winRun;
+  } else {
+    runs.winSide = leader;
+    runs.winRun = leader >= 0 ? 1 : 0;
+  }
+  runs.drawRun = (fullMoveNumber >= settings.drawFromMove && score >= -settings.drawScore &&
+                  score <= settings.drawScore)
+                     ? runs.drawRun + 1
+                     : 0;
+  if (runs.winRun >= settings.winPlies) return runs.winSide == White ? Adjudication::WhiteWins : Adjudication::BlackWins;
+  if (runs.drawRun >= settings.drawPlies) return Adjudication::Draw;
+  return Adjudication::None;
+}
+
 uint64_t GameSeed(uint64_t runSeed, uint64_t game) {
   uint64_t state = runSeed ^ (game * 0xD1B54A32D192ED03ull);
   return SplitMix(state);
@@ -127,7 +146,7 @@ void PlaySelfPlayGame(uint64_t seed, uint32_t game, const SelfPlaySettings& sett
 
   // Each record's result is filled in from its side to move once the game is over.
   std::vector<uint8_t> recordColour;
-  int winRun = 0, winSide = -1, drawRun = 0;
+  AdjudicationRuns runs;
   for (;;) {
     const GameBoard& board = gameBoard[cur];
     const int mover = board.side[0].colour;
@@ -143,30 +162,19 @@ void PlaySelfPlayGame(uint64_t seed, uint32_t game, const SelfPlaySettings& sett
     }
 
     // Adjudication on the scores so far: this move's score counts for the mover.
-    int whiteScore = mover == White ? score : -score;
-    int leader = whiteScore >= settings.winScore ? White : whiteScore <= -settings.winScore ? Black : -1;
-    if (leader >= 0 && leader == winSide) {
-      ++winRun;
-    } else {
-      winSide = leader;
-      winRun = leader >= 0 ? 1 : 0;
-    }
-    drawRun = (board.fullMoveNumber >= settings.drawFromMove && score >= -settings.drawScore &&
-               score <= settings.drawScore)
-                  ? drawRun + 1
-                  : 0;
+    const Adjudication verdict = AdjudicateMove(runs, settings, mover, score, board.fullMoveNumber);
 
     if (best.from == NoSquare) {  // cannot happen after the rules' own test: end as a draw rather than loop
       out.end = SelfPlayEnd::Stalemate;
       out.whiteResult = ResultDraw;
       break;
     }
-    if (winRun >= settings.winPlies) {
+    if (verdict == Adjudication::WhiteWins || verdict == Adjudication::BlackWins) {
       out.end = SelfPlayEnd::AdjudicatedWin;
-      out.whiteResult = winSide == White ? ResultWin : ResultLoss;
+      out.whiteResult = verdict == Adjudication::WhiteWins ? ResultWin : ResultLoss;
       break;
     }
-    if (drawRun >= settings.drawPlies) {
+    if (verdict == Adjudication::Draw) {
       out.end = SelfPlayEnd::AdjudicatedDraw;
       out.whiteResult = ResultDraw;
       break;

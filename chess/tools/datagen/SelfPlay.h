@@ -48,6 +48,19 @@ struct SelfPlayGame {
   std::vector<Move> keptMoves;        // and the move the search chose there
 };
 
+// The adjudication's runs so far: plies in a row won for one side, and drawn.
+struct AdjudicationRuns {
+  int winRun = 0;
+  int winSide = -1;  // White, Black, or -1: none
+  int drawRun = 0;
+};
+enum class Adjudication { None, WhiteWins, BlackWins, Draw };
+
+// Counts one searched move, its score from the mover's view, into the runs
+// and says whether the game is adjudicated with it.
+Adjudication AdjudicateMove(AdjudicationRuns& runs, const SelfPlaySettings& settings, int mover, int score,
+                            int fullMoveNumber);
+
 // The seed of game `game` of a run seeded with `runSeed`.
 uint64_t GameSeed(uint64_t runSeed, uint64_t game);
 

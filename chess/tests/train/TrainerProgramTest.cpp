@@ -1,0 +1,158 @@
+// quenlark-train's refusals, byte for byte, and scripts/train-network.sh,
+// which stops at the first step that fails with the tool's own message.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+std::string TempDir() {
+  char pattern[] = "/tmp/quenlark-trainer-program-XXXXXX";
+  const char* dir = mkdtemp(pattern);
+  return dir == nullptr ? std::string() : std::string(dir);
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Runs `command` through the shell; its status, its output and error output.
+int RunCommand(const std::string& dir, const std::string& command, std::string& output, std::string& errors) {
+  int status = std::system((command + " >" + dir + "/out.log 2>" + dir + "/err.log").c_str());
+  output = FileText(dir + "/out.log");
+  errors = FileText(dir + "/err.log");
+  std::remove((dir + "/out.log").c_str());
+  std::remove((dir + "/err.log").c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(TrainerProgram, RefusesWhatItCannotUseAndNamesIt) {
+  const std::string dir = TempDir();
+  ASSERT_FALSE(dir.empty());
+  ASSERT_EQ(mkdir((dir + "/empty").c_str(), 0700), 0);
+  const std::string usage =
+      "usage: quenlark-train train|quantize|fixture|eval|sample|dump|fitk [--name value ...]\n"
+      "       (the header of TrainerMain.cpp and the README list the options)\n";
+  const std::string train = "train --data " + dir + "/empty --out " + dir + "/out";
+  struct Case {
+    std::string arguments;
+    std::string errors;
+  };
+  const Case cases[] = {
+      {train + " --epoch 1", "quenlark-train: unknown option --epoch for train\n" + usage},
+      {train + " --lr nan", "quenlark-train: refused --lr nan (a number from 1e-09 to 100)\n" + usage},
+      {train + " --lr inf", "quenlark-train: refused --lr inf (a number from 1e-09 to 100)\n" + usage},
+      {train + " --lr 0", "quenlark-train: refused --lr 0 (a number from 1e-09 to 100)\n" + usage},
+      {train + " --lambda 1.5", "quenlark-train: refused --lambda 1.5 (a number from 0 to 1)\n" + usage},
+      {train + " --k -5", "quenlark-train: refused --k -5 (a number from 0 to 100000)\n" + usage},
+      {train + " --validation-permille 1001",
+       "quenlark-train: refused --validation-permille 1001 (a whole number from 0 to 999)\n" + usage},
+      {train + " --epochs 0", "quenlark-train: refused --epochs 0 (a whole number from 1 to 100000)\n" + usage},
+      {train + " --threads 2.5", "quenlark-train: refused --threads 2.5 (a whole number from 1 to 64)\n" + usage},
+      {train + " --epochs 1 --epochs 2", "quenlark-train: refused --epochs: given twice\n" + usage},
+      {train + " --path avx", "quenlark-train: refused --path avx (portable, or fast)\n" + usage},
+      {train + " --seed", "quenlark-train: --seed wants a value\n" + usage},
+      {train + " epochs 3", "quenlark-train: refused epochs: not an --option\n" + usage},
+      {"train --data " + dir + "/empty", "quenlark-train: --out is needed\n" + usage},
+      {"sample --data " + dir + "/empty --count -1",
+       "quenlark-train: refused --count -1 (a whole number from 1 to 100000000)\n" + usage},
+      {"fitk", "quenlark-train: --data is needed\n" + usage},
+      {"dump --data " + dir + "/none.qdat --count 3 --count 4", "quenlark-train: refused --count: given twice\n" + usage},
+      {"quantize --checkpoint c --out n --data d", "quenlark-train: unknown option --data for quantize\n" + usage},
+      {"fit --data d", "quenlark-train: unknown command fit\n" + usage},
+      {"", "quenlark-train: a command is needed\n" + usage},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    std::string output, errors;
+    EXPECT_EQ(RunCommand(dir, std::string(QUENLARK_TRAIN) + " " + c.arguments, output, errors), 1);
+    EXPECT_EQ(errors, c.errors);
+    EXPECT_EQ(output, "");
+  }
+  // Failures of the work itself: said, status 1.
+  const Case failures[] = {
+      {"dump --data " + dir + "/none.qdat", "quenlark-train: cannot read " + dir +
+                                                "/none.qdat: No such file or directory\n"},
+      {"fitk --data " + dir + "/empty",
+       "quenlark-train: no positions in the data (0 files, 0 positions, 0 games (0 held out: 0 positions), 0 "
+       "malformed)\n"},
+      {"sample --data " + dir + "/empty --count 5",
+       "quenlark-train: no positions in the data (0 files, 0 positions, 0 games (0 held out: 0 positions), 0 "
+       "malformed)\n"},
+      {"quantize --checkpoint " + dir + "/none.bin --out " + dir + "/n.qnn",
+       "quenlark-train: cannot read checkpoint " + dir + "/none.bin: No such file or directory\n"},
+  };
+  for (const Case& c : failures) {
+    SCOPED_TRACE(c.arguments);
+    std::string output, errors;
+    EXPECT_EQ(RunCommand(dir, std::string(QUENLARK_TRAIN) + " " + c.arguments, output, errors), 1);
+    EXPECT_EQ(errors, c.errors);
+  }
+  rmdir((dir + "/out").c_str());
+  rmdir((dir + "/empty").c_str());
+  rmdir(dir.c_str());
+}
+
+// The pipeline under set -e: the first failing tool's message, then the step
+// that failed, and nothing of the steps after it.
+TEST(TrainNetworkScript, StopsAtTheFirstFailureWithTheToolsMessage) {
+  // The two data tools alone: should the script run on past a failure, it finds no engine to play matches with.
+  const std::string bin = TempDir();
+  ASSERT_FALSE(bin.empty());
+  ASSERT_EQ(symlink(QUENLARK_DATAGEN, (bin + "/quenlark-datagen").c_str()), 0);
+  ASSERT_EQ(symlink(QUENLARK_TRAIN, (bin + "/quenlark-train").c_str()), 0);
+  const std::string script = "QUENLARK_BUILD_DIR=" + bin + " bash " + QUENLARK_TRAIN_SCRIPT;
+  struct Case {
+    const char* what;
+    bool dataIsAFile;  // else an empty data folder
+    std::string arguments;
+    std::string message;  // the tool's
+    std::string step;     // the step that failed
+    std::string notReached;
+  };
+  const Case cases[] = {
+      {"no folder for the data", true, "--positions 100 --visits 300 --workers 1",
+       "quenlark-datagen: cannot open WORK/data/worker-0.qdat: Not a directory\n",
+       "self-play (classic): 100 positions, 300 visits a move, 8 random plies, 1 workers", "== training"},
+      {"no data", false, "--skip-datagen --threads 1",
+       "quenlark-train: fewer training positions than one batch\n",
+       "training: 10 epochs on 1 threads, lambda 0.25, learning rate 0.001", "== check"},
+      {"a learning rate that is no number", false, "--skip-datagen --threads 1 --lr nan",
+       "quenlark-train: refused --lr nan (a number from 1e-09 to 100)\n",
+       "training: 10 epochs on 1 threads, lambda 0.25, learning rate nan", "== check"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string work = TempDir();
+    ASSERT_FALSE(work.empty());
+    if (c.dataIsAFile) {
+      std::ofstream(work + "/data") << "not a folder";
+    } else {
+      ASSERT_EQ(mkdir((work + "/data").c_str(), 0700), 0);
+    }
+    std::string output, errors;
+    EXPECT_EQ(RunCommand(work, script + " --work " + work + " " + c.arguments, output, errors), 1) << output << errors;
+    std::string message = c.message;
+    if (message.find("WORK") != std::string::npos) message.replace(message.find("WORK"), 4, work);
+    EXPECT_NE(errors.find(message), std::string::npos) << errors;
+    EXPECT_NE(errors.find("train-network.sh: stopped: \"" + c.step + "\" failed\n"), std::string::npos) << errors;
+    EXPECT_EQ(output.find(c.notReached), std::string::npos) << output;
+    std::remove((work + "/data").c_str());
+    rmdir((work + "/data").c_str());
+    rmdir((work + "/train").c_str());
+    rmdir(work.c_str());
+  }
+  std::remove((bin + "/quenlark-datagen").c_str());
+  std::remove((bin + "/quenlark-train").c_str());
+  rmdir(bin.c_str());
+}
+
+}  // namespace
