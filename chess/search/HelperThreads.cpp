@@ -114,6 +114,7 @@ bool AddHelper() {
     return false;
   }
   sPool.helpers.push_back(helper);
+  gSearchThreads[gSearchThreadCount++] = &helper->search;
   return true;
 }
 
@@ -126,6 +127,7 @@ void RemoveLastHelper() {
   sPool.wake.notify_all();
   pthread_join(helper->id, nullptr);
   sPool.helpers.pop_back();
+  gSearchThreads[--gSearchThreadCount] = nullptr;
   FreePawnTable(helper->pawns);
   delete helper;
 }
@@ -182,14 +184,6 @@ int RunningHelperSearches() {
 uint64_t HelperVisits() {
   uint64_t total = 0;
   for (const Helper* helper : sPool.helpers) total += VisitsOf(helper->search);
-  return total;
-}
-
-uint64_t AllSearchVisits() { return VisitsOf(gMainSearchThread) + HelperVisits(); }
-
-uint64_t AllTablebaseHits() {
-  uint64_t total = gMainSearchThread.tbHits.load(std::memory_order_relaxed);
-  for (const Helper* helper : sPool.helpers) total += helper->search.tbHits.load(std::memory_order_relaxed);
   return total;
 }
 

@@ -293,7 +293,7 @@ int SearchRootLines(SearchThread& thread, const GameBoard& board, int count, Mov
 }  // namespace
 
 int PrepareRootMoves(SearchThread& thread, const GameBoard& board, Move* moves, int64_t* scores) {
-  sAbortSearch.store(0, std::memory_order_relaxed);
+  gAbortSearch.store(0, std::memory_order_relaxed);
   sPollDriftFree = 0;
   ArmDeadline(kNoDeadlineMs);  // no deadline while the root moves are ordered
   ++sTTClock;

@@ -1,6 +1,5 @@
 #include "Search.h"
 
-#include "HelperThreads.h"
 #include "MakeMove.h"
 #include "MoveGen.h"
 #include "NextMoves.h"
@@ -9,7 +8,7 @@
 #include "StaticEvaluation.h"
 #include "TranspositionTable.h"
 
-std::atomic<uint8_t> sAbortSearch{0};
+std::atomic<uint8_t> gAbortSearch{0};
 MonotonicTime sPollNextTime = 0;
 int32_t sPollInterval = 0;
 uint8_t sPollDriftFree = 0;

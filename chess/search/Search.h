@@ -33,9 +33,9 @@ constexpr int kQuiescenceBudget = 27;
 // The stop flag: set, every node of every thread's search returns at once.
 // Shared by all threads; one of them (or the front end) raises it, the main
 // thread clears it before a search starts.
-extern std::atomic<uint8_t> sAbortSearch;
-inline bool SearchAborted() { return sAbortSearch.load(std::memory_order_relaxed) != 0; }
-inline void AbortSearch() { sAbortSearch.store(1, std::memory_order_relaxed); }
+extern std::atomic<uint8_t> gAbortSearch;
+inline bool SearchAborted() { return gAbortSearch.load(std::memory_order_relaxed) != 0; }
+inline void AbortSearch() { gAbortSearch.store(1, std::memory_order_relaxed); }
 
 // The deadline, read and armed by the main thread alone (helpers never look at the clock).
 extern MonotonicTime sPollNextTime;

@@ -58,6 +58,17 @@ void CheckVisitBudget(SearchThread& thread);
 
 extern SearchThread gMainSearchThread;
 
+// Every search thread's record, the main thread's first, so that a budget
+// can be checked against all their visits: helpers are added and removed
+// by their pool (HelperThreads.h), only while no search runs.
+constexpr int kMaxSearchThreads = 128;
+extern SearchThread* gSearchThreads[kMaxSearchThreads];
+extern int gSearchThreadCount;
+
+// The visits and table hits of every search thread together.
+uint64_t AllSearchVisits();
+uint64_t AllTablebaseHits();
+
 inline bool IsMainSearchThread(const SearchThread& thread) { return thread.index == 0; }
 
 // One more entry of Search or QuiescenceSearch, at `ply` (for the selective
