@@ -303,6 +303,25 @@ TEST_F(EngineSearchTest, TheNetworkScoreIsScaledDownInDrawishEndingsOnlyForTheEn
       EXPECT_EQ(engine, network) << c.fen;
     }
   }
+  // Without a capture the quiescence stands pat: the engine's on the scaled score, the console's on the network's.
+  Line quiet;
+  ASSERT_TRUE(SetUpLine(quiet, "4k3/8/8/8/8/8/r7/4K1BR w - - 0 60"));
+  GameBoard board = quiet.Now();
+  board.parent = nullptr;
+  ClearAccumulatorStack(*gMainSearchThread.accumulators);
+  const int network = StaticEvaluation(gMainSearchThread, board, 0, -kInfinityScore, kInfinityScore);
+  const int engine = EngineStaticEvaluation(gMainSearchThread, board, 0, -kInfinityScore, kInfinityScore);
+  ASSERT_LT(engine, network);
+  EXPECT_EQ(EngineQuiescenceSearch(gMainSearchThread, board, kQuiescenceBudget, -kInfinityScore, kInfinityScore, 0),
+            engine);
+  EXPECT_EQ(QuiescenceSearch(gMainSearchThread, board, kQuiescenceBudget, -kInfinityScore, kInfinityScore, 0),
+            network);
+  // Far above beta off the principal variation a node returns its evaluation unsearched: the scaled one.
+  ClearTranspositionTable();
+  ClearAccumulatorStack(*gMainSearchThread.accumulators);
+  uint64_t visits = 0;
+  EXPECT_EQ(SearchNode(board, false, 1, engine - 100, visits), engine);
+  EXPECT_EQ(visits, 1u);
   gEvaluationMode = EvaluationClassic;
 }
 
