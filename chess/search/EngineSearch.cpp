@@ -1,5 +1,6 @@
 #include "EngineSearch.h"
 
+#include "DeadDraws.h"
 #include "EngineHistory.h"
 #include "EngineRules.h"
 #include "Exchange.h"
@@ -113,6 +114,7 @@ int EngineSearch(SearchThread& thread, bool isPV, const GameBoard& board, int de
   CountVisit(thread, ply);
   if (board.halfMoveClock > 99) return 0;
   if (EarlierOccurrences(board, 1) > 0) return 0;  // one earlier occurrence is a draw
+  if (IsDeadDraw(board)) return 0;                  // and so is a position no side can win
   if (depth < 1 || ply >= 63) return EngineQuiescenceSearch(thread, board, kQuiescenceBudget, alpha, beta, ply);
 
   const uint64_t key = board.hashKey;
@@ -152,7 +154,7 @@ int EngineSearch(SearchThread& thread, bool isPV, const GameBoard& board, int de
 
   // Every node out of check knows its static evaluation: the pruning below
   // and the look two plies back ("improving") both read it.
-  const int rawEval = inCheck ? kNoEval : StaticEvaluation(thread, board, ply, alpha, beta);
+  const int rawEval = inCheck ? kNoEval : EngineStaticEvaluation(thread, board, ply, alpha, beta);
   ss->staticEval = rawEval;
   const bool improving = !inCheck && ss[-2].staticEval != kNoEval && rawEval > ss[-2].staticEval;
   // The table's score is a better guess than the evaluation where its bound allows.

@@ -1,6 +1,7 @@
 #include "Quiescence.h"
 
 #include "AttackTables.h"
+#include "DeadDraws.h"
 #include "MakeMove.h"
 #include "MoveGen.h"
 #include "NextMoves.h"
@@ -45,7 +46,9 @@ int CaptureSearch(SearchThread& thread, const GameBoard& board, int qdepth, int 
     return AnswerCheck<kUsesTable>(thread, board, qdepth, alpha, beta, ply);
   }
 
-  int standPat = StaticEvaluation(thread, board, ply, alpha, beta);
+  // The engine's quiescence (the one with the table) takes the engine's evaluation.
+  int standPat = kUsesTable ? EngineStaticEvaluation(thread, board, ply, alpha, beta)
+                            : StaticEvaluation(thread, board, ply, alpha, beta);
   if (standPat >= beta) return standPat;
   Bitboard seventhRank = gBitsForRank[board.side[0].colour == White ? 6 : 1];
   if (standPat + kDeltaMargin < alpha && (board.side[0].pawns & seventhRank) == 0) return standPat;
@@ -86,6 +89,8 @@ int QuiescenceNode(SearchThread& thread, const GameBoard& board, int qdepth, int
   if constexpr (!kUsesTable) {
     return CaptureSearch<false>(thread, board, qdepth, alpha, beta, ply);
   } else {
+    // A capture into a dead draw ends the sequence: nothing after it can win.
+    if (IsDeadDraw(board)) return 0;
     if (qdepth != 27 && qdepth != 25) return CaptureSearch<true>(thread, board, qdepth, alpha, beta, ply);
     if (SearchAborted()) return alpha;
     const uint64_t key = board.hashKey;

@@ -3,13 +3,17 @@
 // already gets right (mates exact, the same answer to forced lines).
 #include <gtest/gtest.h>
 
+#include "Accumulator.h"
+#include "BuiltinNetwork.h"
 #include "EngineHistory.h"
 #include "EngineRules.h"
 #include "EngineSearch.h"
 #include "Evaluate.h"
+#include "Quiescence.h"
 #include "RootSearch.h"
 #include "SearchTestSupport.h"
 #include "SearchThread.h"
+#include "StaticEvaluation.h"
 
 namespace {
 
@@ -209,6 +213,116 @@ TEST_F(EngineSearchTest, FindsTheWinningLinesOfTacticalPositions) {
     ASSERT_GT(pv.count, 0) << c.fen;
     EXPECT_EQ(NameOfMove(pv.moves[0]), c.best) << c.fen;
   }
+}
+
+// A position no side can win by force is a draw at every node of the
+// engine's search, unsearched, as a repetition is; the console's search
+// keeps its own rules (the classic evaluation sees a win in two bishops).
+TEST_F(EngineSearchTest, DeadDrawsScoreZeroAtEveryNodeUnsearched) {
+  const char* const fens[] = {
+      "8/8/4k3/8/8/2B1BK2/8/8 w - - 0 1",    // two bishops on dark squares
+      "8/8/4k3/2b5/8/2B1BK2/8/8 b - - 0 1",  // dark bishops on both sides
+      "8/8/4k3/8/8/3BK3/8/8 w - - 0 60",     // a bishop
+      "8/8/4k3/8/8/2NKN3/8/8 b - - 0 1",     // two knights
+  };
+  for (const char* fen : fens) {
+    Line line;
+    ASSERT_TRUE(SetUpLine(line, fen));
+    for (bool isPV : {false, true}) {
+      for (int beta : {-200, 1, 200}) {
+        uint64_t visits = 0;
+        EXPECT_EQ(SearchNode(line.Now(), isPV, 6, beta, visits), 0) << fen << " beta " << beta;
+        EXPECT_EQ(visits, 1u) << fen;
+      }
+    }
+  }
+  Line bishops;
+  ASSERT_TRUE(SetUpLine(bishops, fens[0]));
+  PrincipalVariation pv{};
+  SetNodeSearch(Search);
+  EXPECT_GT(Search(gMainSearchThread, true, bishops.Now(), 3, true, -kInfinityScore, kInfinityScore, 2, pv), 300);
+  UseEngineSearch();
+  EXPECT_EQ(IterativeDeepening(gMainSearchThread, bishops.Now(), 6, 1 << 30, 1 << 30, 1 << 30, pv), 0);
+}
+
+// The king takes the last knight into a dead draw among the captures: the
+// engine's quiescence scores it 0, the console's by its evaluation.
+TEST_F(EngineSearchTest, ACaptureIntoADeadDrawEndsTheQuiescenceAtZero) {
+  Line line;
+  ASSERT_TRUE(SetUpLine(line, "7k/6N1/8/8/8/4B3/8/K1B5 b - - 0 1"));
+  EXPECT_EQ(EngineQuiescenceSearch(gMainSearchThread, line.Now(), kQuiescenceBudget, -kInfinityScore,
+                                   kInfinityScore, 1),
+            0);
+  EXPECT_LT(QuiescenceSearch(gMainSearchThread, line.Now(), kQuiescenceBudget, -kInfinityScore, kInfinityScore, 1),
+            -300);
+}
+
+// Two knights mate only with a check, which the dead-draw rule leaves to the search.
+TEST_F(EngineSearchTest, TwoKnightsStillDeliverTheMateOnTheBoard) {
+  Line line;
+  ASSERT_TRUE(SetUpLine(line, "7k/5K2/5N2/4N3/8/8/8/8 w - - 0 1"));
+  PrincipalVariation pv{};
+  const int score = IterativeDeepening(gMainSearchThread, line.Now(), 4, 1 << 30, 1 << 30, 1 << 30, pv);
+  EXPECT_EQ(score, kMateScore - 1);
+  ASSERT_GT(pv.count, 0);
+  EXPECT_EQ(NameOfMove(pv.moves[0]), "e5g6");
+}
+
+// The network's score in drawish endings: smaller in the engine's static
+// evaluation than the network's own (the console's), and the same outside them.
+TEST_F(EngineSearchTest, TheNetworkScoreIsScaledDownInDrawishEndingsOnlyForTheEngine) {
+  ASSERT_EQ(UseBuiltinNetwork(), NetworkFileOk) << kBuiltinNetworkName;
+  gEvaluationMode = EvaluationNetwork;
+  const struct {
+    const char* fen;
+    bool drawish;
+  } cases[] = {
+      {"8/8/4k3/3r4/8/3BK3/3R4/8 w - - 0 1", true},                    // rook and bishop against rook
+      {"8/8/4k3/3r4/8/3NK3/3R4/8 b - - 0 1", true},                    // rook and knight against rook
+      {"8/8/2b1k3/8/8/2NBK3/8/8 w - - 0 1", true},                     // two minors against one
+      {"8/8/2b1k3/8/8/3RK3/8/8 w - - 0 1", true},                      // rook against bishop
+      {"8/4k3/8/2b5/3P4/3BK3/5P2/8 w - - 0 1", true},                  // opposite bishops, two pawns
+      {"8/8/4k3/3r4/8/3QK3/8/8 w - - 0 1", false},                     // queen against rook
+      {"8/8/2n1k3/8/8/2BBK3/8/8 w - - 0 1", false},                    // the bishop pair against a knight
+      {"8/4k3/8/2b5/PP1P4/3BK1P1/5P2/8 w - - 0 1", false},             // opposite bishops, five pawns
+      {"r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", false},
+  };
+  for (const auto& c : cases) {
+    Line line;
+    ASSERT_TRUE(SetUpLine(line, c.fen));
+    GameBoard board = line.Now();
+    board.parent = nullptr;  // the accumulators made afresh
+    ClearAccumulatorStack(*gMainSearchThread.accumulators);
+    const int network = StaticEvaluation(gMainSearchThread, board, 0, -kInfinityScore, kInfinityScore);
+    const int engine = EngineStaticEvaluation(gMainSearchThread, board, 0, -kInfinityScore, kInfinityScore);
+    if (c.drawish) {
+      ASSERT_GE(network > 0 ? network : -network, 20) << c.fen << ": too small to show the scaling";
+      EXPECT_LT(engine > 0 ? engine : -engine, network > 0 ? network : -network) << c.fen;
+      EXPECT_GT(engine * network, 0) << c.fen << ": scaled, not zeroed: " << engine << " from " << network;
+    } else {
+      EXPECT_EQ(engine, network) << c.fen;
+    }
+  }
+  // Without a capture the quiescence stands pat: the engine's on the scaled score, the console's on the network's.
+  Line quiet;
+  ASSERT_TRUE(SetUpLine(quiet, "4k3/8/8/8/8/8/r7/4K1BR w - - 0 60"));
+  GameBoard board = quiet.Now();
+  board.parent = nullptr;
+  ClearAccumulatorStack(*gMainSearchThread.accumulators);
+  const int network = StaticEvaluation(gMainSearchThread, board, 0, -kInfinityScore, kInfinityScore);
+  const int engine = EngineStaticEvaluation(gMainSearchThread, board, 0, -kInfinityScore, kInfinityScore);
+  ASSERT_LT(engine, network);
+  EXPECT_EQ(EngineQuiescenceSearch(gMainSearchThread, board, kQuiescenceBudget, -kInfinityScore, kInfinityScore, 0),
+            engine);
+  EXPECT_EQ(QuiescenceSearch(gMainSearchThread, board, kQuiescenceBudget, -kInfinityScore, kInfinityScore, 0),
+            network);
+  // Far above beta off the principal variation a node returns its evaluation unsearched: the scaled one.
+  ClearTranspositionTable();
+  ClearAccumulatorStack(*gMainSearchThread.accumulators);
+  uint64_t visits = 0;
+  EXPECT_EQ(SearchNode(board, false, 1, engine - 100, visits), engine);
+  EXPECT_EQ(visits, 1u);
+  gEvaluationMode = EvaluationClassic;
 }
 
 }  // namespace

@@ -439,6 +439,29 @@ TEST_F(UciSession, ShowWdlAddsTheChancesToEveryScoreLine) {
   for (const SearchLine& it : SearchLines(Go("go depth 3"))) EXPECT_TRUE(it.wdl.empty()) << it.score;
 }
 
+// A dead draw is searched as the draw it is, whatever the network says of the
+// material, and its chances are certain: no win, no loss. A drawish ending
+// that is not dead keeps the model's chances.
+TEST_F(UciSession, ADeadDrawShowsAsACertainDraw) {
+  Send("setoption name OwnBook value false\nsetoption name UCI_ShowWDL value true\n");
+  const char* const dead[] = {"8/8/4k3/8/8/3BK3/8/8 w - - 0 60",   // king and bishop against king
+                              "8/8/4k3/8/8/2NKN3/8/8 w - - 0 1",   // two knights
+                              "8/8/4k3/2b5/8/2B1BK2/8/8 b - - 0 1"};  // bishops all on dark squares
+  for (const char* fen : dead) {
+    Send(std::string("position fen ") + fen + "\n");
+    const std::vector<SearchLine> info = SearchLines(Go("go depth 8"));
+    ASSERT_FALSE(info.empty()) << fen;
+    for (const SearchLine& it : info) {
+      EXPECT_EQ(it.score, "cp 0") << fen << " depth " << it.depth;
+      EXPECT_EQ(it.wdl, (std::vector<int>{0, 1000, 0})) << fen << " depth " << it.depth;
+    }
+  }
+  Send("position fen 4k3/8/8/8/8/8/r7/4K1BR w - - 0 60\n");  // rook and bishop against rook
+  const std::vector<SearchLine> info = SearchLines(Go("go depth 6"));
+  ASSERT_FALSE(info.empty());
+  EXPECT_NE(info.back().wdl, (std::vector<int>{0, 1000, 0})) << info.back().score;
+}
+
 TEST_F(UciSession, GoDepthOneAnswersFromThePreliminaryOrdering) {
   // The queen takes the undefended rook at once.
   Send("position fen 4k3/8/8/3r4/8/8/3Q4/4K3 w - - 0 1\n");

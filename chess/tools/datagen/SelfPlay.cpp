@@ -1,6 +1,7 @@
 #include "SelfPlay.h"
 
 #include "ChessBench.h"
+#include "DeadDraws.h"
 #include "Fen.h"
 #include "GameLoop.h"
 #include "Legal.h"
@@ -85,6 +86,13 @@ Adjudication AdjudicateMove(AdjudicationRuns& runs, const SelfPlaySettings& sett
   if (runs.winRun >= settings.winPlies) return runs.winSide == White ? Adjudication::WhiteWins : Adjudication::BlackWins;
   if (runs.drawRun >= settings.drawPlies) return Adjudication::Draw;
   return Adjudication::None;
+}
+
+GameEnd SelfPlayRuleEnd(const GameBoard& position) {
+  const GameEnd end = EndOfGameRule(position);
+  // Same-coloured bishops are the dead draws beyond the game's own cases.
+  if (end == GameEnd::None && IsDeadDraw(position)) return GameEnd::LackOfForce;
+  return end;
 }
 
 uint64_t GameSeed(uint64_t runSeed, uint64_t game) {
@@ -188,7 +196,7 @@ void PlaySelfPlayGame(uint64_t seed, uint32_t game, const SelfPlaySettings& sett
     MakeChild(board, best, gameBoard[cur + 1]);
     ++cur;
     ++out.plies;
-    GameEnd end = EndOfGameRule(gameBoard[cur]);
+    GameEnd end = SelfPlayRuleEnd(gameBoard[cur]);
     if (end != GameEnd::None) {
       out.end = EndByRule(end);
       // Mate: the side that just moved (not the one to move now) wins.
