@@ -1,10 +1,12 @@
 #include "Keyboard.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "Console.h"
@@ -23,6 +25,15 @@ bool sGuarded = false;
 sigset_t sWatched;  // every signal handled here, blocked while one is handled
 unsigned char sInjected[kTypeAheadBytes];
 size_t sInjectedCount = 0;
+// Written by the stop handler: a lock-free atomic is safe there.
+std::atomic<int64_t> sStoppedNs{0};
+std::atomic<StoppedTimeHook> sStoppedHook{nullptr};
+
+int64_t MonotonicNanoseconds() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);  // async-signal-safe
+  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 // Every catchable signal whose default action ends the program, with what it did before.
 struct EndingSignal {
@@ -99,8 +110,12 @@ void OnStop(int) {
   sigemptyset(&only);
   sigaddset(&only, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  const int64_t stoppedAt = MonotonicNanoseconds();
   raise(SIGTSTP);  // stops here until continued
+  const int64_t stopped = MonotonicNanoseconds() - stoppedAt;
   sigprocmask(SIG_BLOCK, &only, nullptr);
+  sStoppedNs.fetch_add(stopped);
+  if (StoppedTimeHook hook = sStoppedHook.load()) hook(stopped);
   sigaction(SIGTSTP, &ours, nullptr);
   // Continued, or never stopped: a process group without a shell to stop for (the
   // program leads its own session) drops the stop.
@@ -223,6 +238,10 @@ int KeyboardDrainKeys() {
   }
   return lone ? kEscapeByte : -1;
 }
+
+void KeyboardSetStoppedTimeHook(StoppedTimeHook hook) { sStoppedHook.store(hook); }
+
+int64_t KeyboardStoppedNanoseconds() { return sStoppedNs.load(); }
 
 void KeyboardInjectKeysForTest(std::string_view keys) {
   size_t n = keys.size() < sizeof sInjected ? keys.size() : sizeof sInjected;
