@@ -102,6 +102,9 @@ std::vector<std::string> TablesInFolder(const std::string& folder) {
     std::string file = entry->d_name;
     if (file.size() <= 5 || file.compare(file.size() - 5, 5, ".rtbw") != 0) continue;
     std::string name = file.substr(0, file.size() - 5), white, black;
+    // A FIFO or a device under a table's name would block the library's open.
+    struct stat info;
+    if (stat((folder + "/" + file).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
     if (ParseTableName(name, white, black)) names.push_back(name);
   }
   closedir(dir);

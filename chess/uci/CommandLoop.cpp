@@ -134,7 +134,8 @@ bool HandleUciCommand(const InputLine& input) {
   } else if (command == "stop" || command == "ponderhit") {
     // Nothing is searching: a late stop or ponderhit has nothing to end.
   } else if (command == "setoption") {
-    SetUciOption(rest);
+    // The option's value is taken from the line as written, not from its words.
+    SetUciOption(rest.empty() ? std::string_view() : std::string_view(line).substr(rest[0].data() - line.data()));
   } else if (command == "debug") {
     SetDebug(words);
   } else if (command == "d") {

@@ -52,7 +52,7 @@ GameBoard Board(const char* fen) {
 // The engine's texts for a setoption line, as the GUI would read them.
 std::string SetOption(const std::string& line) {
   ConsoleRedirectForTest("");
-  SetUciOption(SplitWords(line));
+  SetUciOption(line);
   std::string said = ConsoleTakeOutput();
   ConsoleRestoreStandardStreams();
   return said;

@@ -463,7 +463,7 @@ TEST(TimePlan, TheSoftLimitFollowsTheSearch) {
 std::string SetOption(const char* words) {
   std::string text = words;
   ConsoleRedirectForTest("");
-  SetUciOption(SplitWords(text));
+  SetUciOption(text);
   std::string said = ConsoleTakeOutput();
   ConsoleRestoreStandardStreams();
   return said;

@@ -1,5 +1,6 @@
 // Protocol sessions through the real executable, as a GUI holds them.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -1212,6 +1213,37 @@ TEST_F(UciSession, EvaluationChoosesTheNetworkAndABadEvalFileKeepsTheNetworkInUs
   EXPECT_EQ(Nodes(), network);
   Send("setoption name Evaluation value CLASSIC\n");
   EXPECT_EQ(Nodes(), classic);
+}
+
+TEST_F(UciSession, EvalFileRefusesWhatIsNotARegularFileAtOnceAndKeepsAPathAsWritten) {
+  // A FIFO nobody writes to and the engine's own input: reading either would block the input loop.
+  const std::string fifo = ::testing::TempDir() + "network-fifo.qnn";
+  ::unlink(fifo.c_str());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string("/dev/stdin")}) {
+    Send("setoption name EvalFile value " + path + "\n");
+    EXPECT_EQ(Sync(), std::vector<std::string>{"info string EvalFile " + path +
+                                               " refused: not a regular file; the network in use stays (the "
+                                               "built-in one)"})
+        << path;
+  }
+  ::unlink(fifo.c_str());
+  // Runs of spaces, a tab and a trailing space belong to the name: the file is found by its exact name.
+  std::FILE* source = std::fopen(QUENLARK_NETWORK_FIXTURE, "rb");
+  ASSERT_NE(source, nullptr);
+  std::vector<char> bytes(1 << 22);
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), source));
+  std::fclose(source);
+  const std::string odd = ::testing::TempDir() + "fixture  two\tspaced .qnn ";
+  std::FILE* out = std::fopen(odd.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), out);
+  std::fclose(out);
+  Send("setoption name EvalFile value " + odd + "\r\nsetoption name Evaluation value network\neval\n");
+  const std::vector<std::string> said = Sync();
+  ASSERT_FALSE(said.empty());
+  EXPECT_EQ(said.front(), "network " + odd);
+  std::remove(odd.c_str());
 }
 
 // What quenlark-bench says of a position's static evaluation ("eval 35" -> "35").
