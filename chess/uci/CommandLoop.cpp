@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "Book.h"
+#include "Clock.h"
+#include "CommandInput.h"
 #include "Console.h"
 #include "EngineOptions.h"
 #include "EngineTablebases.h"
@@ -28,6 +30,17 @@ void SendLines(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) UciSendLine(line);
 }
 
+// Looks at the input about every 10 ms while a perft counts.
+MonotonicTime sPerftNextLook = 0;
+
+bool PerftShouldStop() {
+  const MonotonicTime now = MonotonicNow();
+  if (now < sPerftNextLook) return false;
+  sPerftNextLook = MonotonicAddMilliseconds(now, 10);
+  ServeInputDuringSearch(false);
+  return StopLineArrived() || QuitRequested();
+}
+
 // "go perft N": the counts, and no search (so no bestmove).
 void RunPerft(const std::vector<std::string_view>& words) {
   int64_t depth = 0;
@@ -38,7 +51,14 @@ void RunPerft(const std::vector<std::string_view>& words) {
 #ifdef QUENLARK_FUZZING
   if (depth > kFuzzPerftDepth) depth = kFuzzPerftDepth;
 #endif
-  SendLines(PerftReport(UciCurrentPosition(), static_cast<int>(depth)));
+  // The input is served while it counts, as during a search: isready is
+  // answered, and a stop, a quit or the end of the input ends the count (a go waits for it).
+  BeginServingSearchInput(false);
+  bool stopped = false;
+  const std::vector<std::string> lines =
+      PerftReport(UciCurrentPosition(), static_cast<int>(depth), PerftShouldStop, &stopped);
+  SendLines(lines);
+  if (stopped) UciSendInfoString("go perft: stopped; the counts above are of whole moves, no total");
 }
 
 // "d": the board and its facts, and what the endgame tables say of it.
@@ -128,6 +148,7 @@ bool HandleUciCommand(const InputLine& input) {
     SetPosition(rest);
   } else if (command == "go" && !rest.empty() && rest[0] == "perft") {
     RunPerft(rest);
+    if (QuitRequested()) return false;
   } else if (command == "go") {
     RunGoCommand(rest, input.arrived, input.arrivedMicros);
     if (QuitRequested()) return false;

@@ -104,7 +104,11 @@ const char* ResultName(int wdl) {
 }  // namespace
 
 void SetSyzygyPath(const std::string& paths) {
-  gUciSyzygyPath = paths == "<empty>" ? std::string() : paths;
+  const std::string wanted = paths == "<empty>" ? std::string() : paths;
+  // A GUI may send the same folders before every game: the tables loaded
+  // from them stay as they are, and nothing is said.
+  if (!wanted.empty() && wanted == gUciSyzygyPath && TablebaseMaxMen() > 0) return;
+  gUciSyzygyPath = wanted;
   if (gUciSyzygyPath.empty()) {
     UnloadTablebases();
     ApplyTablebaseSettings();

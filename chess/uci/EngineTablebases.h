@@ -23,7 +23,8 @@ constexpr int kMaxSyzygyProbeDepth = 100;
 constexpr int kMaxSyzygyProbeLimit = 7;
 
 // Loads the folders of `paths` ("" or "<empty>": no tables) and reports what
-// was found in info strings; Fathom's own lines go to standard error.
+// was found in info strings; Fathom's own lines go to standard error. The
+// folders already loaded, given again, keep their tables without a word.
 void SetSyzygyPath(const std::string& paths);
 // Hands the search the tables and the settings above (none when no table is loaded).
 void ApplyTablebaseSettings();

@@ -256,6 +256,18 @@ TEST_F(TablebaseSession, ReportsTableHitsAndTheTablesVerdictInD) {
   Send("quit\n");
 }
 
+TEST_F(TablebaseSession, TheSameFoldersGivenAgainKeepTheirTablesSilently) {
+  ASSERT_EQ(LoadTables(kTables), std::vector<std::string>{"info string Syzygy: 20 tables found, up to 4 pieces"});
+  // As polyglot does before every game: nothing reloaded, nothing said, the tables still in use.
+  EXPECT_TRUE(LoadTables(kTables).empty());
+  Send("position fen 8/3r3k/8/8/3Q4/8/8/K7 w - - 0 1\nd\n");
+  EXPECT_EQ(Until("tablebase ").back(), "tablebase win dtz 1");
+  // Other folders, or none, are still loaded and reported.
+  EXPECT_EQ(LoadTables("<empty>"), std::vector<std::string>{"info string Syzygy tables off"});
+  EXPECT_EQ(LoadTables(kTables), std::vector<std::string>{"info string Syzygy: 20 tables found, up to 4 pieces"});
+  Send("quit\n");
+}
+
 TEST_F(TablebaseSession, AFaultyFileIsReportedAndNothingButProtocolReachesStandardOutput) {
   char folder[] = "/tmp/quenlark-syzygy-session-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);

@@ -65,9 +65,17 @@ TEST(ProtocolOutput, ReadsAndWritesLongAlgebraicMoves) {
     EXPECT_EQ(MoveToLAN(move), c.text);
   }
   for (const char* bad :
-       {"", "e2", "e2e", "e2e9", "i2e4", "E2E4", "e7e8Q", "e7e8k", "e7e8qq", "e2-e4", "0000"}) {
+       {"", "e2", "e2e", "e2e9", "i2e4", "E2E4", "e7e8K", "e7e8k", "e7e8qq", "e2-e4", "0000"}) {
     Move move;
     EXPECT_FALSE(ParseLANShape(bad, move)) << bad;
+  }
+  // A promotion letter in upper case, as some GUIs write it, is the same move.
+  for (const char* upper : {"e7e8Q", "b2a1N", "h7h8R", "c7c8B"}) {
+    Move move;
+    ASSERT_TRUE(ParseLANShape(upper, move)) << upper;
+    std::string lower = upper;
+    lower[4] = static_cast<char>(lower[4] - 'A' + 'a');
+    EXPECT_EQ(MoveToLAN(move), lower);
   }
   EXPECT_EQ(MoveToLAN(kNoMove), "0000");
 }
@@ -857,8 +865,9 @@ TEST(CommandInput, ReadsLinesFromItsOwnBuffer) {
 }
 
 // During a search: isready answered wherever it stands, stop and ponderhit
-// only before the next go, quit anywhere (the queue then dropped), the end
-// of the input as a quit; every other line kept in order.
+// only before the next go, a go as a stop of the running search (kept for
+// later), quit anywhere (the queue then dropped), the end of the input as a
+// quit; every other line kept in order.
 TEST(CommandInput, ServesIsreadyStopPonderhitAndQuitAsTheyStandInTheQueue) {
   const struct {
     const char* queued;
@@ -872,14 +881,14 @@ TEST(CommandInput, ServesIsreadyStopPonderhitAndQuitAsTheyStandInTheQueue) {
        {"position startpos", "ponderhit"}},
       {"stop\nposition startpos moves e2e4\ngo infinite\nstop\nisready\n", false, false, true, false, false,
        "readyok\n", {"position startpos moves e2e4", "go infinite", "stop"}},
-      {"go depth 3\nstop\n", false, false, false, false, false, "", {"go depth 3", "stop"}},
+      {"go depth 3\nstop\n", false, false, true, false, false, "", {"go depth 3", "stop"}},
       {"setoption name Clear Hash\nponderhit\nponderhit\n", true, false, false, true, false, "",
        {"setoption name Clear Hash", "ponderhit"}},
       {"stop\nposition startpos\ngo ponder\nponderhit\n", true, false, true, false, false, "",
        {"position startpos", "go ponder", "ponderhit"}},
-      {"ucinewgame\nisready\ngo infinite\nisready now\nquit\nisready\n", false, false, false, false, true,
+      {"ucinewgame\nisready\ngo infinite\nisready now\nquit\nisready\n", false, false, true, false, true,
        "readyok\nreadyok\n", {}},
-      {"position startpos\ngo depth 5\nisready\n", false, true, false, false, true, "readyok\n", {}},
+      {"position startpos\ngo depth 5\nisready\n", false, true, true, false, true, "readyok\n", {}},
       {"  stop  \n\n", false, false, true, false, false, "", {""}},
   };
   ConsoleRedirectForTest("");
@@ -894,6 +903,9 @@ TEST(CommandInput, ServesIsreadyStopPonderhitAndQuitAsTheyStandInTheQueue) {
     if (c.closeInput) UciInputPoll();
     BeginServingSearchInput(c.pondering);
     EXPECT_EQ(StopRequested(), c.stop) << c.queued;
+    // Only a stop line ends a go perft: a go waits for it.
+    EXPECT_EQ(StopLineArrived(), c.stop && text.find("stop") != std::string::npos &&
+                                     text.find("stop") < text.find("go ")) << c.queued;
     EXPECT_EQ(PonderhitArrived(), c.ponderhit) << c.queued;
     EXPECT_EQ(QuitRequested(), c.quit) << c.queued;
     EXPECT_EQ(ConsoleTakeOutput(), c.replies) << c.queued;

@@ -1421,6 +1421,83 @@ std::string WithoutTheTime(const std::string& line) {
 
 // "go perft N": the lines of quenlark-perft for the same position, and the
 // known totals; no bestmove (it is no search).
+TEST_F(UciSession, GoPerftServesTheInputAndEndsOnStopQuitOrTheEndOfInput) {
+  // Depth 7 takes tens of seconds: each way of ending it must come long before.
+  Send("position startpos\ngo perft 7\n");
+  usleep(kSettleMs * 1000);
+  long long start = NowMs();
+  EXPECT_TRUE(Sync().empty());
+  EXPECT_LT(NowMs() - start, 10000) << "isready answered while it counts";
+  Send("stop\n");
+  std::vector<std::string> lines = Until("info string go perft");
+  EXPECT_EQ(lines.back(), "info string go perft: stopped; the counts above are of whole moves, no total");
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].rfind("nodes ", 0), std::string::npos) << "no total: " << lines[i];
+    EXPECT_EQ(Words(lines[i]).size(), 2u) << lines[i];
+  }
+  EXPECT_LT(NowMs() - start, 10000);
+  Send("go perft 7\n");
+  usleep(kSettleMs * 1000);
+  start = NowMs();
+  Send("quit\n");
+  EXPECT_EQ(WaitForEngineExit(engine, kAnswerMs), 0);
+  EXPECT_LT(NowMs() - start, 10000);
+  ASSERT_TRUE(StartEngine(engine, kEngine));
+  Send("go perft 7\n");
+  usleep(kSettleMs * 1000);
+  start = NowMs();
+  EXPECT_EQ(WaitForEngineExit(engine, kAnswerMs), 0) << "the end of the input ends it";
+  EXPECT_LT(NowMs() - start, 10000);
+  engine.pid = -1;
+}
+
+TEST_F(UciSession, AGoDuringASearchEndsItFirstAndTheStopsAfterItAreTheNewOnes) {
+  Send("setoption name OwnBook value false\nposition startpos\ngo infinite\n");
+  usleep(kSettleMs * 1000);
+  Send("go infinite\n");
+  EXPECT_FALSE(BestMove(Until("bestmove ")).empty()) << "the first search ends at the go";
+  usleep(kSettleMs * 1000);
+  Send("stop\n");
+  EXPECT_FALSE(BestMove(Until("bestmove ")).empty()) << "the stop ends the second";
+  EXPECT_TRUE(Sync().empty());
+}
+
+TEST_F(UciSession, EverySearchSendsAScoredLineWithItsMoveBeforeTheBestmove) {
+  Send("setoption name OwnBook value false\nsetoption name UCI_ShowWDL value true\n");
+  const struct {
+    const char* position;
+    const char* go;
+    const char* line;  // the one line expected, or nullptr for any line with a score, wdl and pv
+  } cases[] = {
+      {"position startpos", "go nodes 1", nullptr},
+      {"position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", "go nodes 1", nullptr},
+      {"position startpos moves f2f3 e7e5 g2g4 d8h4", "go nodes 1", "info depth 0 score mate 0 wdl 0 0 1000"},
+      {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go depth 2", "info depth 0 score cp 0 wdl 0 1000 0"},
+  };
+  for (const auto& c : cases) {
+    Send(std::string(c.position) + "\n");
+    const std::vector<std::string> lines = Go(c.go);
+    ASSERT_GE(lines.size(), 2u) << c.position;
+    if (c.line != nullptr) {
+      EXPECT_EQ(lines, (std::vector<std::string>{c.line, "bestmove 0000"})) << c.position;
+      continue;
+    }
+    bool scored = false;
+    for (const SearchLine& line : SearchLines(lines)) scored = scored || (!line.pv.empty() && line.wdl.size() == 3);
+    EXPECT_TRUE(scored) << c.position;
+    EXPECT_NE(lines[lines.size() - 2].find(" pv " + BestMove(lines)), std::string::npos) << lines[lines.size() - 2];
+  }
+}
+
+TEST_F(UciSession, PromotionLettersAreReadInEitherCase) {
+  for (const char* letter : {"q", "Q", "n", "N"}) {
+    Send(std::string("position startpos moves e2e4 d7d5 e4d5 e7e6 d5e6 f8e7 e6f7 e8f8 f7g8") + letter + "\n");
+    const char piece = letter[0] == 'q' || letter[0] == 'Q' ? 'Q' : 'N';
+    EXPECT_EQ(Describe().fen, std::string("rnbq1k") + piece + "r/ppp1b1pp/8/8/8/8/PPPP1PPP/RNBQKBNR b KQ - 0 5") << letter;
+  }
+  EXPECT_TRUE(Sync().empty());
+}
+
 TEST_F(UciSession, GoPerftCountsAsQuenlarkPerftDoes) {
   const struct {
     const char* fen;
