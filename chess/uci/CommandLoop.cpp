@@ -5,6 +5,7 @@
 
 #include "Book.h"
 #include "Clock.h"
+#include "ClockCharge.h"
 #include "CommandInput.h"
 #include "Console.h"
 #include "EngineOptions.h"
@@ -144,6 +145,7 @@ bool HandleUciCommand(const InputLine& input) {
     // A new game starts from an empty table; within a game it is kept.
     ClearTranspositionTable();
     ResetUciPosition();
+    ForgetLastClockGo();  // the next clock starts a game: it follows on from no move
   } else if (command == "position") {
     SetPosition(rest);
   } else if (command == "go" && !rest.empty() && rest[0] == "perft") {

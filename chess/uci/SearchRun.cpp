@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Book.h"
+#include "ClockCharge.h"
 #include "CommandInput.h"
 #include "EngineOptions.h"
 #include "EngineTablebases.h"
@@ -431,7 +432,12 @@ void RunGoCommand(const std::vector<std::string_view>& words, MonotonicTime arri
   for (const std::string& fault : faults) UciSendInfoString(fault + "; left out");
   const GameBoard& board = UciCurrentPosition();
   const std::vector<Move> only = ResolveSearchMoves(board, go.searchMoves);
-  const SearchPlan plan = PlanSearch(go, board.side[0].colour, gUciOwnBook, gUciMoveOverheadMs);
+  const int colour = board.side[0].colour;
+  const bool clock = go.time[colour] >= 0;
+  NoteClockGo(colour, go.time[colour], go.increment[colour], go.movesToGo, go.ponder);
+  const int overheadMs =
+      !clock && go.moveTime >= 0 ? MoveTimeOverheadMs(gUciMoveOverheadMs) : PlanningOverheadMs(gUciMoveOverheadMs);
+  const SearchPlan plan = PlanSearch(go, colour, gUciOwnBook, overheadMs);
   sRun.limited = gUciLimitStrength;
   if (sRun.limited) sRun.level = LevelForElo(gUciElo);
   sRun.tempted = sRun.limited && TemptedThisMove(sRun.level);
@@ -485,5 +491,8 @@ void RunGoCommand(const std::vector<std::string_view>& words, MonotonicTime arri
   SetReportHooks(false);
   sRun.root = nullptr;
   const Move best = legalCount == 0 ? kNoMove : BestLegalMove(board, pv);
-  UciSendLine(BestMoveLine(best, PonderMove(board, best, pv)));
+  const Move ponder = PonderMove(board, best, pv);
+  // The GUI's clock stops at the bestmove line: the engine's own time runs to here.
+  NoteClockAnswer(MillisecondsSince(arrived));
+  UciSendLine(BestMoveLine(best, ponder));
 }

@@ -140,14 +140,15 @@ TEST(UciClock, AnEarlyPonderhitSearchesByThePlanCountedFromTheGo) {
 }
 
 TEST(UciClock, AMoveTimeIsSearchedToTheFullLessTheOverhead) {
-  // 1000 - 80: no iteration's stability shortens it, and it never runs past it.
+  // 1000 - 10 (the learnt charge's floor, nothing learnt): no iteration's
+  // stability shortens it, and it never runs past it.
   for (const char* position : {"position startpos", "position startpos moves e2e4 e7e5 g1f3 b8c6"}) {
     std::vector<std::string> commands = kSetUp;
     commands.back() = position;
     const Session session = RunTimed(commands, "go movetime 1000");
     ASSERT_EQ(BestMoveLines(session), 1) << position;
-    EXPECT_GE(MsBetween(session.goArrived, session.answered), 920) << position;
-    EXPECT_LE(MsBetween(session.goArrived, session.answered), 940) << position;
+    EXPECT_GE(MsBetween(session.goArrived, session.answered), 990) << position;
+    EXPECT_LE(MsBetween(session.goArrived, session.answered), 1010) << position;
   }
 }
 

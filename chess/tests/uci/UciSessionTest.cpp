@@ -485,7 +485,7 @@ TEST_F(UciSession, AnswersBestmove0000WithoutLegalMoves) {
 
 #ifndef QUENLARK_SANITIZED
 TEST_F(UciSession, GoMovetimeAnswersWithinTheTime) {
-  // Generous: the engine aims 80 ms under the move time; the rest covers a loaded machine.
+  // Generous: the engine aims 10 ms under the move time; the rest covers a loaded machine.
   constexpr int kMoveTimeMs = 300;
   constexpr int kToleranceMs = 400;
   Send("setoption name OwnBook value false\nposition startpos\n");
@@ -1299,11 +1299,12 @@ TEST_F(UciSession, MoveOverheadComesOffTheTimeOfEveryMove) {
     }
     return std::string();
   };
-  EXPECT_EQ(PlanLine("go movetime 300"), "info string plan soft 220 hard 220");
+  // A move time loses only the floor of the learnt charge while nothing was learnt.
+  EXPECT_EQ(PlanLine("go movetime 300"), "info string plan soft 290 hard 290");
   // The 40 of the 80 that the increment does not give back kept back for each of 20 moves: usable 1200,
-  // soft 1200 / 20 + 3/4 x 40, hard a quarter of usable.
+  // soft 1200 / 20 (the increment leaves nothing of the overhead to think with), hard a quarter of usable.
   EXPECT_EQ(PlanLine("go wtime 2000 btime 2000 winc 40 binc 40 depth 3"),
-            "info string plan soft 90 hard 300");
+            "info string plan soft 60 hard 300");
   Send("setoption name Move Overhead value 250\n");
   EXPECT_EQ(PlanLine("go movetime 300"), "info string plan soft 50 hard 50");
   EXPECT_EQ(PlanLine("go wtime 2000 btime 2000 winc 40 binc 40 movestogo 1 depth 3"),
