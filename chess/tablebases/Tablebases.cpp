@@ -281,7 +281,12 @@ TablebaseLoad LoadTablebases(const std::string& paths) {
 }
 
 int ProbeTablebaseWdl(const GameBoard& board) {
-  if (!Covered(board) || board.halfMoveClock != 0) return -1;
+  if (board.halfMoveClock != 0) return -1;
+  return ProbeTablebaseWdlAnyClock(board);
+}
+
+int ProbeTablebaseWdlAnyClock(const GameBoard& board) {
+  if (!Covered(board)) return -1;
   if (PopCount(board.occupied) == 2) return kTableDraw;  // bare kings need no table
   const FathomPosition p = ToFathom(board);
   const unsigned result = tb_probe_wdl(p.white, p.black, p.kings, p.queens, p.rooks, p.bishops, p.knights, p.pawns,

@@ -33,12 +33,20 @@ void ResetTablebaseOptions();
 // Whether the search probes tables (a table loaded and a probe limit above 2).
 bool TablebasesInUse();
 
+// The most plies a won root's move may leave to the next zeroing move, the
+// clock counted, while another leaves that many or fewer (the tables' 100 less
+// the ply they may round by).
+constexpr int kSpareClockPlies = 99;
+
 // At the root, on the main thread before any search: when the tables know
 // every legal move, keeps only the moves that hold the best result (best
-// distance to zeroing first, the others in their order; a win also leaves out
-// the moves back into a position of the game, and after a repetition all but
-// the quickest) and sets `tableScore` to the position's true value; returns
-// the new count. Returns
+// distance to zeroing first, the others in their order; a win keeps only the
+// moves whose distance and the clock stay within kSpareClockPlies when any
+// does, leaves out the moves back into a position of the game, and after a
+// repetition all but the quickest) and sets `tableScore` to the position's
+// true value; returns the new count. When the distance tables cannot answer,
+// the WDL tables rank the moves by result alone. Each ranking counts as one
+// table hit (each move's probe, for the WDL ranking). Returns
 // `count` and leaves `tableScore` false when the tables do not know the
 // position. A move missing from moves[] is never added.
 int RankRootMovesByTables(const GameBoard& board, Move* moves, int64_t* scores, int count, bool& hasTableScore,
@@ -49,6 +57,7 @@ int RankRootMovesByTables(const GameBoard& board, Move* moves, int64_t* scores, 
 int ReportedScore(int searchScore, bool hasTableScore, int tableScore);
 
 // "tablebase win dtz 13" (loss, blessed loss, draw, cursed win, win; the
-// distance to zeroing in plies), "tablebase none" for a position the tables
-// do not hold, or "" when no table is loaded.
+// distance to zeroing in plies), "tablebase win (no distance table)" when
+// only the WDL table answers, "tablebase none" for a position the tables do
+// not hold, or "" when no table is loaded.
 std::string TablebaseLine(const GameBoard& board);
