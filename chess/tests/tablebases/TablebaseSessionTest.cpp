@@ -363,8 +363,8 @@ TEST_F(TablebaseSession, AFaultyFileIsReportedAndNothingButProtocolReachesStanda
   }
   EXPECT_EQ(LoadTables(dir + ":/no/such/folder"),
             (std::vector<std::string>{"info string Syzygy: no folder /no/such/folder",
-                                      "info string Syzygy: KPvK.rtbw cannot be read; left out",
-                                      "info string Syzygy: KRvK.rtbw cannot be read; left out",
+                                      "info string Syzygy: KPvK.rtbw is not a WDL table (its first bytes); left out",
+                                      "info string Syzygy: KRvK.rtbw has the wrong size (cut short or padded); left out",
                                       "info string Syzygy: 1 tables found, up to 3 pieces"}));
   // The table that is sound is used; the engine plays on where none is.
   Send("position fen 8/8/8/5k2/8/8/1Q6/K7 w - - 0 1\ngo depth 3\n");
