@@ -118,6 +118,17 @@ int KeepSpareOfTheClock(const GameBoard& board, TableRootMove* ranked, int64_t* 
   return kept == 0 ? count : kept;
 }
 
+// Once the clock has run kQuickestFromClock plies without a zeroing move a
+// won root keeps only the moves that reach the next one soonest: left to
+// choose among equal wins the search may mark time until the clock leaves no
+// choice, and then any ply the tables round may cost the win.
+int KeepQuickestOnceTheClockRuns(const GameBoard& board, TableRootMove* ranked, int count) {
+  if (board.halfMoveClock < kQuickestFromClock) return count;
+  int quickest = 1;  // the list is in order of distance
+  while (quickest < count && ranked[quickest].dtz == ranked[0].dtz) ++quickest;
+  return quickest;
+}
+
 // The tables' result of each move from the WDL tables alone, when the
 // distance tables cannot rank the root: the moves that keep the best result,
 // in their order, for the search to choose among.
@@ -237,7 +248,11 @@ int RankRootMovesByTables(const GameBoard& board, Move* moves, int64_t* scores, 
     rankedScores[j] = score;
   }
   if (best == kTableWin && distances) {
-    if (gUciSyzygy50MoveRule) kept = KeepSpareOfTheClock(board, ranked, rankedScores, kept);
+    // Only the rule's clock makes a win urgent.
+    if (gUciSyzygy50MoveRule) {
+      kept = KeepSpareOfTheClock(board, ranked, rankedScores, kept);
+      kept = KeepQuickestOnceTheClockRuns(board, ranked, kept);
+    }
     kept = KeepProgress(board, ranked, rankedScores, kept);
   } else if (best == kTableWin) {
     kept = KeepProgress(board, ranked, rankedScores, kept);

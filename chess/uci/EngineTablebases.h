@@ -37,12 +37,14 @@ bool TablebasesInUse();
 // clock counted, while another leaves that many or fewer (the tables' 100 less
 // the ply they may round by).
 constexpr int kSpareClockPlies = 99;
+// From this half-move clock on a won root keeps only its quickest moves to the next zeroing move.
+constexpr int kQuickestFromClock = 20;
 
 // At the root, on the main thread before any search: when the tables know
 // every legal move, keeps only the moves that hold the best result (best
 // distance to zeroing first, the others in their order; a win keeps only the
 // moves whose distance and the clock stay within kSpareClockPlies when any
-// does, leaves out the moves back into a position of the game, and after a
+// does, from kQuickestFromClock on only the quickest of them, leaves out the moves back into a position of the game, and after a
 // repetition all but the quickest) and sets `tableScore` to the position's
 // true value; returns the new count. When the distance tables cannot answer,
 // the WDL tables rank the moves by result alone. Each ranking counts as one

@@ -221,6 +221,10 @@ TEST_F(Tablebases, TheRootCountsTheHalfMoveClockAgainstTheDistanceToZeroing) {
   // The search tries first a move that reaches the next zeroing move soonest (23 plies, not 25 or 27).
   EXPECT_TRUE(first == "c3d3" || first == "c3c4" || first == "d4e4") << first;
   EXPECT_EQ(score, kTablebaseWinScore);
+  // Once the clock has run a while only the quickest way to the next zeroing move is left to the search.
+  EXPECT_GT(KeptMoves(Board("8/8/4k3/8/3R4/2K5/8/8 w - - 10 1"), hasScore, score).size(), 3u);
+  EXPECT_EQ(KeptMoves(Board("8/8/4k3/8/3R4/2K5/8/8 w - - 40 1"), hasScore, score),
+            (std::set<std::string>{"c3c4", "c3d3", "d4e4"}));
   const std::set<std::string> late = KeptMoves(Board("8/8/4k3/8/3R4/2K5/8/8 w - - 80 1"), hasScore, score);
   EXPECT_EQ(score, 0);  // a cursed win is a draw under the rule
   EXPECT_TRUE(hasScore);
