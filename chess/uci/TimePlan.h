@@ -7,8 +7,8 @@
 // (N = 20 in sudden death):
 //
 //   reserve = (overhead - increment, at least 0) x N,  (overhead x 60, at
-//             at most remaining / 2, at least          most 3/4 remaining, in
-//             overhead x min(N, 2)                     sudden death without
+//             at most 3/4 remaining, at least          most 85 % of remaining,
+//             overhead x min(N, 2)                     in sudden death without
 //                                                      increment)
 //   usable  = remaining - reserve                      (at least 1 ms)
 //   soft    = usable / N + 3/4 (increment - overhead, at least 0)
@@ -54,7 +54,10 @@ constexpr int kSuddenDeathMoves = 20;
 // game may well last that long, and nothing ever comes back on the clock.
 constexpr int kSuddenDeathReserveMoves = 60;
 // At most this share of such a clock is kept back: the rest is thought with.
-constexpr int64_t kSuddenDeathReservePercent = 75;
+constexpr int64_t kSuddenDeathReservePercent = 85;
+// At most this share of a clock that a refill comes to is kept back for the
+// overhead the increments do not pay.
+constexpr int64_t kRefillReservePercent = 75;
 // The inputs' bounds: about 35 years, and moves to go.
 constexpr int64_t kMaxClockMs = int64_t{1} << 40;
 constexpr int64_t kMaxMovesToGo = 100000;

@@ -21,8 +21,9 @@ struct GameResult {
 };
 
 // One side's game of `moves` moves: the engine plans with what it has learnt,
-// searches its soft limit and answers 1 ms after it; the GUI charges `chargeMs`
-// and 0 to 2 ms more on top of the engine's own time.
+// searches half as long again as its soft limit (an iteration started before
+// it runs on), never past the hard one, and answers 1 ms after; the GUI charges
+// `chargeMs` and 0 to 2 ms more on top of the engine's own time.
 GameResult PlayOneSide(int64_t baseMs, int64_t incrementMs, int chargeMs, int moves, int optionMs) {
   GameResult result{false, 0, kUnlimitedMs, false, 0};
   int64_t clock = baseMs;
@@ -37,7 +38,7 @@ GameResult PlayOneSide(int64_t baseMs, int64_t incrementMs, int chargeMs, int mo
     if (clock > 1000) result.shortestSoftAboveOneSecond = std::min(result.shortestSoftAboveOneSecond, plan.softMs);
     if (plan.softMs == 0 && clock > 10 * static_cast<int64_t>(std::max(chargeMs, kChargeFloorMs)))
       result.thoughtNothingWithOverheadsLeft = true;
-    const int64_t own = plan.softMs + 1;
+    const int64_t own = std::min<int64_t>(plan.softMs * 3 / 2, plan.hardMs) + 1;
     NoteClockAnswer(own);
     clock -= own + chargeMs + move % 3;
     if (clock < 0) {

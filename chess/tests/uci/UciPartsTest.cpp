@@ -270,18 +270,18 @@ TEST(TimePlan, LimitsFromTheClockFollowTheFormula) {
     int32_t soft, hard;
   } cases[] = {
       // Sudden death with increment: what the increment leaves of the overhead kept back for 20 moves
-      // (at most half the clock, at least this move's and the next one's), usable / 20 + 3/4 of what the
+      // (at most 3/4 of the clock, at least this move's and the next one's), usable / 20 + 3/4 of what the
       // increment leaves of the overhead; hard 5 x soft, at most usable / 4.
       {"wtime 10000 btime 9000 winc 100 binc 100", White, 50, 532, 2475},  // usable 9900: the increment pays
       {"wtime 10000 btime 9000 winc 100 binc 100", Black, 50, 482, 2225},  // usable 8900
       {"wtime 10000 btime 9000 winc 20 binc 20", White, 50, 470, 2350},    // usable 9400: 30 x 20 kept back
-      {"wtime 1000 btime 1000 winc 10 binc 10", White, 50, 25, 125},       // half kept back
-      // Sudden death without increment: the overhead of 60 moves kept back, at most 3/4 of the clock;
+      {"wtime 1000 btime 1000 winc 10 binc 10", White, 50, 12, 60},        // 3/4 kept back
+      // Sudden death without increment: the overhead of 60 moves kept back, at most 85 % of the clock;
       // hard at most a tenth.
       {"wtime 60000 btime 60000", White, 50, 2850, 6000},
       {"wtime 5000 btime 5000", White, 50, 100, 500},
-      {"wtime 5000 btime 5000", White, 80, 62, 310},  // usable a quarter: 1250
-      {"wtime 3000 btime 3000", White, 50, 37, 185},
+      {"wtime 5000 btime 5000", White, 80, 37, 185},  // usable 15 %: 750
+      {"wtime 3000 btime 3000", White, 50, 22, 110},
       // With moves to go: the overhead of each of them, usable / N.
       {"wtime 5000 btime 5000 movestogo 10", White, 50, 450, 1125},
       {"wtime 60000 btime 60000 movestogo 30", White, 80, 1920, 9600},
@@ -297,15 +297,15 @@ TEST(TimePlan, LimitsFromTheClockFollowTheFormula) {
       {"wtime 20 btime 20", White, 50, 0, 1},
       {"wtime -50 btime 20", White, 50, 0, 1},
       {"wtime 20 btime 20 winc 10 binc 10", White, 50, 0, 1},
-      // Half the clock kept back, but never less than the overhead of this move and the next.
+      // Up to 3/4 of the clock kept back, but never less than the overhead of this move and the next.
       {"wtime 120 btime 120 winc 10 binc 10", White, 80, 0, 1},    // all of it kept
       {"wtime 200 btime 200 winc 10 binc 10", White, 80, 2, 10},   // usable 40
-      {"wtime 400 btime 400 winc 10 binc 10", White, 80, 10, 50},  // usable 200, the half
+      {"wtime 400 btime 400 winc 10 binc 10", White, 80, 5, 25},   // usable 100, a quarter
       {"wtime 200 btime 200 movestogo 3", White, 80, 10, 10},      // usable 40
       // Move Overhead comes off first.
       {"wtime 10000 btime 10000 winc 100 binc 100", White, 0, 575, 2500},
-      {"wtime 10000 btime 10000 winc 100 binc 100", White, 1000, 250, 1250},
-      {"wtime 3000 btime 3000", White, 5000, 37, 185},
+      {"wtime 10000 btime 10000 winc 100 binc 100", White, 1000, 125, 625},
+      {"wtime 3000 btime 3000", White, 5000, 22, 110},
       // Clocks past any real one are clamped before the arithmetic, and never overflow it.
       {"wtime 3000000000000000000 btime 1 movestogo 1", White, 50, kUnlimitedMs, kUnlimitedMs},
       {"wtime 9223372036854775807 btime 1", White, 50, kUnlimitedMs, kUnlimitedMs},
@@ -373,7 +373,7 @@ TEST(TimePlan, TheOverheadIsKeptBackForEveryMoveStillToPlay) {
   // leave the clock enough to pay it until the control (in sudden death for
   // 60 moves where the overhead of 60 moves is at most 3/4 of the clock, else
   // for 40; where the increment pays it, for good; before a control, when
-  // the overhead of its moves is at most half the clock).
+  // the overhead of its moves is at most 3/4 of the clock).
   const struct {
     int64_t base, increment, movesToGo;
     int moves;  // to play
