@@ -46,6 +46,8 @@ int RunDemonstration(bool folderKnown, const std::string& programFolder) {
     ConsoleNewline();
 
     PrettyPrintXMLTree(document, 0);
+    // Colour 0 is black: without a reset the shell's prompt after the program would be black too.
+    ConsolePrint("\x1b[0m");
   }
   XmlTreeRelease(document);
   ConsoleFlush();

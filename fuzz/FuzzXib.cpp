@@ -42,7 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string output = ConsoleTakeOutput();
   ConsoleRestoreStandardStreams();
   FUZZ_REQUIRE(status == 0, "exit status " + std::to_string(status));
-  // Every line the demonstration prints is ended.
-  FUZZ_REQUIRE(output.empty() || output.back() == '\n', "the output ends inside a line");
+  // Every line the demonstration prints is ended; a printed tree is followed by the colour's reset.
+  const std::string reset = "\x1b[0m";
+  const bool resetLast =
+      output.size() >= reset.size() && output.compare(output.size() - reset.size(), reset.size(), reset) == 0;
+  const std::string text = resetLast ? output.substr(0, output.size() - reset.size()) : output;
+  FUZZ_REQUIRE(text.empty() || text.back() == '\n', "the output ends inside a line");
   return 0;
 }

@@ -1,10 +1,12 @@
 #include "Keyboard.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "Console.h"
@@ -29,6 +31,15 @@ size_t sInjectedReadBytes[kMostInjectedReads];
 int sInjectedReads = 0;
 // One read of the terminal takes at most this many keys.
 constexpr size_t kTerminalReadBytes = 512;
+// Written by the stop handler: a lock-free atomic is safe there.
+std::atomic<int64_t> sStoppedNs{0};
+std::atomic<StoppedTimeHook> sStoppedHook{nullptr};
+
+int64_t MonotonicNanoseconds() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);  // async-signal-safe
+  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 // Every catchable signal whose default action ends the program, with what it did before.
 struct EndingSignal {
@@ -105,8 +116,12 @@ void OnStop(int) {
   sigemptyset(&only);
   sigaddset(&only, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  const int64_t stoppedAt = MonotonicNanoseconds();
   raise(SIGTSTP);  // stops here until continued
+  const int64_t stopped = MonotonicNanoseconds() - stoppedAt;
   sigprocmask(SIG_BLOCK, &only, nullptr);
+  sStoppedNs.fetch_add(stopped);
+  if (StoppedTimeHook hook = sStoppedHook.load()) hook(stopped);
   sigaction(SIGTSTP, &ours, nullptr);
   // Continued, or never stopped: a process group without a shell to stop for (the
   // program leads its own session) drops the stop.
@@ -241,6 +256,10 @@ int KeyboardDrainKeys() {
   }
   return lone ? kEscapeByte : -1;
 }
+
+void KeyboardSetStoppedTimeHook(StoppedTimeHook hook) { sStoppedHook.store(hook); }
+
+int64_t KeyboardStoppedNanoseconds() { return sStoppedNs.load(); }
 
 void KeyboardInjectKeysForTest(std::string_view keys) {
   const size_t room = sizeof sInjected - sInjectedCount;

@@ -10,6 +10,7 @@
 // is watched and the poll reads nothing.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 // Saves the terminal's settings and watches the signals above for the rest of the
@@ -26,6 +27,14 @@ void KeyboardEndRawMode();
 // (ConsoleKeepTypedKeys). Returns 27 (Esc) when one of them was a press of
 // the Esc key itself, not the start of a key's sequence; else -1.
 int KeyboardDrainKeys();
+
+// A stop (Ctrl-Z, then fg) hands the time it lasted, in nanoseconds, to this
+// hook from the signal handler once the program runs again, so that a clock
+// can leave it out; the hook must be async-signal-safe. nullptr: none.
+using StoppedTimeHook = void (*)(int64_t stoppedNanoseconds);
+void KeyboardSetStoppedTimeHook(StoppedTimeHook hook);
+// Nanoseconds spent stopped since the program began (the stops the hook saw).
+int64_t KeyboardStoppedNanoseconds();
 
 // Tests: keys the next drain takes as one read, before the terminal's; each
 // call adds one more read (up to eight, and as many keys as the type-ahead holds).

@@ -22,8 +22,10 @@ namespace {
 
 bool HasNoPawns(const GameBoard& board) { return (board.side[0].pawns | board.side[1].pawns) == 0; }
 
-long long MillisecondsSince(double startMicroseconds) {
-  return static_cast<long long>((MicrosecondClock() - startMicroseconds) * 0.001);
+// Time spent stopped (Ctrl-Z) is no one's thinking time.
+long long MillisecondsSince(double startMicroseconds, int64_t stoppedNsAtStart) {
+  const double stoppedMicros = static_cast<double>(KeyboardStoppedNanoseconds() - stoppedNsAtStart) * 0.001;
+  return static_cast<long long>((MicrosecondClock() - startMicroseconds - stoppedMicros) * 0.001);
 }
 
 }  // namespace
@@ -100,9 +102,10 @@ GameOutcome PlayTurns(int cur) {
     int score;
     long long thinkingMs;
     double start = MicrosecondClock();
+    const int64_t stoppedAtStart = KeyboardStoppedNanoseconds();
     if (humanMoves) {
       HumanInput input = GetHumanMove(position, move);
-      thinkingMs = MillisecondsSince(start);
+      thinkingMs = MillisecondsSince(start, KeyboardStoppedNanoseconds());  // a human's time counts whole
       if (input == HumanInput::Quit) return GameOutcome::Quit;
       if (input == HumanInput::EndOfInput) return GameOutcome::EndOfInput;
       if (input == HumanInput::Swap) {
@@ -118,7 +121,7 @@ GameOutcome PlayTurns(int cur) {
       ConsoleNewline();
     } else {
       score = GetComputerMoveConsole(position, gLevel);
-      thinkingMs = MillisecondsSince(start);
+      thinkingMs = MillisecondsSince(start, stoppedAtStart);
       move = gMainSearchThread.rootPV.moves[0];
       if (thinkingMs < 300) SleepUntil(MonotonicAddMilliseconds(MonotonicNow(), 300));
     }
@@ -171,6 +174,8 @@ GameOutcome PlayGame(int cur) {
   KeyboardGuardTerminal();
   // The search drains the keys at every key poll; a press of Esc makes it play at once.
   SetSearchKeyPollHook(KeyboardDrainKeys);
+  // The computer's deadline moves by the time the program was stopped.
+  KeyboardSetStoppedTimeHook(DelaySearchClock);
   GameOutcome outcome = PlayTurns(cur);
   KeyboardEndRawMode();
   return outcome;

@@ -1,5 +1,9 @@
 #include "NetworkFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -44,6 +48,8 @@ const char* NetworkFaultText(NetworkFault fault) {
       return "wrong quantization or output scales";
     case NetworkFileChecksum:
       return "the checksum does not match (corrupt file)";
+    case NetworkFileNotRegular:
+      return "not a regular file";
   }
   return "refused";
 }
@@ -97,8 +103,20 @@ NetworkFault UseNetworkBytes(const uint8_t* bytes, size_t size) {
 }
 
 NetworkFault UseNetworkFile(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return NetworkFileMissing;
+  // Opened without waiting (a FIFO with no writer would block the open) and
+  // read only when it is a regular file (a FIFO or a terminal would block the read).
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return NetworkFileMissing;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return S_ISDIR(info.st_mode) ? NetworkFileMissing : NetworkFileNotRegular;
+  }
+  std::FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) {
+    close(fd);
+    return NetworkFileMissing;
+  }
   // One byte more than a good file has, so that trailing bytes show.
   std::vector<uint8_t> image(kNetworkFileBytes + 1);
   const size_t size = std::fread(image.data(), 1, image.size(), file);

@@ -43,6 +43,7 @@ enum NetworkFault : uint8_t {
   NetworkFileActivation,
   NetworkFileScales,
   NetworkFileChecksum,  // the bytes are not the ones the checksum was made of
+  NetworkFileNotRegular,  // a FIFO or a device: never read, so never waited on
 };
 const char* NetworkFaultText(NetworkFault fault);
 

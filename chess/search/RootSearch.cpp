@@ -63,6 +63,12 @@ int64_t ElapsedMilliseconds() {
   return static_cast<int64_t>((MicrosecondClock() - sProgStartTime) * 0.001);
 }
 
+void DelaySearchClock(int64_t nanoseconds) {
+  if (nanoseconds <= 0) return;
+  if (sProgStartTime != 0) sProgStartTime += static_cast<double>(nanoseconds) * 0.001;
+  sPollNextTime += static_cast<MonotonicTime>(nanoseconds);
+}
+
 void LevelTimeLimits(int level, int32_t& hardMs, int32_t& softMs) {
   // 32-bit wrap-around is part of the table: level 0 gets a negative soft
   // limit and so exactly one iteration.

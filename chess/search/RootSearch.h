@@ -27,6 +27,11 @@ struct SearchThread;
 // Microsecond clock when the current computer move started; 0 = not yet set.
 extern double sProgStartTime;
 
+// Moves the running move's clock and deadline later by a time the program
+// spent stopped (async-signal-safe: the stop handler calls it on the thread it
+// interrupted, the console's only searching thread).
+void DelaySearchClock(int64_t nanoseconds);
+
 using ThinkingHook = void (*)();
 void SetSearchThinkingHooks(ThinkingHook begin, ThinkingHook end);
 

@@ -1,11 +1,17 @@
 #include "Tablebases.h"
 
 #include <dirent.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
 #include <set>
 
 #include <tbprobe.h>
@@ -93,6 +99,11 @@ bool IsFolder(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool IsRegularFile(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 // The table names (without extension) of the WDL files in `folder`.
 std::vector<std::string> TablesInFolder(const std::string& folder) {
   std::vector<std::string> names;
@@ -102,11 +113,50 @@ std::vector<std::string> TablesInFolder(const std::string& folder) {
     std::string file = entry->d_name;
     if (file.size() <= 5 || file.compare(file.size() - 5, 5, ".rtbw") != 0) continue;
     std::string name = file.substr(0, file.size() - 5), white, black;
+    // A FIFO or a device under a table's name would block the library's open.
+    if (!IsRegularFile(folder + "/" + file)) continue;
     if (ParseTableName(name, white, black)) names.push_back(name);
   }
   closedir(dir);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// What a table file must look like before the library may see it: the first
+// bytes of its kind, a header that names the men of its file name, and a
+// size that the format allows (64-byte blocks and a 16-byte check at the end).
+// "" when it does; else why not.
+constexpr unsigned char kWdlMagic[4] = {0x71, 0xE8, 0x23, 0x5D};
+constexpr unsigned char kDtzMagic[4] = {0xD7, 0x66, 0x0C, 0xA5};
+
+int PieceCode(char man, bool white) {
+  const int type = std::string("PNBRQK").find(man) + 1;
+  return white ? type : type + 8;
+}
+
+std::string TableFileFault(const std::string& path, const std::string& white, const std::string& black, bool wdl) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return "cannot be opened";
+  unsigned char header[16] = {};
+  const size_t read = std::fread(header, 1, sizeof header, file);
+  std::fseek(file, 0, SEEK_END);
+  const long size = std::ftell(file);
+  std::fclose(file);
+  const int men = static_cast<int>(white.size() + black.size());
+  if (read < sizeof header || std::memcmp(header, wdl ? kWdlMagic : kDtzMagic, 4) != 0)
+    return wdl ? "is not a WDL table (its first bytes)" : "is not a DTZ table (its first bytes)";
+  const bool pawns = white.find('P') != std::string::npos || black.find('P') != std::string::npos;
+  const bool bothPawns = white.find('P') != std::string::npos && black.find('P') != std::string::npos;
+  if ((header[4] >> 4) != men || ((header[4] & 2) != 0) != pawns) return "holds other men than its name says";
+  // The men of the first part, one code a byte after the order byte(s).
+  const size_t first = 6 + (pawns && bothPawns ? 1 : 0);
+  std::multiset<int> named, held;
+  for (size_t i = 0; i < white.size(); ++i) named.insert(PieceCode(white[i], true));
+  for (size_t i = 0; i < black.size(); ++i) named.insert(PieceCode(black[i], false));
+  for (int i = 0; i < men; ++i) held.insert(header[first + static_cast<size_t>(i)] & 0x0F);
+  if (named != held) return "holds other men than its name says";
+  if (size < 80 || size % 64 != 16) return "has the wrong size (cut short or padded)";
+  return std::string();
 }
 
 // A legal position with exactly the table's men: the kings in the corners
@@ -203,11 +253,291 @@ void UnloadTablebases() {
 
 int TablebaseMaxMen() { return sMaxMen; }
 
+namespace {
+
+// One table found in the folders, with what the checks and the trials left of it.
+struct TableFiles {
+  std::string name, white, black;
+  std::string wdlPath, dtzPath;  // dtzPath "" when its distances are not to be used
+  bool usable;
+};
+
+// The folder of links the library loads from: only the files that passed.
+std::string sLinkFolder;
+
+void RemoveLinkFolder(const std::string& folder) {
+  if (folder.empty()) return;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (const dirent* entry = readdir(dir)) {
+      if (entry->d_name[0] != '.') unlink((folder + "/" + entry->d_name).c_str());
+    }
+    closedir(dir);
+  }
+  rmdir(folder.c_str());
+}
+
+void RemoveLinkFolderAtExit() { RemoveLinkFolder(sLinkFolder); }
+
+// A fresh folder of links to the usable files (their distance files as given).
+std::string MakeLinkFolder(const std::vector<TableFiles>& tables) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/quenlark-tables-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (mkdtemp(buffer.data()) == nullptr) return std::string();
+  const std::string folder = buffer.data();
+  for (const TableFiles& table : tables) {
+    if (!table.usable) continue;
+    if (symlink(table.wdlPath.c_str(), (folder + "/" + table.name + ".rtbw").c_str()) != 0) continue;
+    if (!table.dtzPath.empty()) symlink(table.dtzPath.c_str(), (folder + "/" + table.name + ".rtbz").c_str());
+  }
+  return folder;
+}
+
+// A small generator of its own: the trial's positions are the same on every load.
+uint64_t NextRandom(uint64_t& state) {
+  state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+  return state >> 33;
+}
+
+// A legal position with the table's men on random squares (pawns off the first and last ranks).
+bool RandomTablePosition(const std::string& white, const std::string& black, uint64_t& state, GameBoard& board) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    char squares[64];
+    for (char& square : squares) square = ' ';
+    bool placed = true;
+    auto place = [&](char man) {
+      for (int tries = 0; tries < 64; ++tries) {
+        int square = static_cast<int>(NextRandom(state) % 64);
+        if ((man == 'P' || man == 'p') && (square < 8 || square >= 56)) continue;
+        if (squares[square] != ' ') continue;
+        squares[square] = man;
+        return;
+      }
+      placed = false;
+    };
+    for (char man : white) place(man);
+    for (char man : black) place(static_cast<char>(man - 'A' + 'a'));
+    if (!placed) continue;
+    std::string fen;
+    for (int rank = 7; rank >= 0; --rank) {
+      int empty = 0;
+      for (int f = 0; f < 8; ++f) {
+        const char man = squares[rank * 8 + f];
+        if (man == ' ') {
+          ++empty;
+          continue;
+        }
+        if (empty > 0) fen += static_cast<char>('0' + empty);
+        empty = 0;
+        fen += man;
+      }
+      if (empty > 0) fen += static_cast<char>('0' + empty);
+      if (rank > 0) fen += '/';
+    }
+    fen += NextRandom(state) % 2 == 0 ? " w - - 0 1" : " b - - 0 1";
+    FenError error;
+    if (ReadFEN(fen.c_str(), board, error)) return true;
+  }
+  return false;
+}
+
+// The probes of a table: every part (both sides to move, each leading pawn
+// file) by WDL, and through the root probe by DTZ when `distances`; false
+// when one fails. The trial adds random positions to reach most of its blocks.
+constexpr int kTrialWdlPositions = 256;
+constexpr int kTrialDtzPositions = 32;
+
+bool ProbeEveryPart(const std::string& white, const std::string& black, bool distances, bool trial) {
+  int probed = 0;
+  for (int file = 0; file < 4; ++file) {
+    for (const bool whiteToMove : {true, false}) {
+      GameBoard board;
+      if (!TablePosition(white, black, file, whiteToMove, board)) continue;
+      if (ProbeTablebaseWdl(board) < 0) return false;
+      if (distances) {
+        unsigned results[TB_MAX_MOVES];
+        if (ProbeRootResults(board, results) == TB_RESULT_FAILED && trial) return false;
+      }
+      ++probed;
+    }
+  }
+  if (probed == 0) return false;
+  if (!trial) return true;
+  uint64_t state = 0x9E3779B97F4A7C15ULL;
+  for (int k = 0; k < kTrialWdlPositions; ++k) {
+    GameBoard board;
+    if (!RandomTablePosition(white, black, state, board)) continue;
+    ProbeTablebaseWdl(board);  // a failure may be the position's (a capture into a missing table)
+    if (distances && k < kTrialDtzPositions) {
+      unsigned results[TB_MAX_MOVES];
+      ProbeRootResults(board, results);
+    }
+  }
+  return true;
+}
+
+void WriteStatus(int fd, char what, size_t index) {
+  char line[32];
+  const int n = std::snprintf(line, sizeof line, "%c %zu\n", what, index);
+  if (n > 0) (void)!write(fd, line, static_cast<size_t>(n));
+}
+
+// One child process tries the tables from `from` on, in order, and says
+// before each step which table and which file it is at: "w i" (its WDL
+// probes), "W i" (they failed), "z i" (its DTZ probes), "Z i" (failed), "k i".
+[[noreturn]] void TryTablesInChild(const std::vector<TableFiles>& tables, size_t from, const std::string& folder,
+                                   int statusFd, int outputFd) {
+  dup2(outputFd, STDOUT_FILENO);
+  dup2(outputFd, STDERR_FILENO);
+  const bool started = tb_init(folder.c_str());
+  sLoaded = started;
+  sMaxMen = started ? static_cast<int>(TB_LARGEST) : 0;
+  // What freeing the tables of an earlier load said is no table's fault.
+  std::fflush(stdout);
+  std::fflush(stderr);
+  if (ftruncate(outputFd, 0) == 0) lseek(outputFd, 0, SEEK_SET);
+  for (size_t i = from; i < tables.size(); ++i) {
+    const TableFiles& table = tables[i];
+    if (!table.usable) continue;
+    WriteStatus(statusFd, 'w', i);
+    if (!started || !ProbeEveryPart(table.white, table.black, false, true)) {
+      WriteStatus(statusFd, 'W', i);
+      continue;
+    }
+    if (!table.dtzPath.empty()) {
+      WriteStatus(statusFd, 'z', i);
+      if (!ProbeEveryPart(table.white, table.black, true, true)) WriteStatus(statusFd, 'Z', i);
+    }
+    WriteStatus(statusFd, 'k', i);
+  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+  _exit(0);
+}
+
+// The last line a file holds (the library's last words), "" when none.
+std::string LastLine(const std::vector<std::string>& lines) { return lines.empty() ? std::string() : lines.back(); }
+
+std::vector<std::string> FileLines(FILE* file) {
+  std::vector<std::string> lines;
+  std::rewind(file);
+  std::string line;
+  int c;
+  while ((c = std::fgetc(file)) != EOF) {
+    if (c == '\n') {
+      if (!line.empty()) lines.push_back(line);
+      line.clear();
+    } else {
+      line += static_cast<char>(c);
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// No step of a trial takes this long; a child that is silent for it is stuck.
+constexpr int kTrialSilenceMs = 20000;
+
+// Tries every usable table in child processes, so that a file that makes the
+// library fail or crash costs a child, not the engine: such a table is left
+// out (or its distances, when its DTZ file did it) with a note that says so
+// and what the library said. Its own lines are kept in `output`.
+void TryTablesApart(std::vector<TableFiles>& tables, std::vector<std::string>& notes,
+                    std::vector<std::string>& output) {
+  size_t from = 0;
+  while (from < tables.size()) {
+    const std::string folder = MakeLinkFolder(tables);
+    int status[2];
+    FILE* capture = std::tmpfile();
+    if (folder.empty() || capture == nullptr || pipe(status) != 0) {
+      if (capture != nullptr) std::fclose(capture);
+      RemoveLinkFolder(folder);
+      return;  // no trial possible: the tables are taken as the checks left them
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t child = fork();
+    if (child == 0) {
+      close(status[0]);
+      TryTablesInChild(tables, from, folder, status[1], fileno(capture));
+    }
+    close(status[1]);
+    size_t current = tables.size();
+    char phase = 0;
+    std::string pending;
+    bool stuck = false;
+    for (;;) {
+      pollfd request{status[0], POLLIN, 0};
+      const int ready = child > 0 ? poll(&request, 1, kTrialSilenceMs) : -1;
+      if (ready == 0) {
+        stuck = true;
+        kill(child, SIGKILL);
+        break;
+      }
+      if (ready < 0 && errno == EINTR) continue;
+      char bytes[256];
+      const ssize_t n = ready > 0 ? read(status[0], bytes, sizeof bytes) : 0;
+      if (n <= 0) break;
+      pending.append(bytes, static_cast<size_t>(n));
+      size_t end;
+      while ((end = pending.find('\n')) != std::string::npos) {
+        const char what = pending[0];
+        const size_t index = static_cast<size_t>(std::strtoull(pending.c_str() + 2, nullptr, 10));
+        pending.erase(0, end + 1);
+        if (index >= tables.size()) continue;
+        TableFiles& table = tables[index];
+        if (what == 'w' || what == 'z') {
+          current = index;
+          phase = what;
+        } else if (what == 'W') {
+          table.usable = false;
+          notes.push_back(table.name + ".rtbw cannot be read; left out");
+        } else if (what == 'Z') {
+          table.dtzPath.clear();
+          notes.push_back(table.name + ".rtbz cannot be read: " + table.name + " is used without its distances");
+        } else if (what == 'k') {
+          current = tables.size();
+        }
+      }
+    }
+    close(status[0]);
+    int wait = 0;
+    if (child > 0) waitpid(child, &wait, 0);
+    std::fflush(capture);
+    const std::vector<std::string> said = FileLines(capture);
+    std::fclose(capture);
+    output.insert(output.end(), said.begin(), said.end());
+    RemoveLinkFolder(folder);
+    const bool crashed = child < 0 || stuck || !WIFEXITED(wait) || WEXITSTATUS(wait) != 0;
+    if (!crashed) return;
+    if (current >= tables.size()) {
+      // A failure before any table (the library's start) or after the last: every table is left as it stands.
+      return;
+    }
+    std::string why = stuck ? std::string("made the library hang")
+                            : WIFSIGNALED(wait) ? "made the library crash (" + std::string(strsignal(WTERMSIG(wait))) + ")"
+                                                : std::string("made the library stop");
+    const std::string last = LastLine(said);
+    if (!last.empty()) why += ", saying \"" + last + "\"";
+    TableFiles& table = tables[current];
+    if (phase == 'z') {
+      table.dtzPath.clear();
+      notes.push_back(table.name + ".rtbz " + why + ": " + table.name + " is used without its distances");
+    } else {
+      table.usable = false;
+      notes.push_back(table.name + ".rtbw " + why + "; left out");
+    }
+    from = phase == 'z' ? current + 1 : current + 1;
+  }
+}
+
+}  // namespace
+
 TablebaseLoad LoadTablebases(const std::string& paths) {
   UnloadTablebases();
   TablebaseLoad load{0, 0, {}, {}};
-  std::string usable;
-  std::set<std::string> names;
+  std::map<std::string, TableFiles> found;  // the first folder that has a table gives it
   size_t start = 0;
   while (start <= paths.size()) {
     size_t end = paths.find(':', start);
@@ -219,55 +549,77 @@ TablebaseLoad LoadTablebases(const std::string& paths) {
       load.notes.push_back("no folder " + folder);
       continue;
     }
-    const std::vector<std::string> found = TablesInFolder(folder);
-    if (found.empty()) {
+    const std::vector<std::string> names = TablesInFolder(folder);
+    if (names.empty()) {
       load.notes.push_back("no tables in " + folder);
       continue;
     }
-    names.insert(found.begin(), found.end());
-    if (!usable.empty()) usable += ':';
-    usable += folder;
+    for (const std::string& name : names) {
+      if (found.count(name) != 0) continue;
+      TableFiles table{name, "", "", folder + "/" + name + ".rtbw", folder + "/" + name + ".rtbz", true};
+      ParseTableName(name, table.white, table.black);
+      found[name] = table;
+    }
   }
-  if (usable.empty()) return load;
+  if (found.empty()) return load;
+  const size_t folderNotes = load.notes.size();
 
+  // The checks of every file before the library sees any, smaller tables first
+  // (a table's probes reach those its captures lead to).
+  std::vector<TableFiles> tables;
+  for (auto& entry : found) tables.push_back(entry.second);
+  std::stable_sort(tables.begin(), tables.end(), [](const TableFiles& a, const TableFiles& b) {
+    return a.white.size() + a.black.size() < b.white.size() + b.black.size();
+  });
+  for (TableFiles& table : tables) {
+    const std::string wdlFault = TableFileFault(table.wdlPath, table.white, table.black, true);
+    if (!wdlFault.empty()) {
+      table.usable = false;
+      load.notes.push_back(table.name + ".rtbw " + wdlFault + "; left out");
+      continue;
+    }
+    if (!IsRegularFile(table.dtzPath)) {
+      table.dtzPath.clear();
+      load.notes.push_back(table.name + ".rtbz missing: " + table.name + " is used without its distances");
+      continue;
+    }
+    const std::string dtzFault = TableFileFault(table.dtzPath, table.white, table.black, false);
+    if (!dtzFault.empty()) {
+      table.dtzPath.clear();
+      load.notes.push_back(table.name + ".rtbz " + dtzFault + ": " + table.name + " is used without its distances");
+    }
+  }
+  TryTablesApart(tables, load.notes, load.libraryOutput);
+
+  RemoveLinkFolder(sLinkFolder);
+  sLinkFolder = MakeLinkFolder(tables);
+  static bool removalArmed = false;
+  if (!removalArmed) {
+    std::atexit(RemoveLinkFolderAtExit);
+    removalArmed = true;
+  }
   OutputCapture capture;
   BeginCapture(capture);
-  const bool started = tb_init(usable.c_str());
+  const bool started = !sLinkFolder.empty() && tb_init(sLinkFolder.c_str());
   sLoaded = started;
   sMaxMen = started ? static_cast<int>(TB_LARGEST) : 0;
-  // One probe of every table from this thread, so that none is first mapped during a search.
+  // One probe of every part of every table from this thread, so that none is
+  // first mapped during a search (the trials made the same probes and more).
   int maxMen = 0;
-  std::vector<std::string> unusable;
-  // Every part of a table is reached: both sides to move, and a pawn table's
-  // leading pawn on each of the files a to d its parts are split by; the
-  // distance table through the root probe. A table that fails is left out.
-  for (const std::string& name : names) {
-    std::string white, black;
-    ParseTableName(name, white, black);
-    bool usableTable = started;
-    int probed = 0;
-    for (int file = 0; file < 4 && usableTable; ++file) {
-      for (const bool whiteToMove : {true, false}) {
-        GameBoard board;
-        if (!TablePosition(white, black, file, whiteToMove, board)) continue;
-        if (ProbeTablebaseWdl(board) < 0) {
-          usableTable = false;
-          break;
-        }
-        unsigned results[TB_MAX_MOVES];
-        ProbeRootResults(board, results);
-        ++probed;
-      }
-    }
-    if (!usableTable || probed == 0) {
-      unusable.push_back(name);
+  for (TableFiles& table : tables) {
+    if (!table.usable) continue;
+    if (!started || !ProbeEveryPart(table.white, table.black, !table.dtzPath.empty(), false)) {
+      table.usable = false;
+      load.notes.push_back(table.name + ".rtbw cannot be read; left out");
       continue;
     }
     ++load.tables;
-    maxMen = std::max(maxMen, static_cast<int>(white.size() + black.size()));
+    maxMen = std::max(maxMen, static_cast<int>(table.white.size() + table.black.size()));
   }
-  load.libraryOutput = EndCapture(capture);
-  for (const std::string& name : unusable) load.notes.push_back(name + ".rtbw cannot be read; left out");
+  const std::vector<std::string> said = EndCapture(capture);
+  load.libraryOutput.insert(load.libraryOutput.end(), said.begin(), said.end());
+  // The folders' notes first, then the tables' by name.
+  std::sort(load.notes.begin() + static_cast<std::ptrdiff_t>(folderNotes), load.notes.end());
   if (load.tables == 0) {
     UnloadTablebases();
     return load;
@@ -278,7 +630,12 @@ TablebaseLoad LoadTablebases(const std::string& paths) {
 }
 
 int ProbeTablebaseWdl(const GameBoard& board) {
-  if (!Covered(board) || board.halfMoveClock != 0) return -1;
+  if (board.halfMoveClock != 0) return -1;
+  return ProbeTablebaseWdlAnyClock(board);
+}
+
+int ProbeTablebaseWdlAnyClock(const GameBoard& board) {
+  if (!Covered(board)) return -1;
   if (PopCount(board.occupied) == 2) return kTableDraw;  // bare kings need no table
   const FathomPosition p = ToFathom(board);
   const unsigned result = tb_probe_wdl(p.white, p.black, p.kings, p.queens, p.rooks, p.bishops, p.knights, p.pawns,

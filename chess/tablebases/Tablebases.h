@@ -40,6 +40,9 @@ int TablebaseMaxMen();
 // WDL of the position (kTableLoss..kTableWin) or -1 when the tables do not
 // know it (too many men, castling rights, a half-move clock above 0, no table).
 int ProbeTablebaseWdl(const GameBoard& board);
+// The same for any half-move clock: the result the tables give as if the
+// clock were 0 (the root's fallback when a distance table cannot answer).
+int ProbeTablebaseWdlAnyClock(const GameBoard& board);
 
 // One legal move's result, after it is played, for the side that plays it,
 // with the half-move clock of the position counted: a win whose distance to

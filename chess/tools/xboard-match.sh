@@ -17,7 +17,10 @@ trap 'kill $xvfb 2>/dev/null || true' EXIT
 sleep 1
 work=$(mktemp -d)
 cd "$work"
-DISPLAY=$display /usr/games/xboard -xexit -mg "$games" -tc "0:$(printf %02d "$base")" -inc "$inc" \
+# A settings file of its own, never saved: nothing from ~/.xboardrc or from an earlier run carries over.
+: >"$work/xboard.settings"
+HOME=$work DISPLAY=$display /usr/games/xboard -settingsFile "$work/xboard.settings" -saveSettingsOnExit false \
+  -xexit -mg "$games" -tc "0:$(printf %02d "$base")" -inc "$inc" \
   -fcp "$engine" -fUCI -fd "$work" -scp "$opponent" -sUCI -sd "$work" \
   -secondOptions "Threads=1" -adjudicateDrawMoves 60 -autoCallFlag true -"$ponder" \
   -sgf "$pgn" -debug -nameOfDebugFile "$work/xboard.debug" -xbuttons -size small \
@@ -25,7 +28,12 @@ DISPLAY=$display /usr/games/xboard -xexit -mg "$games" -tc "0:$(printf %02d "$ba
 echo "xboard's log: $work/xboard.debug"
 python3 - "$pgn" <<'PY'
 import re, sys
-games = open(sys.argv[1]).read().split("[Event")[1:]
+# xboard writes a round twice when a flag and a move cross: the last record of each round counts.
+by_round = {}
+for game in open(sys.argv[1]).read().split("[Event")[1:]:
+    round_tag = re.search(r'\[Round "([^"]*)"', game)
+    by_round[round_tag.group(1) if round_tag else ("no round", len(by_round))] = game
+games = list(by_round.values())
 ours = {"won": 0, "drawn": 0, "lost": 0, "lost on time": 0, "won on time": 0}
 for game in games:
     we_are_white = re.search(r'\[White "([^"]+)"', game).group(1).startswith("Quenlark")

@@ -22,6 +22,7 @@ double sReadAtMicros = 0;
 // What the lines served during a search asked for.
 bool sPondering = false;
 bool sStop = false;
+bool sGoWaits = false;  // a go arrived during the search
 bool sQuit = false;
 bool sPonderhit = false;
 MonotonicTime sPonderhitAt = 0;
@@ -92,6 +93,7 @@ void UciInputUseDescriptor(int fd) {
   sDiscarding = false;
   sEnded = false;
   sStop = false;
+  sGoWaits = false;
   sQuit = false;
   sPonderhit = false;
 }
@@ -189,10 +191,14 @@ bool ParseLANShape(std::string_view word, Move& move) {
   for (int i = 0; i < 4; i += 2) {
     if (word[i] < 'a' || word[i] > 'h' || word[i + 1] < '1' || word[i + 1] > '8') return false;
   }
-  if (word.size() == 5 && word[4] != 'n' && word[4] != 'b' && word[4] != 'r' && word[4] != 'q') return false;
+  // Some GUIs write the promotion letter in upper case (a7a8Q).
+  const char promotion = word.size() == 5 && word[4] >= 'A' && word[4] <= 'Z' ? static_cast<char>(word[4] - 'A' + 'a')
+                                                                              : word.size() == 5 ? word[4] : 0;
+  if (word.size() == 5 && promotion != 'n' && promotion != 'b' && promotion != 'r' && promotion != 'q') return false;
   // The book's reader does the arithmetic once the shape is known to be sound.
   char text[6] = {};
   word.copy(text, word.size());
+  if (promotion != 0) text[4] = promotion;
   move = MoveFromLANString(text);
   return true;
 }
@@ -296,6 +302,9 @@ void ServeQueuedLines() {
       sPonderhit = true;
       sPonderhitAt = line.arrived;
     } else {
+      // A go while a search runs breaks the protocol; the running search ends
+      // (its bestmove sent) and the go waits for it, with the lines behind it.
+      if (!behindGo && command == "go") sGoWaits = true;
       behindGo = behindGo || command == "go";
       ++i;
       continue;
@@ -313,6 +322,7 @@ void ServeQueuedLines() {
 void BeginServingSearchInput(bool pondering) {
   sPondering = pondering;
   sStop = false;
+  sGoWaits = false;
   sPonderhit = false;
   ServeQueuedLines();
 }
@@ -326,7 +336,8 @@ void ServeInputDuringSearch(bool wait) {
   ServeQueuedLines();
 }
 
-bool StopRequested() { return sStop; }
+bool StopRequested() { return sStop || sGoWaits; }
+bool StopLineArrived() { return sStop; }
 bool QuitRequested() { return sQuit; }
 bool PonderhitArrived() { return sPonderhit; }
 MonotonicTime PonderhitArrivalTime() { return sPonderhitAt; }

@@ -51,8 +51,8 @@ bool ParseClampedInteger(std::string_view word, int64_t& value);
 // Case-insensitive equality of two ASCII texts.
 bool SameWordIgnoringCase(std::string_view a, std::string_view b);
 // Whether `word` is shaped like a move in long algebraic notation: four
-// characters file-rank-file-rank and an optional fifth, a lower-case n, b, r
-// or q. Writes the move (order 0).
+// characters file-rank-file-rank and an optional fifth, n, b, r or q in
+// either case. Writes the move (order 0).
 bool ParseLANShape(std::string_view word, Move& move);
 
 // What a "go" asks for.
@@ -83,7 +83,8 @@ bool ParseGo(const std::vector<std::string_view>& words, GoRequest& go, std::vec
 // "isready" is answered wherever it stands; "stop", and "ponderhit" while a
 // ponder search has not had one, belong to the running search only when no
 // "go" stands before them (later ones wait for the searches they follow);
-// "quit" anywhere ends the search, and the lines queued before it are
+// a "go" ends the running search as a "stop" would (and waits for its
+// bestmove); "quit" anywhere ends the search, and the lines queued before it are
 // dropped: the program ends with the bestmove. The end of the input is a
 // quit after the last line. Every other line waits for the bestmove.
 // Commands are known by their first word, as the command loop knows them.
@@ -93,7 +94,10 @@ bool ParseGo(const std::vector<std::string_view>& words, GoRequest& go, std::vec
 void BeginServingSearchInput(bool pondering);
 // Reads and serves waiting lines; with `wait` blocks until one arrives.
 void ServeInputDuringSearch(bool wait);
+// A stop, or a go that must wait for this search.
 bool StopRequested();
+// A stop line alone (a go perft runs on past a go that waits for it).
+bool StopLineArrived();
 bool QuitRequested();
 // Whether the ponder search has had its ponderhit, and when it arrived.
 bool PonderhitArrived();

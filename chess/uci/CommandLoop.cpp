@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "Book.h"
+#include "Clock.h"
+#include "ClockCharge.h"
+#include "CommandInput.h"
 #include "Console.h"
 #include "EngineOptions.h"
 #include "EngineSearch.h"
@@ -31,6 +34,17 @@ void SendLines(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) UciSendLine(line);
 }
 
+// Looks at the input about every 10 ms while a perft counts.
+MonotonicTime sPerftNextLook = 0;
+
+bool PerftShouldStop() {
+  const MonotonicTime now = MonotonicNow();
+  if (now < sPerftNextLook) return false;
+  sPerftNextLook = MonotonicAddMilliseconds(now, 10);
+  ServeInputDuringSearch(false);
+  return StopLineArrived() || QuitRequested();
+}
+
 // "go perft N": the counts, and no search (so no bestmove).
 void RunPerft(const std::vector<std::string_view>& words) {
   int64_t depth = 0;
@@ -41,7 +55,14 @@ void RunPerft(const std::vector<std::string_view>& words) {
 #ifdef QUENLARK_FUZZING
   if (depth > kFuzzPerftDepth) depth = kFuzzPerftDepth;
 #endif
-  SendLines(PerftReport(UciCurrentPosition(), static_cast<int>(depth)));
+  // The input is served while it counts, as during a search: isready is
+  // answered, and a stop, a quit or the end of the input ends the count (a go waits for it).
+  BeginServingSearchInput(false);
+  bool stopped = false;
+  const std::vector<std::string> lines =
+      PerftReport(UciCurrentPosition(), static_cast<int>(depth), PerftShouldStop, &stopped);
+  SendLines(lines);
+  if (stopped) UciSendInfoString("go perft: stopped; the counts above are of whole moves, no total");
 }
 
 // "d": the board and its facts, and what the endgame tables say of it.
@@ -129,17 +150,20 @@ bool HandleUciCommand(const InputLine& input) {
     // A new game starts from an empty table; within a game it is kept.
     ClearTranspositionTable();
     ResetUciPosition();
+    ForgetLastClockGo();  // the next clock starts a game: it follows on from no move
   } else if (command == "position") {
     SetPosition(rest);
   } else if (command == "go" && !rest.empty() && rest[0] == "perft") {
     RunPerft(rest);
+    if (QuitRequested()) return false;
   } else if (command == "go") {
     RunGoCommand(rest, input.arrived, input.arrivedMicros);
     if (QuitRequested()) return false;
   } else if (command == "stop" || command == "ponderhit") {
     // Nothing is searching: a late stop or ponderhit has nothing to end.
   } else if (command == "setoption") {
-    SetUciOption(rest);
+    // The option's value is taken from the line as written, not from its words.
+    SetUciOption(rest.empty() ? std::string_view() : std::string_view(line).substr(rest[0].data() - line.data()));
   } else if (command == "debug") {
     SetDebug(words);
   } else if (command == "d") {

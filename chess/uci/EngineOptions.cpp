@@ -207,23 +207,42 @@ void SayLimitedStrengthThreads() {
 
 }  // namespace
 
-void SetUciOption(const std::vector<std::string_view>& words) {
-  // setoption name <name, may hold spaces> [value <value, may hold spaces>]
+namespace {
+
+// A path keeps every byte after "value " (runs of spaces, tabs, a trailing
+// space); only the carriage return a GUI may end its line with goes. The
+// other options' values are words, their surrounding blanks dropped.
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+void SetUciOption(std::string_view text) {
+  // setoption name <name, may hold spaces> [value <value, kept as written>]
+  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  const std::vector<std::string_view> words = SplitWords(text);
   if (words.empty() || words[0] != "name") {
     UciSendInfoString("setoption: expected name");
     return;
   }
-  std::string name, value;
-  bool inValue = false;
+  std::string name;
+  std::string_view exactValue;
   for (size_t i = 1; i < words.size(); ++i) {
-    if (!inValue && words[i] == "value") {
-      inValue = true;
-      continue;
+    if (words[i] == "value") {
+      // The words are views into `text`: the value is the rest of it after one blank.
+      size_t start = static_cast<size_t>(words[i].data() - text.data()) + words[i].size();
+      if (start < text.size()) ++start;
+      exactValue = text.substr(start);
+      break;
     }
-    std::string& part = inValue ? value : name;
-    if (!part.empty()) part += ' ';
-    part += words[i];
+    if (!name.empty()) name += ' ';
+    name += words[i];
   }
+  const bool pathOption = SameWordIgnoringCase(name, "EvalFile") || SameWordIgnoringCase(name, "SyzygyPath");
+  const std::string value(pathOption ? exactValue : TrimBlanks(exactValue));
   if (SameWordIgnoringCase(name, "Clear Hash")) {
     ClearTranspositionTable();
     return;

@@ -91,8 +91,9 @@ std::string StartUpEvaluation();
 // The reply to "uci": id lines, one line per option, "uciok".
 void SendUciIdentification();
 
-// The words after "setoption".
-void SetUciOption(const std::vector<std::string_view>& words);
+// The text after "setoption": "name <name> [value <value>]". A path option
+// (EvalFile, SyzygyPath) keeps its value's text exactly, blanks and all.
+void SetUciOption(std::string_view text);
 
 // Puts a cleared table of `mebibytes` (a power of two) in place. False when
 // the block cannot be had; the old table then stays as it was.

@@ -8,6 +8,7 @@
 #include "MoveGen.h"
 #include "ProtocolOutput.h"
 #include "Search.h"
+#include "SearchThread.h"
 #include "Tablebases.h"
 
 std::string gUciSyzygyPath;
@@ -96,6 +97,61 @@ int KeepProgress(const GameBoard& board, TableRootMove* ranked, int64_t* scores,
   return quickest;
 }
 
+bool Zeroes(const GameBoard& board, Move move) {
+  const uint64_t to = uint64_t{1} << move.to;
+  return (board.side[0].pawns & (uint64_t{1} << move.from)) != 0 || (board.side[1].pieces & to) != 0;
+}
+
+// A win whose distance to zeroing and the clock together reach exactly 100
+// is a win by Fathom's count, but the tables round some distances by a ply:
+// such a move is kept only when no winning move leaves one ply to spare.
+// The list is in order of distance; a zeroing move always spares them all.
+int KeepSpareOfTheClock(const GameBoard& board, TableRootMove* ranked, int64_t* scores, int count) {
+  int kept = 0;
+  for (int i = 0; i < count; ++i) {
+    const bool zeroes = Zeroes(board, ranked[i].move);
+    if (!zeroes && ranked[i].dtz + board.halfMoveClock > kSpareClockPlies) continue;
+    ranked[kept] = ranked[i];
+    scores[kept] = scores[i];
+    ++kept;
+  }
+  return kept == 0 ? count : kept;
+}
+
+// Once the clock has run kQuickestFromClock plies without a zeroing move a
+// won root keeps only the moves that reach the next one soonest: left to
+// choose among equal wins the search may mark time until the clock leaves no
+// choice, and then any ply the tables round may cost the win.
+int KeepQuickestOnceTheClockRuns(const GameBoard& board, TableRootMove* ranked, int count) {
+  if (board.halfMoveClock < kQuickestFromClock) return count;
+  int quickest = 1;  // the list is in order of distance
+  while (quickest < count && ranked[quickest].dtz == ranked[0].dtz) ++quickest;
+  return quickest;
+}
+
+// The tables' result of each move from the WDL tables alone, when the
+// distance tables cannot rank the root: the moves that keep the best result,
+// in their order, for the search to choose among.
+bool RankRootMovesByWdl(const GameBoard& board, const Move* moves, int count, TableRootMove* ranked) {
+  for (int i = 0; i < count; ++i) {
+    GameBoard child;
+    if (!MakeChild(board, moves[i], child)) return false;
+    child.parent = &board;
+    Move replies[kMaxMoves];
+    int wdl;
+    if (LegalMoves(child, replies) == 0) {
+      wdl = KingInCheck(child) ? kTableWin : kTableDraw;  // mate or stalemate
+    } else {
+      const int theirs = ProbeTablebaseWdlAnyClock(child);
+      if (theirs < 0) return false;
+      wdl = kTableWin - theirs;
+    }
+    ranked[i] = TableRootMove{moves[i], wdl, 0};
+    CountTablebaseHit(gMainSearchThread);
+  }
+  return true;
+}
+
 const char* ResultName(int wdl) {
   static const char* const kNames[] = {"loss", "blessed loss", "draw", "cursed win", "win"};
   return wdl >= 0 && wdl <= 4 ? kNames[wdl] : "unknown";
@@ -104,7 +160,11 @@ const char* ResultName(int wdl) {
 }  // namespace
 
 void SetSyzygyPath(const std::string& paths) {
-  gUciSyzygyPath = paths == "<empty>" ? std::string() : paths;
+  const std::string wanted = paths == "<empty>" ? std::string() : paths;
+  // A GUI may send the same folders before every game: the tables loaded
+  // from them stay as they are, and nothing is said.
+  if (!wanted.empty() && wanted == gUciSyzygyPath && TablebaseMaxMen() > 0) return;
+  gUciSyzygyPath = wanted;
   if (gUciSyzygyPath.empty()) {
     UnloadTablebases();
     ApplyTablebaseSettings();
@@ -151,18 +211,23 @@ int RankRootMovesByTables(const GameBoard& board, Move* moves, int64_t* scores, 
     return count;
   TableRootMove table[kMaxMoves];
   int tableCount = 0;
-  if (!ProbeTablebaseRoot(board, table, tableCount)) return count;
   // Each of our root moves with its table entry.
   TableRootMove ranked[kMaxMoves];
   int64_t rankedScores[kMaxMoves];
-  for (int i = 0; i < count; ++i) {
-    int k = 0;
-    while (k < tableCount && !SameMove(table[k].move, moves[i])) ++k;
-    if (k == tableCount) return count;
-    ranked[i] = table[k];
-    ranked[i].move = moves[i];
-    rankedScores[i] = scores[i];
+  const bool distances = ProbeTablebaseRoot(board, table, tableCount);
+  if (distances) {
+    CountTablebaseHit(gMainSearchThread);  // the root's probe, counted once
+    for (int i = 0; i < count; ++i) {
+      int k = 0;
+      while (k < tableCount && !SameMove(table[k].move, moves[i])) ++k;
+      if (k == tableCount) return count;
+      ranked[i] = table[k];
+      ranked[i].move = moves[i];
+    }
+  } else if (!RankRootMovesByWdl(board, moves, count, ranked)) {
+    return count;
   }
+  for (int i = 0; i < count; ++i) rankedScores[i] = scores[i];
   int best = kTableLoss;
   for (int i = 0; i < count; ++i) {
     if (ResultClass(ranked[i].wdl) > best) best = ResultClass(ranked[i].wdl);
@@ -182,7 +247,14 @@ int RankRootMovesByTables(const GameBoard& board, Move* moves, int64_t* scores, 
     ranked[j] = entry;
     rankedScores[j] = score;
   }
-  if (best == kTableWin) {
+  if (best == kTableWin && distances) {
+    // Only the rule's clock makes a win urgent.
+    if (gUciSyzygy50MoveRule) {
+      kept = KeepSpareOfTheClock(board, ranked, rankedScores, kept);
+      kept = KeepQuickestOnceTheClockRuns(board, ranked, kept);
+    }
+    kept = KeepProgress(board, ranked, rankedScores, kept);
+  } else if (best == kTableWin) {
     kept = KeepProgress(board, ranked, rankedScores, kept);
   }
   for (int i = 0; i < kept; ++i) {
@@ -204,6 +276,9 @@ std::string TablebaseLine(const GameBoard& board) {
   if (TablebaseMaxMen() == 0) return std::string();
   int wdl = 0;
   int dtz = 0;
-  if (!ProbeTablebasePosition(board, wdl, dtz)) return "tablebase none";
-  return std::string("tablebase ") + ResultName(wdl) + " dtz " + std::to_string(dtz);
+  if (ProbeTablebasePosition(board, wdl, dtz)) return std::string("tablebase ") + ResultName(wdl) + " dtz " + std::to_string(dtz);
+  // Without its distance table the result alone, as if the clock were 0.
+  wdl = ProbeTablebaseWdlAnyClock(board);
+  if (wdl < 0) return "tablebase none";
+  return std::string("tablebase ") + ResultName(wdl) + " (no distance table)";
 }

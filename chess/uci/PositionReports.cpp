@@ -9,19 +9,54 @@
 #include "Perft.h"
 #include "ProtocolOutput.h"
 
-std::vector<std::string> PerftReport(const GameBoard& board, int depth) {
+namespace {
+
+// Below this many plies a subtree is counted in one go: it takes well under a millisecond.
+constexpr int kPerftLookDepth = 3;
+
+PerftStopHook sPerftStop = nullptr;
+bool sPerftStopped = false;
+
+// PerftCount, with a look at `sPerftStop` before every subtree of kPerftLookDepth plies.
+uint64_t StoppablePerftCount(const GameBoard& board, int depth) {
+  if (sPerftStopped) return 0;
+  if (depth <= kPerftLookDepth || sPerftStop == nullptr) return PerftCount(board, depth);
+  if (sPerftStop()) {
+    sPerftStopped = true;
+    return 0;
+  }
+  Move list[kMaxMoves];
+  const int count = GeneratePseudoLegalMoves(board, list);
+  GameBoard child;
+  uint64_t nodes = 0;
+  for (int i = 0; i < count && !sPerftStopped; ++i) {
+    if (!MakeChild(board, list[i], child)) continue;
+    nodes += StoppablePerftCount(child, depth - 1);
+  }
+  return nodes;
+}
+
+}  // namespace
+
+std::vector<std::string> PerftReport(const GameBoard& board, int depth, PerftStopHook stop, bool* stopped) {
   std::vector<std::string> lines;
   const double start = MicrosecondClock();
   Move list[kMaxMoves];
   const int count = GeneratePseudoLegalMoves(board, list);
   GameBoard child;
   uint64_t nodes = 0;
+  sPerftStop = stop;
+  sPerftStopped = false;
   for (int i = 0; i < count; ++i) {
     if (!MakeChild(board, list[i], child)) continue;
-    const uint64_t below = PerftCount(child, depth - 1);
+    const uint64_t below = StoppablePerftCount(child, depth - 1);
+    if (sPerftStopped) break;  // a move counted in part has no line
     nodes += below;
     lines.push_back(MoveToLAN(list[i]) + ": " + std::to_string(below));
   }
+  sPerftStop = nullptr;
+  if (stopped != nullptr) *stopped = sPerftStopped;
+  if (sPerftStopped) return lines;
   const double seconds = (MicrosecondClock() - start) / 1e6;
   const unsigned long long rate =
       seconds > 0 ? static_cast<unsigned long long>(static_cast<double>(nodes) / seconds) : nodes;

@@ -15,7 +15,12 @@ constexpr int kFuzzPerftDepth = 2;
 // One line per legal root move in the order of the move generator, the
 // positions `depth - 1` plies below it ("e2e4: 20"), then "nodes N time S
 // nps R" (S in seconds with three decimals): the lines of quenlark-perft.
-std::vector<std::string> PerftReport(const GameBoard& board, int depth);
+// `stop`, when given, is asked now and then while it counts; once it says
+// true the count ends: the lines of the moves counted in full, no total, and
+// `stopped` set.
+using PerftStopHook = bool (*)();
+std::vector<std::string> PerftReport(const GameBoard& board, int depth, PerftStopHook stop = nullptr,
+                                     bool* stopped = nullptr);
 
 // The evaluation's terms for White and for Black, then the totals:
 //   "term                  White   Black", then one line a term ("pawns" ...

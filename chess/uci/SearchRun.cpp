@@ -4,16 +4,19 @@
 #include <string>
 
 #include "Book.h"
+#include "ClockCharge.h"
 #include "CommandInput.h"
 #include "DeadDraws.h"
 #include "EngineOptions.h"
 #include "EngineTablebases.h"
+#include "Evaluate.h"
 #include "GamePosition.h"
 #include "HelperThreads.h"
 #include "Legal.h"
 #include "LimitedStrength.h"
 #include "MakeMove.h"
 #include "MoveGen.h"
+#include "NetworkEvaluate.h"
 #include "NextMoves.h"
 #include "ProtocolOutput.h"
 #include "RootSearch.h"
@@ -49,6 +52,7 @@ struct SearchRunState {
   uint64_t lastSentVisits;  // the nodes of the last line sent
   int lastSelDepth;         // the deepest selective depth sent
   int maxDepthSent;         // the deepest depth of any line sent
+  bool lineSent;            // a line with a score and a pv went out
 };
 
 SearchRunState sRun{};
@@ -129,6 +133,7 @@ void SendSearchLine(int depth, int score, ScoreBound bound, const PrincipalVaria
                   ShownWdl(shown)};
   if (TablebasesInUse()) info.tbHits = static_cast<int64_t>(AllTablebaseHits() - sRun.startTbHits);
   UciSendLine(SearchInfoLine(info));
+  sRun.lineSent = true;
   sRun.lastSentVisits = info.nodes;
   if (info.selDepth > sRun.lastSelDepth) sRun.lastSelDepth = info.selDepth;
 }
@@ -259,6 +264,22 @@ void ChooseLimitedMove(const GameBoard& board, bool deepened, const Move* moves,
   if (ShownLines() <= 1) SendSearchLine(lines[chosen].depth, lines[chosen].score, ScoreBound::Exact, pv, 0, true);
 }
 
+// A search stopped before any line (go nodes 1, a stop right behind the go)
+// still tells the GUI a score and the move: the static evaluation of the root.
+void SendLineBeforeAnyOther(const GameBoard& board, const PrincipalVariation& pv) {
+  if (sRun.lineSent || pv.count == 0) return;
+  GameBoard root = board;
+  root.parent = nullptr;  // a fresh accumulator, not one of the search's
+  const int score = gEvaluationMode == EvaluationNetwork
+                        ? NetworkEvaluate(*sMain.accumulators, root, 0)
+                        : Evaluate(root, *sMain.pawns, -kInfinityScore, kInfinityScore);
+  PrincipalVariation line;
+  line.count = 1;
+  line.moves[0] = pv.moves[0];
+  sMain.progress.selDepth = 1;
+  SendSearchLine(1, score, ScoreBound::Exact, line, 0);
+}
+
 // The search proper: the preliminary ordering, then the deepening, with the
 // helpers (if any) deepening the same root moves beside the main thread
 // until its own deepening ends; a limited search stays on the main thread.
@@ -301,6 +322,7 @@ void SearchRootMoves(const GameBoard& board, int legalCount, const std::vector<M
     if (cutShort && SearchVisits() != sRun.lastSentVisits) SendLastLinesAgain();
   }
   if (sRun.tempted) ChooseLimitedMove(board, deepen, moves, scores, count, pv);
+  SendLineBeforeAnyOther(board, pv);
 }
 
 // "go infinite" and its kind answer only after "stop", even when the search
@@ -418,7 +440,12 @@ void RunGoCommand(const std::vector<std::string_view>& words, MonotonicTime arri
   for (const std::string& fault : faults) UciSendInfoString(fault + "; left out");
   const GameBoard& board = UciCurrentPosition();
   const std::vector<Move> only = ResolveSearchMoves(board, go.searchMoves);
-  const SearchPlan plan = PlanSearch(go, board.side[0].colour, gUciOwnBook, gUciMoveOverheadMs);
+  const int colour = board.side[0].colour;
+  const bool clock = go.time[colour] >= 0;
+  NoteClockGo(colour, go.time[colour], go.increment[colour], go.movesToGo, go.ponder);
+  const int overheadMs =
+      !clock && go.moveTime >= 0 ? MoveTimeOverheadMs(gUciMoveOverheadMs) : PlanningOverheadMs(gUciMoveOverheadMs);
+  const SearchPlan plan = PlanSearch(go, colour, gUciOwnBook, overheadMs);
   sRun.limited = gUciLimitStrength;
   if (sRun.limited) sRun.level = LevelForElo(gUciElo);
   sRun.tempted = sRun.limited && TemptedThisMove(sRun.level);
@@ -436,6 +463,7 @@ void RunGoCommand(const std::vector<std::string_view>& words, MonotonicTime arri
   sRun.last.depth = 0;
   sRun.lastSelDepth = 0;
   sRun.maxDepthSent = 0;
+  sRun.lineSent = false;
   // Every thread looks at a node budget as it counts its visits.
   SetVisitBudget(sMain, plan.maxNodes != 0 ? sRun.startVisits + plan.maxNodes : 0);
   StartIterationTrend(sRun.trend, plan.softMs, plan.hardMs);
@@ -452,7 +480,10 @@ void RunGoCommand(const std::vector<std::string_view>& words, MonotonicTime arri
   Move bookMove;
   if (legalCount == 0) {
     // Mate or stalemate: nothing to search, nothing to play.
-    UciSendLine(KingInCheck(board) ? "info depth 0 score mate 0" : "info depth 0 score cp 0");
+    const bool mated = KingInCheck(board);
+    std::string line = mated ? "info depth 0 score mate 0" : "info depth 0 score cp 0";
+    if (gUciShowWdl) line += mated ? " wdl 0 0 1000" : " wdl 0 1000 0";
+    UciSendLine(line);
   } else if (plan.useBook && GetMoveFromOpeningBook(board, bookMove)) {
     pv.count = 1;
     pv.moves[0] = bookMove;
@@ -468,5 +499,8 @@ void RunGoCommand(const std::vector<std::string_view>& words, MonotonicTime arri
   SetReportHooks(false);
   sRun.root = nullptr;
   const Move best = legalCount == 0 ? kNoMove : BestLegalMove(board, pv);
-  UciSendLine(BestMoveLine(best, PonderMove(board, best, pv)));
+  const Move ponder = PonderMove(board, best, pv);
+  // The GUI's clock stops at the bestmove line: the engine's own time runs to here.
+  NoteClockAnswer(MillisecondsSince(arrived));
+  UciSendLine(BestMoveLine(best, ponder));
 }

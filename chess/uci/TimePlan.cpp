@@ -28,17 +28,22 @@ ClockLimits LimitsFromClock(int64_t remainingMs, int64_t incrementMs, int64_t mo
   const int64_t moves = suddenDeath ? kSuddenDeathMoves : toGo;
   // Every move still to play before the control pays the overhead once, less
   // what its increment gives back. A clock that an increment or a new control
-  // refills keeps at most half back for the later moves, but always the
+  // refills keeps at most 3/4 back for the later moves, but always the
   // overhead of this move and of the next one before the control: the
   // increment comes only after the move, and a move that answers late by up
-  // to an overhead must not flag. One that never refills must keep it all,
-  // or the overhead alone flags it.
+  // to an overhead must not flag. One that never refills keeps the overhead
+  // of 60 moves, but never so much that nothing is left to think with.
   const int64_t drain = std::max<int64_t>(overhead - increment, 0);
-  int64_t reserve = refills ? drain * moves : overhead * kSuddenDeathReserveMoves;
+  // Without any refill the reserve is capped at 85 % of the clock: the time
+  // to think then falls with the clock smoothly, and never to nothing while
+  // more than a few overheads remain.
+  int64_t reserve = refills ? drain * moves
+                            : std::min(overhead * kSuddenDeathReserveMoves, remaining * kSuddenDeathReservePercent / 100);
   const int64_t floor = overhead * std::min<int64_t>(moves, 2);
-  if (refills) reserve = std::max(std::min(reserve, remaining / 2), std::min(floor, remaining));
+  if (refills) reserve = std::max(std::min(reserve, remaining * kRefillReservePercent / 100), std::min(floor, remaining));
   const int64_t usable = std::max<int64_t>(remaining - reserve, 1);
-  const int64_t soft = usable / moves + increment * 3 / 4;
+  // Of the increment only what the overhead leaves comes back to think with.
+  const int64_t soft = usable / moves + std::max<int64_t>(increment - overhead, 0) * 3 / 4;
   // The last move before the control may take most of what is left, any
   // other at most a quarter; with nothing ever added, a tenth of the clock.
   int64_t cap = toGo == 1 ? usable * 3 / 4 : usable / 4;

@@ -6,11 +6,12 @@
 // move, `overhead` the Move Overhead and N the moves to the next time control
 // (N = 20 in sudden death):
 //
-//   reserve = (overhead - increment, at least 0) x N,  (overhead x 60, whole,
-//             at most remaining / 2, at least          in sudden death
-//             overhead x min(N, 2)                     without increment)
+//   reserve = (overhead - increment, at least 0) x N,  (overhead x 60, at
+//             at most 3/4 remaining, at least          most 85 % of remaining,
+//             overhead x min(N, 2)                     in sudden death without
+//                                                      increment)
 //   usable  = remaining - reserve                      (at least 1 ms)
-//   soft    = usable / N + 3/4 increment
+//   soft    = usable / N + 3/4 (increment - overhead, at least 0)
 //   hard    = min(kHardPerSoft x soft, usable / 4)     (3/4 usable when N = 1;
 //                                                      at most remaining / 10
 //                                                      without increment in
@@ -19,7 +20,8 @@
 //
 // Every input is clamped (clock and increment to kMaxClockMs, N to
 // kMaxMovesToGo) before any arithmetic. "movetime T" makes soft = hard =
-// T - overhead, kept as it is. Between iterations the soft limit of a clock
+// T - overhead, kept as it is. The overhead is the one ClockCharge.h gives:
+// Move Overhead for the first moves, then what the GUI was seen to charge. Between iterations the soft limit of a clock
 // moves with the search: up when the best move has just changed or the score
 // fell, down when one move has stood out for several iterations; never above
 // the hard limit. Both limits run from the moment the "go" line arrived, for
@@ -51,6 +53,11 @@ constexpr int kSuddenDeathMoves = 20;
 // The moves a sudden-death clock without increment pays the overhead for: a
 // game may well last that long, and nothing ever comes back on the clock.
 constexpr int kSuddenDeathReserveMoves = 60;
+// At most this share of such a clock is kept back: the rest is thought with.
+constexpr int64_t kSuddenDeathReservePercent = 85;
+// At most this share of a clock that a refill comes to is kept back for the
+// overhead the increments do not pay.
+constexpr int64_t kRefillReservePercent = 75;
 // The inputs' bounds: about 35 years, and moves to go.
 constexpr int64_t kMaxClockMs = int64_t{1} << 40;
 constexpr int64_t kMaxMovesToGo = 100000;

@@ -81,6 +81,11 @@ TEST(Demonstration, SampleOutputIsExactlyAsExpected) {
   EXPECT_LT(rect, title);
   EXPECT_LT(title, closeBox);
   EXPECT_EQ(visible.find("{{72, 340}", visible.find("[document]")), std::string::npos);
+  // The terminal gets its own colour back after the last line, black values and all kept before it.
+  const std::string reset = "\x1b[0m";
+  ASSERT_GE(run.out.size(), reset.size() + 1);
+  EXPECT_EQ(run.out.substr(run.out.size() - reset.size() - 6), "\x1b[30m\n" + reset);
+  EXPECT_EQ(run.out.find(reset), run.out.size() - reset.size());
 }
 
 TEST(Demonstration, TheBuiltProgramFindsTheSampleBesideItselfFromAnyFolder) {
@@ -166,7 +171,7 @@ TEST(Demonstration, EmptyTemplateGivesEveryMessageAndEmptyLines) {
             "                [document]\n"
             "    \x1b[34marchive\x1b[30m\n"
             "        \x1b[34mobject\x1b[30m  \x1b[31mclass\x1b[36m = \x1b[30mIBHIWindowTemplate" +
-                std::string(75 - 42, ' ') + ".\n")
+                std::string(75 - 42, ' ') + ".\n\x1b[0m")
       << Visible(run.out);
 }
 

@@ -2,7 +2,9 @@
 // the terminal back in its own settings, a continue puts back the program's mode, and
 // every signal that ends it restores the terminal first.
 #include <gtest/gtest.h>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -73,6 +75,42 @@ TEST(JobControl, StoppedAndContinuedWhileThinkingItIsRawAgainAndEscStillPlays) {
   StopAndContinue(t, "thinking again");
   ASSERT_TRUE(WaitForRawMode(t, 10));
   PressEscape(t, "    2...  ", second);
+  QuitAndCheckTheSettings(t);
+  CloseTerminal(t);
+}
+
+// The seconds a move line shows, "(Score: 20  1.23 s)", from the first one at or after `from`.
+double ShownSeconds(const std::string& output, size_t from) {
+  const size_t score = output.find("(Score: ", from);
+  if (score == std::string::npos) return -1;
+  char* end = nullptr;
+  std::strtol(output.c_str() + score + 8, &end, 10);  // the score
+  return std::strtod(end, nullptr);
+}
+
+TEST(JobControl, TimeSpentStoppedWhileThinkingIsNoThinkingTime) {
+  // Level 14 thinks about 1.2 s, at most 2.048 s; stopped for 4 s, the move must still
+  // come after more searching once continued, and show less than the stop lasted.
+  Terminal t;
+  ASSERT_TRUE(StartAsJob(t, "./quenlark"));
+  ASSERT_TRUE(WaitFor(t, kPrompt, 0, 30));
+  Type(t, "L14\na3\n");
+  ASSERT_TRUE(WaitFor(t, "    1. a3", 0, 30));
+  size_t afterHuman = t.output.size();
+  ASSERT_TRUE(WaitForRawMode(t, 30));
+  SignalJob(t, SIGTSTP);
+  ASSERT_TRUE(WaitForJobStopped(t, true, 10));
+  usleep(4000000);
+  const auto continued = std::chrono::steady_clock::now();
+  SignalJob(t, SIGCONT);
+  ASSERT_TRUE(WaitFor(t, "(Score: ", afterHuman, 30)) << t.output.substr(afterHuman);
+  const double searchedAfter =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - continued).count();
+  EXPECT_GT(searchedAfter, 0.4) << "the deadline moved by the stop: the search goes on";
+  const double shown = ShownSeconds(t.output, afterHuman);
+  EXPECT_GT(shown, 0) << t.output.substr(afterHuman);
+  EXPECT_LT(shown, 4.0) << "the stop is not counted";
+  ASSERT_TRUE(WaitFor(t, kPrompt, afterHuman, 10));
   QuitAndCheckTheSettings(t);
   CloseTerminal(t);
 }

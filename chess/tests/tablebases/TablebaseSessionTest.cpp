@@ -110,6 +110,12 @@ TEST_F(TablebaseSession, WinsTheBasicEndingsAgainstTheStubbornestDefenceWithinTh
       "8/8/8/5k2/8/8/1Q6/K7 w - - 0 1",  // the longest KQvK: 19 plies to mate
       "8/8/8/8/8/2k5/1R6/K7 w - - 0 1",  // the longest KRvK: 31 plies
       "8/8/8/k7/8/8/K4P2/8 w - - 0 1",   // KPvK won only by the king going first, 19 plies before the pawn may move
+      "8/3k4/8/8/4r3/8/8/K1Q5 w - - 0 1",  // KQvKR: 53 plies to the rook's capture
+      // The same with the clock so high that one ply to spare is left: every
+      // move must keep the distance and the clock within 99.
+      "8/8/8/5k2/8/8/1Q6/K7 w - - 80 41",
+      "8/8/8/8/8/2k5/1R6/K7 w - - 68 35",
+      "8/3k4/8/8/4r3/8/8/K1Q5 w - - 46 24",
   };
   for (const char* start : starts) {
     GameBoard board;
@@ -151,6 +157,80 @@ TEST_F(TablebaseSession, WinsTheBasicEndingsAgainstTheStubbornestDefenceWithinTh
   }
   UnloadTablebases();
   Send("quit\n");
+}
+
+// Where one winning move leaves exactly 100 plies to the clock's end and
+// another fewer, the one with a ply to spare is played: the tables round some
+// distances by a ply, and a win at exactly 100 may be a draw.
+TEST_F(TablebaseSession, AWinningMoveWithAPlyToSpareComesBeforeOneAtExactlyOneHundred) {
+  ASSERT_EQ(LoadTables(kTables), std::vector<std::string>{"info string Syzygy: 20 tables found, up to 4 pieces"});
+  ASSERT_EQ(LoadTablebases(kTables).tables, 20);
+  const char* const placements[] = {"8/8/8/5k2/8/8/1Q6/K7 w", "8/8/8/8/8/2k5/1R6/K7 w", "8/3k4/8/8/4r3/8/8/K1Q5 w",
+                                    "8/8/8/3k4/8/8/2R5/4K3 w", "8/8/3k4/8/8/8/1Q6/6K1 w"};
+  int cases = 0;
+  for (const char* placement : placements) {
+    for (int clock = 40; clock < 100; ++clock) {
+      const std::string fen = std::string(placement) + " - - " + std::to_string(clock) + " 60";
+      GameBoard board;
+      FenError error;
+      ASSERT_TRUE(ReadFEN(fen.c_str(), board, error)) << fen;
+      TableRootMove moves[kMaxMoves];
+      int count = 0;
+      ASSERT_TRUE(ProbeTablebaseRoot(board, moves, count)) << fen;
+      bool spare = false, hundred = false;
+      for (int i = 0; i < count; ++i) {
+        if (moves[i].wdl != kTableWin) continue;
+        spare = spare || moves[i].dtz + clock <= 99;
+        hundred = hundred || moves[i].dtz + clock == 100;
+      }
+      if (!spare || !hundred) continue;
+      ++cases;
+      for (const char* go : {"go depth 1", "go depth 6"}) {
+        Send("position fen " + fen + "\n" + go + "\n");
+        const std::string played = Words(Until("bestmove ").back())[1];
+        for (int i = 0; i < count; ++i) {
+          if (MoveToLAN(moves[i].move) != played) continue;
+          EXPECT_EQ(moves[i].wdl, kTableWin) << fen << " " << go << ": " << played;
+          EXPECT_LE(moves[i].dtz + clock, 99) << fen << " " << go << ": " << played;
+        }
+      }
+    }
+  }
+  EXPECT_GE(cases, 5);
+  UnloadTablebases();
+  Send("quit\n");
+}
+
+// With the WDL files alone the root is ranked by result: a table win is
+// still shown and played as one, and the root's probes are counted.
+TEST_F(TablebaseSession, WithoutDistanceTablesTheWdlTablesRankTheRoot) {
+  char folder[] = "/tmp/quenlark-syzygy-wdl-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string dir = folder;
+  std::vector<std::string> made;
+  for (const char* table : {"KRvKP", "KRvK", "KRvKR", "KRvKQ", "KRvKN", "KRvKB", "KPvK", "KQvK", "KBvK", "KNvK"}) {
+    const std::string name = std::string(table) + ".rtbw";
+    ASSERT_EQ(symlink((kTables + "/" + name).c_str(), (dir + "/" + name).c_str()), 0) << name;
+    made.push_back(dir + "/" + name);
+  }
+  LoadTables(dir);
+  const std::string position = "position fen 8/8/8/4k3/8/2p5/8/R3K3 w - - 0 1\n";
+  Send(position + "d\n");
+  EXPECT_EQ(Until("tablebase ").back(), "tablebase win (no distance table)");
+  Send(position + "go depth 1\n");
+  std::vector<std::string> lines = Until("bestmove ");
+  ASSERT_GE(lines.size(), 2u);
+  const std::string& last = lines[lines.size() - 2];
+  EXPECT_NE(last.find(" score cp 9900 "), std::string::npos) << last;
+  ASSERT_FALSE(Field(last, "tbhits").empty()) << last;
+  EXPECT_GT(std::stoll(Field(last, "tbhits")), 0) << last;
+  Send(position + "go depth 6\n");
+  lines = Until("bestmove ");
+  EXPECT_NE(lines[lines.size() - 2].find(" score cp 9900 "), std::string::npos) << lines[lines.size() - 2];
+  Send("quit\n");
+  EXPECT_EQ(WaitForEngineExit(engine, kAnswerMs), 0);
+  for (const std::string& path : made) unlink(path.c_str());
+  rmdir(folder);
 }
 
 TEST_F(TablebaseSession, TheMovePlayedKeepsTheTablesResult) {
@@ -283,6 +363,18 @@ TEST_F(TablebaseSession, ReportsTableHitsAndTheTablesVerdictInD) {
   Send("quit\n");
 }
 
+TEST_F(TablebaseSession, TheSameFoldersGivenAgainKeepTheirTablesSilently) {
+  ASSERT_EQ(LoadTables(kTables), std::vector<std::string>{"info string Syzygy: 20 tables found, up to 4 pieces"});
+  // As polyglot does before every game: nothing reloaded, nothing said, the tables still in use.
+  EXPECT_TRUE(LoadTables(kTables).empty());
+  Send("position fen 8/3r3k/8/8/3Q4/8/8/K7 w - - 0 1\nd\n");
+  EXPECT_EQ(Until("tablebase ").back(), "tablebase win dtz 1");
+  // Other folders, or none, are still loaded and reported.
+  EXPECT_EQ(LoadTables("<empty>"), std::vector<std::string>{"info string Syzygy tables off"});
+  EXPECT_EQ(LoadTables(kTables), std::vector<std::string>{"info string Syzygy: 20 tables found, up to 4 pieces"});
+  Send("quit\n");
+}
+
 TEST_F(TablebaseSession, AFaultyFileIsReportedAndNothingButProtocolReachesStandardOutput) {
   char folder[] = "/tmp/quenlark-syzygy-session-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
@@ -298,8 +390,8 @@ TEST_F(TablebaseSession, AFaultyFileIsReportedAndNothingButProtocolReachesStanda
   }
   EXPECT_EQ(LoadTables(dir + ":/no/such/folder"),
             (std::vector<std::string>{"info string Syzygy: no folder /no/such/folder",
-                                      "info string Syzygy: KPvK.rtbw cannot be read; left out",
-                                      "info string Syzygy: KRvK.rtbw cannot be read; left out",
+                                      "info string Syzygy: KPvK.rtbw is not a WDL table (its first bytes); left out",
+                                      "info string Syzygy: KRvK.rtbw has the wrong size (cut short or padded); left out",
                                       "info string Syzygy: 1 tables found, up to 3 pieces"}));
   // The table that is sound is used; the engine plays on where none is.
   Send("position fen 8/8/8/5k2/8/8/1Q6/K7 w - - 0 1\ngo depth 3\n");

@@ -52,7 +52,7 @@ GameBoard Board(const char* fen) {
 // The engine's texts for a setoption line, as the GUI would read them.
 std::string SetOption(const std::string& line) {
   ConsoleRedirectForTest("");
-  SetUciOption(SplitWords(line));
+  SetUciOption(line);
   std::string said = ConsoleTakeOutput();
   ConsoleRestoreStandardStreams();
   return said;
@@ -221,6 +221,10 @@ TEST_F(Tablebases, TheRootCountsTheHalfMoveClockAgainstTheDistanceToZeroing) {
   // The search tries first a move that reaches the next zeroing move soonest (23 plies, not 25 or 27).
   EXPECT_TRUE(first == "c3d3" || first == "c3c4" || first == "d4e4") << first;
   EXPECT_EQ(score, kTablebaseWinScore);
+  // Once the clock has run a while only the quickest way to the next zeroing move is left to the search.
+  EXPECT_GT(KeptMoves(Board("8/8/4k3/8/3R4/2K5/8/8 w - - 10 1"), hasScore, score).size(), 3u);
+  EXPECT_EQ(KeptMoves(Board("8/8/4k3/8/3R4/2K5/8/8 w - - 40 1"), hasScore, score),
+            (std::set<std::string>{"c3c4", "c3d3", "d4e4"}));
   const std::set<std::string> late = KeptMoves(Board("8/8/4k3/8/3R4/2K5/8/8 w - - 80 1"), hasScore, score);
   EXPECT_EQ(score, 0);  // a cursed win is a draw under the rule
   EXPECT_TRUE(hasScore);
@@ -397,9 +401,9 @@ TEST_F(Tablebases, AFaultyFileIsNamedAndTheOtherTablesStayInUse) {
   const TablebaseLoad load = LoadTablebases(dir);
   EXPECT_EQ(load.tables, 2);
   EXPECT_EQ(load.maxMen, 3);
-  EXPECT_EQ(load.notes, (std::vector<std::string>{"KPvK.rtbw cannot be read; left out",
-                                                  "KRvKP.rtbw cannot be read; left out"}));
-  EXPECT_FALSE(load.libraryOutput.empty());  // Fathom had its say, and it was kept
+  // Both refused by the checks before the library sees them.
+  EXPECT_EQ(load.notes, (std::vector<std::string>{"KPvK.rtbw is not a WDL table (its first bytes); left out",
+                                                  "KRvKP.rtbw has the wrong size (cut short or padded); left out"}));
   EXPECT_EQ(ProbeTablebaseWdl(Board("8/8/8/5k2/8/8/1Q6/K7 w - - 0 1")), kTableWin);
   EXPECT_EQ(ProbeTablebaseWdl(Board("8/8/4k3/8/3R4/2K5/8/8 w - - 0 1")), kTableWin);
   EXPECT_EQ(ProbeTablebaseWdl(Board("8/8/8/8/8/4k3/4P3/4K3 w - - 0 1")), -1);
@@ -407,6 +411,64 @@ TEST_F(Tablebases, AFaultyFileIsNamedAndTheOtherTablesStayInUse) {
   for (const char* name : {"KQvK.rtbw", "KQvK.rtbz", "KRvK.rtbw", "KRvK.rtbz", "KRvKP.rtbw", "KPvK.rtbw"}) {
     unlink((dir + "/" + name).c_str());
   }
+  rmdir(folder);
+}
+
+// A set of damaged tables made from the committed ones, as downloads and
+// copies go wrong: each is named with what is wrong with it, none ends the
+// process, and the sound tables (and the sound WDL half of a pair) stay in use.
+TEST_F(Tablebases, DamagedTablesAreLeftOutWithTheirReasonAndNeverCrashTheProcess) {
+  char folder[] = "/tmp/quenlark-syzygy-damaged-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string dir = folder;
+  auto Read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  auto Write = [&](const std::string& name, const std::string& bytes) {
+    std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
+  };
+  // Of the right size but zero after its first tenth: an unfinished pre-allocated download.
+  auto Unfinished = [&](const std::string& name) {
+    std::string bytes = Read(kTables + "/" + name);
+    std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 10), bytes.end(), '\0');
+    return bytes;
+  };
+  std::vector<std::string> made;
+  auto Make = [&](const std::string& name, const std::string& bytes) {
+    Write(name, bytes);
+    made.push_back(name);
+  };
+  Make("KQvK.rtbw", Read(kTables + "/KQvK.rtbw"));
+  Make("KQvK.rtbz", Unfinished("KQvK.rtbz"));              // the distances crash, the results stay
+  Make("KRvK.rtbw", Read(kTables + "/KBvK.rtbw"));         // another table's file under its name
+  Make("KBvK.rtbw", Read(kTables + "/KBvK.rtbw").substr(0, 16));  // cut to 16 bytes
+  Make("KNvK.rtbw", Read(kTables + "/KNvK.rtbw"));         // no .rtbz beside it
+  Make("KPvK.rtbw", Read(kTables + "/KPvK.rtbw"));
+  Make("KPvK.rtbz", Read(kTables + "/KPvK.rtbw"));         // a WDL file under the DTZ file's name
+  Make("KQvKP.rtbw", Unfinished("KQvKP.rtbw"));
+  Make("KQvKP.rtbz", Read(kTables + "/KQvKP.rtbz"));
+  Make("KRvKR.rtbw", Read(kTables + "/KRvKR.rtbw").substr(0, 12944 - 20));  // cut short
+  const TablebaseLoad load = LoadTablebases(dir);
+  ASSERT_EQ(load.notes.size(), 7u) << ::testing::PrintToString(load.notes);
+  EXPECT_EQ(load.notes[0], "KBvK.rtbw has the wrong size (cut short or padded); left out");
+  EXPECT_EQ(load.notes[1], "KNvK.rtbz missing: KNvK is used without its distances");
+  EXPECT_EQ(load.notes[2], "KPvK.rtbz is not a DTZ table (its first bytes): KPvK is used without its distances");
+  EXPECT_EQ(load.notes[3].rfind("KQvK.rtbz made the library ", 0), 0u) << load.notes[3];
+  EXPECT_NE(load.notes[3].find(": KQvK is used without its distances"), std::string::npos) << load.notes[3];
+  EXPECT_EQ(load.notes[4].rfind("KQvKP.rtbw made the library ", 0), 0u) << load.notes[4];
+  EXPECT_EQ(load.notes[4].substr(load.notes[4].size() - 10), "; left out") << load.notes[4];
+  EXPECT_EQ(load.notes[5], "KRvK.rtbw holds other men than its name says; left out");
+  EXPECT_EQ(load.notes[6], "KRvKR.rtbw has the wrong size (cut short or padded); left out");
+  EXPECT_EQ(load.tables, 3);  // KQvK, KNvK and KPvK, by their results alone
+  EXPECT_EQ(ProbeTablebaseWdl(Board("8/8/8/5k2/8/8/1Q6/K7 w - - 0 1")), kTableWin);
+  EXPECT_EQ(ProbeTablebaseWdl(Board("8/8/8/8/8/4k3/4P3/4K3 w - - 0 1")), kTableDraw);
+  EXPECT_EQ(ProbeTablebaseWdl(Board("8/8/4k3/8/3R4/2K5/8/8 w - - 0 1")), -1);
+  TableRootMove moves[kMaxMoves];
+  int count = 0;
+  EXPECT_FALSE(ProbeTablebaseRoot(Board("8/8/8/5k2/8/8/1Q6/K7 w - - 0 1"), moves, count)) << "no distances";
+  UnloadTablebases();
+  for (const std::string& name : made) unlink((dir + "/" + name).c_str());
   rmdir(folder);
 }
 

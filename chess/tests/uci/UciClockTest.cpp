@@ -156,7 +156,8 @@ std::vector<IterationLine> IterationLines(const Session& session) {
 }
 
 TEST(UciClock, AMoveTimeIsSearchedToTheFullLessTheOverhead) {
-  // 1000 - 80: no iteration's stability shortens it, and it never runs past it;
+  // 1000 - 10 (the learnt charge's floor, nothing learnt): no iteration's
+  // stability shortens it, and it never runs past it;
   // in the last position the queen's capture is the best move from depth 1 on, and
   // iterations end past the stable trend's 60 % of it.
   const struct {
@@ -172,16 +173,16 @@ TEST(UciClock, AMoveTimeIsSearchedToTheFullLessTheOverhead) {
     commands.back() = c.position;
     const Session session = RunTimed(commands, "go movetime 1000");
     ASSERT_EQ(BestMoveLines(session), 1) << c.position;
-    EXPECT_GE(MsBetween(session.goArrived, session.answered), 920) << c.position;
-    EXPECT_LE(MsBetween(session.goArrived, session.answered), 940) << c.position;
+    EXPECT_GE(MsBetween(session.goArrived, session.answered), 990) << c.position;
+    EXPECT_LE(MsBetween(session.goArrived, session.answered), 1010) << c.position;
     if (c.stableBest != nullptr) {
       const std::vector<IterationLine> iterations = IterationLines(session);
       ASSERT_GE(iterations.size(), 8u) << c.position;
       bool endedPastTheTrend = false;
       for (size_t i = 0; i < iterations.size(); ++i) {
         EXPECT_EQ(iterations[i].best, c.stableBest) << c.position;
-        // An iteration (not the one the limit cut) ended past 60 % of 920 ms: there the trend would have stopped.
-        endedPastTheTrend = endedPastTheTrend || (i + 1 < iterations.size() && iterations[i].ms > 920 * 60 / 100);
+        // An iteration (not the one the limit cut) ended past 60 % of 990 ms: there the trend would have stopped.
+        endedPastTheTrend = endedPastTheTrend || (i + 1 < iterations.size() && iterations[i].ms > 990 * 60 / 100);
       }
       EXPECT_TRUE(endedPastTheTrend) << c.position;
     }

@@ -65,9 +65,17 @@ TEST(ProtocolOutput, ReadsAndWritesLongAlgebraicMoves) {
     EXPECT_EQ(MoveToLAN(move), c.text);
   }
   for (const char* bad :
-       {"", "e2", "e2e", "e2e9", "i2e4", "E2E4", "e7e8Q", "e7e8k", "e7e8qq", "e2-e4", "0000"}) {
+       {"", "e2", "e2e", "e2e9", "i2e4", "E2E4", "e7e8K", "e7e8k", "e7e8qq", "e2-e4", "0000"}) {
     Move move;
     EXPECT_FALSE(ParseLANShape(bad, move)) << bad;
+  }
+  // A promotion letter in upper case, as some GUIs write it, is the same move.
+  for (const char* upper : {"e7e8Q", "b2a1N", "h7h8R", "c7c8B"}) {
+    Move move;
+    ASSERT_TRUE(ParseLANShape(upper, move)) << upper;
+    std::string lower = upper;
+    lower[4] = static_cast<char>(lower[4] - 'A' + 'a');
+    EXPECT_EQ(MoveToLAN(move), lower);
   }
   EXPECT_EQ(MoveToLAN(kNoMove), "0000");
 }
@@ -262,17 +270,18 @@ TEST(TimePlan, LimitsFromTheClockFollowTheFormula) {
     int32_t soft, hard;
   } cases[] = {
       // Sudden death with increment: what the increment leaves of the overhead kept back for 20 moves
-      // (at most half the clock, at least this move's and the next one's), usable / 20 + 3/4 increment;
-      // hard 5 x soft, at most usable / 4.
-      {"wtime 10000 btime 9000 winc 100 binc 100", White, 50, 570, 2475},  // usable 9900: the increment pays
-      {"wtime 10000 btime 9000 winc 100 binc 100", Black, 50, 520, 2225},  // usable 8900
-      {"wtime 10000 btime 9000 winc 20 binc 20", White, 50, 485, 2350},    // usable 9400: 30 x 20 kept back
-      {"wtime 1000 btime 1000 winc 10 binc 10", White, 50, 32, 125},       // half kept back
-      // Sudden death without increment: the overhead of 60 moves kept back in full; at most a tenth.
+      // (at most 3/4 of the clock, at least this move's and the next one's), usable / 20 + 3/4 of what the
+      // increment leaves of the overhead; hard 5 x soft, at most usable / 4.
+      {"wtime 10000 btime 9000 winc 100 binc 100", White, 50, 532, 2475},  // usable 9900: the increment pays
+      {"wtime 10000 btime 9000 winc 100 binc 100", Black, 50, 482, 2225},  // usable 8900
+      {"wtime 10000 btime 9000 winc 20 binc 20", White, 50, 470, 2350},    // usable 9400: 30 x 20 kept back
+      {"wtime 1000 btime 1000 winc 10 binc 10", White, 50, 12, 60},        // 3/4 kept back
+      // Sudden death without increment: the overhead of 60 moves kept back, at most 85 % of the clock;
+      // hard at most a tenth.
       {"wtime 60000 btime 60000", White, 50, 2850, 6000},
       {"wtime 5000 btime 5000", White, 50, 100, 500},
-      {"wtime 5000 btime 5000", White, 80, 10, 50},
-      {"wtime 3000 btime 3000", White, 50, 0, 1},
+      {"wtime 5000 btime 5000", White, 80, 37, 185},  // usable 15 %: 750
+      {"wtime 3000 btime 3000", White, 50, 22, 110},
       // With moves to go: the overhead of each of them, usable / N.
       {"wtime 5000 btime 5000 movestogo 10", White, 50, 450, 1125},
       {"wtime 60000 btime 60000 movestogo 30", White, 80, 1920, 9600},
@@ -287,16 +296,16 @@ TEST(TimePlan, LimitsFromTheClockFollowTheFormula) {
       // Flagged or nearly: still a move, at the smallest limits.
       {"wtime 20 btime 20", White, 50, 0, 1},
       {"wtime -50 btime 20", White, 50, 0, 1},
-      {"wtime 20 btime 20 winc 10 binc 10", White, 50, 1, 1},
-      // Half the clock kept back, but never less than the overhead of this move and the next.
-      {"wtime 120 btime 120 winc 10 binc 10", White, 80, 1, 1},    // all of it kept
-      {"wtime 200 btime 200 winc 10 binc 10", White, 80, 9, 10},   // usable 40
-      {"wtime 400 btime 400 winc 10 binc 10", White, 80, 17, 50},  // usable 200, the half
+      {"wtime 20 btime 20 winc 10 binc 10", White, 50, 0, 1},
+      // Up to 3/4 of the clock kept back, but never less than the overhead of this move and the next.
+      {"wtime 120 btime 120 winc 10 binc 10", White, 80, 0, 1},    // all of it kept
+      {"wtime 200 btime 200 winc 10 binc 10", White, 80, 2, 10},   // usable 40
+      {"wtime 400 btime 400 winc 10 binc 10", White, 80, 5, 25},   // usable 100, a quarter
       {"wtime 200 btime 200 movestogo 3", White, 80, 10, 10},      // usable 40
       // Move Overhead comes off first.
       {"wtime 10000 btime 10000 winc 100 binc 100", White, 0, 575, 2500},
-      {"wtime 10000 btime 10000 winc 100 binc 100", White, 1000, 325, 1250},
-      {"wtime 3000 btime 3000", White, 5000, 0, 1},
+      {"wtime 10000 btime 10000 winc 100 binc 100", White, 1000, 125, 625},
+      {"wtime 3000 btime 3000", White, 5000, 22, 110},
       // Clocks past any real one are clamped before the arithmetic, and never overflow it.
       {"wtime 3000000000000000000 btime 1 movestogo 1", White, 50, kUnlimitedMs, kUnlimitedMs},
       {"wtime 9223372036854775807 btime 1", White, 50, kUnlimitedMs, kUnlimitedMs},
@@ -362,12 +371,13 @@ TEST(TimePlan, BoundsHoldForEveryClock) {
 TEST(TimePlan, TheOverheadIsKeptBackForEveryMoveStillToPlay) {
   // A GUI that charges the overhead on every move: the plan's own soft limits
   // leave the clock enough to pay it until the control (in sudden death for
-  // 60 moves; where the increment pays it, for good; before a control, when
-  // the overhead of its moves is at most half the clock).
+  // 60 moves where the overhead of 60 moves is at most 3/4 of the clock, else
+  // for 40; where the increment pays it, for good; before a control, when
+  // the overhead of its moves is at most 3/4 of the clock).
   const struct {
     int64_t base, increment, movesToGo;
     int moves;  // to play
-  } games[] = {{5000, 0, 0, 60},    {60000, 0, 0, 60},  {1000, 100, 0, 300}, {10000, 100, 0, 300},
+  } games[] = {{5000, 0, 0, 40},    {60000, 0, 0, 60},  {1000, 100, 0, 300}, {10000, 100, 0, 300},
                {10000, 0, 40, 40},  {10000, 0, 20, 20}, {1000, 0, 5, 5},     {6000, 50, 30, 30}};
   for (const auto& game : games) {
     for (int overhead : {30, 80}) {
@@ -415,7 +425,7 @@ TEST(TimePlan, PlansDepthNodesMateAndWaiting) {
   EXPECT_TRUE(plan.ponder);
   EXPECT_FALSE(plan.waitForStop);
   EXPECT_FALSE(plan.useBook);
-  EXPECT_EQ(plan.softMs, 570);
+  EXPECT_EQ(plan.softMs, 532);
   EXPECT_EQ(plan.hardMs, 2475);
   EXPECT_FALSE(Plan("movetime 100", White, 50, false).useBook);
   EXPECT_FALSE(Plan("movetime 100 searchmoves e2e4").useBook);
@@ -463,7 +473,7 @@ TEST(TimePlan, TheSoftLimitFollowsTheSearch) {
 std::string SetOption(const char* words) {
   std::string text = words;
   ConsoleRedirectForTest("");
-  SetUciOption(SplitWords(text));
+  SetUciOption(text);
   std::string said = ConsoleTakeOutput();
   ConsoleRestoreStandardStreams();
   return said;
@@ -857,8 +867,9 @@ TEST(CommandInput, ReadsLinesFromItsOwnBuffer) {
 }
 
 // During a search: isready answered wherever it stands, stop and ponderhit
-// only before the next go, quit anywhere (the queue then dropped), the end
-// of the input as a quit; every other line kept in order.
+// only before the next go, a go as a stop of the running search (kept for
+// later), quit anywhere (the queue then dropped), the end of the input as a
+// quit; every other line kept in order.
 TEST(CommandInput, ServesIsreadyStopPonderhitAndQuitAsTheyStandInTheQueue) {
   const struct {
     const char* queued;
@@ -872,14 +883,14 @@ TEST(CommandInput, ServesIsreadyStopPonderhitAndQuitAsTheyStandInTheQueue) {
        {"position startpos", "ponderhit"}},
       {"stop\nposition startpos moves e2e4\ngo infinite\nstop\nisready\n", false, false, true, false, false,
        "readyok\n", {"position startpos moves e2e4", "go infinite", "stop"}},
-      {"go depth 3\nstop\n", false, false, false, false, false, "", {"go depth 3", "stop"}},
+      {"go depth 3\nstop\n", false, false, true, false, false, "", {"go depth 3", "stop"}},
       {"setoption name Clear Hash\nponderhit\nponderhit\n", true, false, false, true, false, "",
        {"setoption name Clear Hash", "ponderhit"}},
       {"stop\nposition startpos\ngo ponder\nponderhit\n", true, false, true, false, false, "",
        {"position startpos", "go ponder", "ponderhit"}},
-      {"ucinewgame\nisready\ngo infinite\nisready now\nquit\nisready\n", false, false, false, false, true,
+      {"ucinewgame\nisready\ngo infinite\nisready now\nquit\nisready\n", false, false, true, false, true,
        "readyok\nreadyok\n", {}},
-      {"position startpos\ngo depth 5\nisready\n", false, true, false, false, true, "readyok\n", {}},
+      {"position startpos\ngo depth 5\nisready\n", false, true, true, false, true, "readyok\n", {}},
       {"  stop  \n\n", false, false, true, false, false, "", {""}},
   };
   ConsoleRedirectForTest("");
@@ -894,6 +905,9 @@ TEST(CommandInput, ServesIsreadyStopPonderhitAndQuitAsTheyStandInTheQueue) {
     if (c.closeInput) UciInputPoll();
     BeginServingSearchInput(c.pondering);
     EXPECT_EQ(StopRequested(), c.stop) << c.queued;
+    // Only a stop line ends a go perft: a go waits for it.
+    EXPECT_EQ(StopLineArrived(), c.stop && text.find("stop") != std::string::npos &&
+                                     text.find("stop") < text.find("go ")) << c.queued;
     EXPECT_EQ(PonderhitArrived(), c.ponderhit) << c.queued;
     EXPECT_EQ(QuitRequested(), c.quit) << c.queued;
     EXPECT_EQ(ConsoleTakeOutput(), c.replies) << c.queued;

@@ -1,5 +1,6 @@
 // Protocol sessions through the real executable, as a GUI holds them.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -511,7 +512,7 @@ TEST_F(UciSession, AnswersBestmove0000WithoutLegalMoves) {
 
 #ifndef QUENLARK_SANITIZED
 TEST_F(UciSession, GoMovetimeAnswersWithinTheTime) {
-  // Generous: the engine aims 80 ms under the move time; the rest covers a loaded machine.
+  // Generous: the engine aims 10 ms under the move time; the rest covers a loaded machine.
   constexpr int kMoveTimeMs = 300;
   constexpr int kToleranceMs = 400;
   Send("setoption name OwnBook value false\nposition startpos\n");
@@ -1264,6 +1265,37 @@ TEST_F(UciSession, EvaluationChoosesTheNetworkAndABadEvalFileKeepsTheNetworkInUs
   std::remove(truncated.c_str());
 }
 
+TEST_F(UciSession, EvalFileRefusesWhatIsNotARegularFileAtOnceAndKeepsAPathAsWritten) {
+  // A FIFO nobody writes to and the engine's own input: reading either would block the input loop.
+  const std::string fifo = ::testing::TempDir() + "network-fifo.qnn";
+  ::unlink(fifo.c_str());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string("/dev/stdin")}) {
+    Send("setoption name EvalFile value " + path + "\n");
+    EXPECT_EQ(Sync(), std::vector<std::string>{"info string EvalFile " + path +
+                                               " refused: not a regular file; the network in use stays (the "
+                                               "built-in one)"})
+        << path;
+  }
+  ::unlink(fifo.c_str());
+  // Runs of spaces, a tab and a trailing space belong to the name: the file is found by its exact name.
+  std::FILE* source = std::fopen(QUENLARK_NETWORK_FIXTURE, "rb");
+  ASSERT_NE(source, nullptr);
+  std::vector<char> bytes(1 << 22);
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), source));
+  std::fclose(source);
+  const std::string odd = ::testing::TempDir() + "fixture  two\tspaced .qnn ";
+  std::FILE* out = std::fopen(odd.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), out);
+  std::fclose(out);
+  Send("setoption name EvalFile value " + odd + "\r\nsetoption name Evaluation value network\neval\n");
+  const std::vector<std::string> said = Sync();
+  ASSERT_FALSE(said.empty());
+  EXPECT_EQ(said.front(), "network " + odd);
+  std::remove(odd.c_str());
+}
+
 // What quenlark-bench says of a position's static evaluation ("eval 35" -> "35").
 std::string BenchEval(const std::string& fen) {
   std::string command = std::string(QUENLARK_BENCH_EXECUTABLE) + " eval " + fen;
@@ -1317,11 +1349,12 @@ TEST_F(UciSession, MoveOverheadComesOffTheTimeOfEveryMove) {
     }
     return std::string();
   };
-  EXPECT_EQ(PlanLine("go movetime 300"), "info string plan soft 220 hard 220");
+  // A move time loses only the floor of the learnt charge while nothing was learnt.
+  EXPECT_EQ(PlanLine("go movetime 300"), "info string plan soft 290 hard 290");
   // The 40 of the 80 that the increment does not give back kept back for each of 20 moves: usable 1200,
-  // soft 1200 / 20 + 3/4 x 40, hard a quarter of usable.
+  // soft 1200 / 20 (the increment leaves nothing of the overhead to think with), hard a quarter of usable.
   EXPECT_EQ(PlanLine("go wtime 2000 btime 2000 winc 40 binc 40 depth 3"),
-            "info string plan soft 90 hard 300");
+            "info string plan soft 60 hard 300");
   Send("setoption name Move Overhead value 250\n");
   EXPECT_EQ(PlanLine("go movetime 300"), "info string plan soft 50 hard 50");
   EXPECT_EQ(PlanLine("go wtime 2000 btime 2000 winc 40 binc 40 movestogo 1 depth 3"),
@@ -1439,6 +1472,83 @@ std::string WithoutTheTime(const std::string& line) {
 
 // "go perft N": the lines of quenlark-perft for the same position, and the
 // known totals; no bestmove (it is no search).
+TEST_F(UciSession, GoPerftServesTheInputAndEndsOnStopQuitOrTheEndOfInput) {
+  // Depth 7 takes tens of seconds: each way of ending it must come long before.
+  Send("position startpos\ngo perft 7\n");
+  usleep(kSettleMs * 1000);
+  long long start = NowMs();
+  EXPECT_TRUE(Sync().empty());
+  EXPECT_LT(NowMs() - start, 10000) << "isready answered while it counts";
+  Send("stop\n");
+  std::vector<std::string> lines = Until("info string go perft");
+  EXPECT_EQ(lines.back(), "info string go perft: stopped; the counts above are of whole moves, no total");
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].rfind("nodes ", 0), std::string::npos) << "no total: " << lines[i];
+    EXPECT_EQ(Words(lines[i]).size(), 2u) << lines[i];
+  }
+  EXPECT_LT(NowMs() - start, 10000);
+  Send("go perft 7\n");
+  usleep(kSettleMs * 1000);
+  start = NowMs();
+  Send("quit\n");
+  EXPECT_EQ(WaitForEngineExit(engine, kAnswerMs), 0);
+  EXPECT_LT(NowMs() - start, 10000);
+  ASSERT_TRUE(StartEngine(engine, kEngine));
+  Send("go perft 7\n");
+  usleep(kSettleMs * 1000);
+  start = NowMs();
+  EXPECT_EQ(WaitForEngineExit(engine, kAnswerMs), 0) << "the end of the input ends it";
+  EXPECT_LT(NowMs() - start, 10000);
+  engine.pid = -1;
+}
+
+TEST_F(UciSession, AGoDuringASearchEndsItFirstAndTheStopsAfterItAreTheNewOnes) {
+  Send("setoption name OwnBook value false\nposition startpos\ngo infinite\n");
+  usleep(kSettleMs * 1000);
+  Send("go infinite\n");
+  EXPECT_FALSE(BestMove(Until("bestmove ")).empty()) << "the first search ends at the go";
+  usleep(kSettleMs * 1000);
+  Send("stop\n");
+  EXPECT_FALSE(BestMove(Until("bestmove ")).empty()) << "the stop ends the second";
+  EXPECT_TRUE(Sync().empty());
+}
+
+TEST_F(UciSession, EverySearchSendsAScoredLineWithItsMoveBeforeTheBestmove) {
+  Send("setoption name OwnBook value false\nsetoption name UCI_ShowWDL value true\n");
+  const struct {
+    const char* position;
+    const char* go;
+    const char* line;  // the one line expected, or nullptr for any line with a score, wdl and pv
+  } cases[] = {
+      {"position startpos", "go nodes 1", nullptr},
+      {"position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", "go nodes 1", nullptr},
+      {"position startpos moves f2f3 e7e5 g2g4 d8h4", "go nodes 1", "info depth 0 score mate 0 wdl 0 0 1000"},
+      {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go depth 2", "info depth 0 score cp 0 wdl 0 1000 0"},
+  };
+  for (const auto& c : cases) {
+    Send(std::string(c.position) + "\n");
+    const std::vector<std::string> lines = Go(c.go);
+    ASSERT_GE(lines.size(), 2u) << c.position;
+    if (c.line != nullptr) {
+      EXPECT_EQ(lines, (std::vector<std::string>{c.line, "bestmove 0000"})) << c.position;
+      continue;
+    }
+    bool scored = false;
+    for (const SearchLine& line : SearchLines(lines)) scored = scored || (!line.pv.empty() && line.wdl.size() == 3);
+    EXPECT_TRUE(scored) << c.position;
+    EXPECT_NE(lines[lines.size() - 2].find(" pv " + BestMove(lines)), std::string::npos) << lines[lines.size() - 2];
+  }
+}
+
+TEST_F(UciSession, PromotionLettersAreReadInEitherCase) {
+  for (const char* letter : {"q", "Q", "n", "N"}) {
+    Send(std::string("position startpos moves e2e4 d7d5 e4d5 e7e6 d5e6 f8e7 e6f7 e8f8 f7g8") + letter + "\n");
+    const char piece = letter[0] == 'q' || letter[0] == 'Q' ? 'Q' : 'N';
+    EXPECT_EQ(Describe().fen, std::string("rnbq1k") + piece + "r/ppp1b1pp/8/8/8/8/PPPP1PPP/RNBQKBNR b KQ - 0 5") << letter;
+  }
+  EXPECT_TRUE(Sync().empty());
+}
+
 TEST_F(UciSession, GoPerftCountsAsQuenlarkPerftDoes) {
   const struct {
     const char* fen;
