@@ -154,15 +154,9 @@ int EngineSearch(SearchThread& thread, bool isPV, const GameBoard& board, int de
 
   // Every node out of check knows its static evaluation: the pruning below
   // and the look two plies back ("improving") both read it.
-  const int rawEval = inCheck ? kNoEval : EngineStaticEvaluation(thread, board, ply, alpha, beta);
-  ss->staticEval = rawEval;
-  const bool improving = !inCheck && ss[-2].staticEval != kNoEval && rawEval > ss[-2].staticEval;
-  // The table's score is a better guess than the evaluation where its bound allows.
-  const int staticEval = !inCheck && probe.found && !IsDecisive(probe.score) &&
-                                 (probe.bound == BoundExact || (probe.bound == BoundLower && probe.score > rawEval) ||
-                                  (probe.bound == BoundUpper && probe.score < rawEval))
-                             ? probe.score
-                             : rawEval;
+  const int staticEval = inCheck ? kNoEval : EngineStaticEvaluation(thread, board, ply, alpha, beta);
+  ss->staticEval = staticEval;
+  const bool improving = !inCheck && ss[-2].staticEval != kNoEval && staticEval > ss[-2].staticEval;
   const bool hasPieces = board.side[0].material > 0;
 
   // Reverse futility: a position this far above beta at a shallow depth

@@ -8,17 +8,16 @@
 #include "Search.h"
 #include "SearchThread.h"
 #include "StaticEvaluation.h"
-#include "TranspositionTable.h"
 
 namespace {
 
 // No capture sequence can bring back more than this; a pawn about to queen might.
 constexpr int kDeltaMargin = 1050;
 
-template <bool kUsesTable>
+template <bool kEngineRules>
 int QuiescenceNode(SearchThread& thread, const GameBoard& board, int qdepth, int alpha, int beta, int ply);
 
-template <bool kUsesTable>
+template <bool kEngineRules>
 int AnswerCheck(SearchThread& thread, const GameBoard& board, int qdepth, int alpha, int beta, int ply) {
   Move buffer[kMaxMoves];
   int n = GetOutOfCheckMoves(board, buffer);
@@ -29,7 +28,7 @@ int AnswerCheck(SearchThread& thread, const GameBoard& board, int qdepth, int al
     if (!MakeMove(child, buffer[i])) continue;
     SwapSides(child);
     ++legal;
-    int v = -QuiescenceNode<kUsesTable>(thread, child, qdepth - 1, -beta, -alpha, ply + 1);
+    int v = -QuiescenceNode<kEngineRules>(thread, child, qdepth - 1, -beta, -alpha, ply + 1);
     if (v > alpha) {
       if (v >= beta) return v;
       alpha = v;
@@ -40,15 +39,15 @@ int AnswerCheck(SearchThread& thread, const GameBoard& board, int qdepth, int al
 }
 
 // The captures (and the answers to check) below `board`, fail-hard inside the window.
-template <bool kUsesTable>
+template <bool kEngineRules>
 int CaptureSearch(SearchThread& thread, const GameBoard& board, int qdepth, int alpha, int beta, int ply) {
   if ((qdepth == 27 || qdepth == 25) && KingInCheck(board)) {
-    return AnswerCheck<kUsesTable>(thread, board, qdepth, alpha, beta, ply);
+    return AnswerCheck<kEngineRules>(thread, board, qdepth, alpha, beta, ply);
   }
 
-  // The engine's quiescence (the one with the table) takes the engine's evaluation.
-  int standPat = kUsesTable ? EngineStaticEvaluation(thread, board, ply, alpha, beta)
-                            : StaticEvaluation(thread, board, ply, alpha, beta);
+  // The engine's quiescence takes the engine's evaluation.
+  int standPat = kEngineRules ? EngineStaticEvaluation(thread, board, ply, alpha, beta)
+                              : StaticEvaluation(thread, board, ply, alpha, beta);
   if (standPat >= beta) return standPat;
   Bitboard seventhRank = gBitsForRank[board.side[0].colour == White ? 6 : 1];
   if (standPat + kDeltaMargin < alpha && (board.side[0].pawns & seventhRank) == 0) return standPat;
@@ -67,7 +66,7 @@ int CaptureSearch(SearchThread& thread, const GameBoard& board, int qdepth, int 
     child.parent = &board;
     if (!MakeMove(child, move)) continue;
     SwapSides(child);
-    int v = -QuiescenceNode<kUsesTable>(thread, child, qdepth - 1, -beta, -alpha, ply + 1);
+    int v = -QuiescenceNode<kEngineRules>(thread, child, qdepth - 1, -beta, -alpha, ply + 1);
     if (v > alpha) {
       alpha = v;
       if (v >= beta) return v;
@@ -76,33 +75,17 @@ int CaptureSearch(SearchThread& thread, const GameBoard& board, int qdepth, int 
   return alpha;
 }
 
-// Quiescence entries have depth 0, below every entry of the main search,
-// which therefore never takes their scores; one never replaces a deeper
-// entry of its own position. Only the levels that answer checks (27 and 25)
-// use the table: a deeper level stands pat in check, and its score would
-// hide a mate from the levels above.
-template <bool kUsesTable>
+// The console's captures, or the engine's: its evaluation and its dead draws.
+template <bool kEngineRules>
 int QuiescenceNode(SearchThread& thread, const GameBoard& board, int qdepth, int alpha, int beta, int ply) {
   // A spent node budget ends the capture sequences too, which never look at the stop flag.
   if (thread.budgetSpent) return alpha;
   CountVisit(thread, ply);
-  if constexpr (!kUsesTable) {
-    return CaptureSearch<false>(thread, board, qdepth, alpha, beta, ply);
-  } else {
+  if constexpr (kEngineRules) {
     // A capture into a dead draw ends the sequence: nothing after it can win.
     if (IsDeadDraw(board)) return 0;
-    if (qdepth != 27 && qdepth != 25) return CaptureSearch<true>(thread, board, qdepth, alpha, beta, ply);
-    if (SearchAborted()) return alpha;
-    const uint64_t key = board.hashKey;
-    TTProbe probe;
-    LookupInHashTable(key, 0, alpha, beta, ply, probe);
-    if (probe.usable) return probe.score;
-    const int v = CaptureSearch<true>(thread, board, qdepth, alpha, beta, ply);
-    if (SearchAborted()) return alpha;
-    if (!probe.found)
-      SaveInHashTable(key, kNoMove, v, 0, ply, v >= beta ? BoundLower : v > alpha ? BoundExact : BoundUpper);
-    return v;
   }
+  return CaptureSearch<kEngineRules>(thread, board, qdepth, alpha, beta, ply);
 }
 
 }  // namespace

@@ -11,7 +11,6 @@ struct SearchThread;
 // `thread` is the record of the search it belongs to.
 int QuiescenceSearch(SearchThread& thread, const GameBoard& board, int qdepth, int alpha, int beta, int ply);
 
-// The same search for quenlark-uci's own search, which also reads and writes
-// the table at every node (the console's never does): a position met again
-// among the captures is not searched again.
+// The same search for quenlark-uci's own search, with the engine's static
+// evaluation (the drawish endings scaled) and its dead draws scored 0.
 int EngineQuiescenceSearch(SearchThread& thread, const GameBoard& board, int qdepth, int alpha, int beta, int ply);

@@ -187,7 +187,7 @@ TEST_F(EngineSearchTest, MateScoresStayExact) {
 
 // Positions with one winning line (sacrifices, quiet key moves, a queen
 // into a pawn's reach) that the pruning must not cut away, at a depth where
-// the console's search also finds them (8; the engine prunes more and is given 10).
+// the console's search also finds them.
 TEST_F(EngineSearchTest, FindsTheWinningLinesOfTacticalPositions) {
   struct Case {
     const char* fen;
@@ -209,7 +209,7 @@ TEST_F(EngineSearchTest, FindsTheWinningLinesOfTacticalPositions) {
     PrincipalVariation pv{};
     ResetSearchState();
     ClearTranspositionTable();
-    IterativeDeepening(gMainSearchThread, line.Now(), 10, 1 << 30, 1 << 30, 1 << 30, pv);
+    IterativeDeepening(gMainSearchThread, line.Now(), 8, 1 << 30, 1 << 30, 1 << 30, pv);
     ASSERT_GT(pv.count, 0) << c.fen;
     EXPECT_EQ(NameOfMove(pv.moves[0]), c.best) << c.fen;
   }
