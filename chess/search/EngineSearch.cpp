@@ -118,16 +118,7 @@ int EngineSearch(SearchThread& thread, bool isPV, const GameBoard& board, int de
   if (depth < 1 || ply >= 63) return EngineQuiescenceSearch(thread, board, kQuiescenceBudget, alpha, beta, ply);
 
   const uint64_t key = board.hashKey;
-  __builtin_prefetch(sTT + TTBucketIndex(key));
-
-  ++thread.nodes;
-  if ((thread.nodes & 127) == 0 && PollDeadline(thread)) return alpha;
-  if (SearchAborted()) return alpha;
-
-  // Mate-distance pruning: nothing here can beat a mate already in hand.
-  if (alpha < ply - kMateScore) alpha = ply - kMateScore;
-  if (beta >= kMateScore - ply) beta = kMateScore - 1 - ply;
-  if (alpha >= beta) return alpha;
+  if (EnterInteriorNode(thread, key, ply, alpha, beta)) return alpha;
 
   EngineHistory& history = *thread.history;
   EngineStackEntry* const ss = &history.stack[ply + kEngineStackOffset];

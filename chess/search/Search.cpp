@@ -73,6 +73,16 @@ bool ProbeTablebases(SearchThread& thread, const GameBoard& board, int alpha, in
   return false;
 }
 
+bool EnterInteriorNode(SearchThread& thread, uint64_t key, int ply, int& alpha, int& beta) {
+  __builtin_prefetch(sTT + TTBucketIndex(key));
+  ++thread.nodes;
+  if ((thread.nodes & 127) == 0 && PollDeadline(thread)) return true;
+  if (SearchAborted()) return true;
+  if (alpha < ply - kMateScore) alpha = ply - kMateScore;
+  if (beta >= kMateScore - ply) beta = kMateScore - 1 - ply;
+  return alpha >= beta;
+}
+
 namespace {
 
 bool IsPawnToSecondOrSeventhRank(const GameBoard& board, Move move) {
@@ -93,16 +103,7 @@ int Search(SearchThread& thread, bool isPV, const GameBoard& board, int depth, b
   if (depth < 1 || ply >= 63) return QuiescenceSearch(thread, board, kQuiescenceBudget, alpha, beta, ply);
 
   const uint64_t key = board.hashKey;
-  __builtin_prefetch(sTT + TTBucketIndex(key));
-
-  ++thread.nodes;
-  if ((thread.nodes & 127) == 0 && PollDeadline(thread)) return alpha;
-  if (SearchAborted()) return alpha;
-
-  // Mate-distance pruning: nothing here can beat a mate already in hand.
-  if (alpha < ply - kMateScore) alpha = ply - kMateScore;
-  if (beta >= kMateScore - ply) beta = kMateScore - 1 - ply;
-  if (alpha >= beta) return alpha;
+  if (EnterInteriorNode(thread, key, ply, alpha, beta)) return alpha;
 
   TTProbe probe;
   LookupInHashTable(key, depth, alpha, beta, ply, probe);

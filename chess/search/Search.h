@@ -110,6 +110,13 @@ bool PollDeadline(const SearchThread& thread);
 // the result is stored in the table either way it ends the node.
 bool ProbeTablebases(SearchThread& thread, const GameBoard& board, int alpha, int beta, int ply, int& score);
 
+// What every interior node of either search does once it is past its draws
+// and its depth: the table's bucket fetched early, the node counted, the
+// clock polled, the stop flag read, and the window narrowed by the mates
+// already in hand (nothing here can beat them). True when the node must
+// return alpha at once.
+bool EnterInteriorNode(SearchThread& thread, uint64_t key, int ply, int& alpha, int& beta);
+
 // `thread` is the record of the search this node belongs to (SearchThread.h).
 int Search(SearchThread& thread, bool isPV, const GameBoard& board, int depth, bool nullAllowed, int alpha, int beta,
            int ply, PrincipalVariation& pv);
