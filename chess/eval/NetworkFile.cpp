@@ -90,10 +90,14 @@ NetworkFault ParseNetwork(const uint8_t* bytes, size_t size, Network& network) {
 NetworkFault UseNetworkBytes(const uint8_t* bytes, size_t size) {
   const NetworkFault fault = ParseNetwork(bytes, size, sStagedNetwork);
   if (fault != NetworkFileOk) return fault;
-  std::memcpy(&gNetwork, &sStagedNetwork, sizeof gNetwork);
+  UseParsedNetwork(sStagedNetwork);
+  return NetworkFileOk;
+}
+
+void UseParsedNetwork(const Network& network) {
+  std::memcpy(&gNetwork, &network, sizeof gNetwork);
   ++gNetworkGeneration;
   gNetworkLoaded = true;
-  return NetworkFileOk;
 }
 
 NetworkFault UseNetworkFile(const std::string& path) {

@@ -47,7 +47,7 @@ enum NetworkFault : uint8_t {
 const char* NetworkFaultText(NetworkFault fault);
 
 // The network every evaluation reads. Written only by UseNetworkBytes and
-// UseNetworkFile, never while a search runs.
+// UseNetworkFile (through UseParsedNetwork), never while a search runs.
 extern Network gNetwork;
 // Advanced whenever gNetwork changes, so that accumulators of the old weights are never reused.
 extern uint32_t gNetworkGeneration;
@@ -64,3 +64,5 @@ NetworkFault ParseNetwork(const uint8_t* bytes, size_t size, Network& network);
 // the network in use stays as it was.
 NetworkFault UseNetworkBytes(const uint8_t* bytes, size_t size);
 NetworkFault UseNetworkFile(const std::string& path);
+// Puts a network ParseNetwork accepted in use.
+void UseParsedNetwork(const Network& network);
