@@ -6,17 +6,12 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "Random.h"
+
 namespace {
 
-uint64_t NextRandom(uint64_t& state) {
-  uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
-}
-
 float Uniform(uint64_t& state, float limit) {
-  double unit = static_cast<double>(NextRandom(state) >> 11) * (1.0 / 9007199254740992.0);
+  double unit = static_cast<double>(SplitMix64(state) >> 11) * (1.0 / 9007199254740992.0);
   return static_cast<float>((unit * 2.0 - 1.0) * limit);
 }
 

@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <thread>
 
+#include "Random.h"
+
 namespace {
 
 constexpr int H = kNetHidden;
@@ -166,17 +168,10 @@ uint64_t Mix(uint64_t x) {
   return x ^ (x >> 33);
 }
 
-uint64_t NextRandom(uint64_t& state) {
-  uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
-}
-
 void ShuffleFor(std::vector<uint32_t>& order, uint64_t seed, int epoch) {
   uint64_t state = Mix(seed * 1000003 + static_cast<uint64_t>(epoch) + 1);
   for (size_t i = order.size(); i > 1; --i) {
-    size_t j = static_cast<size_t>(NextRandom(state) % i);
+    size_t j = static_cast<size_t>(SplitMix64(state) % i);
     std::swap(order[i - 1], order[j]);
   }
 }

@@ -5,6 +5,7 @@
 #include "GameLoop.h"
 #include "Legal.h"
 #include "MakeMove.h"
+#include "Random.h"
 #include "RootSearch.h"
 #include "Search.h"
 #include "SearchThread.h"
@@ -14,13 +15,6 @@
 namespace {
 
 uint64_t sBudgetEnd = 0;  // the main thread's visits at which the current search stops
-
-uint64_t SplitMix(uint64_t& state) {
-  uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
-}
 
 // Asks again after a sixteenth of what is left: interior nodes are a small part of all visits.
 int BudgetPollHook() {
@@ -58,7 +52,7 @@ int PlayRandomOpening(uint64_t& rng, int plies) {
     Move moves[kMaxMoves];
     int count = LegalMoves(gameBoard[cur], moves);
     if (count == 0) return -1;
-    Move move = moves[SplitMix(rng) % static_cast<uint64_t>(count)];
+    Move move = moves[SplitMix64(rng) % static_cast<uint64_t>(count)];
     MakeChild(gameBoard[cur], move, gameBoard[cur + 1]);
     ++cur;
     if (EndOfGameRule(gameBoard[cur]) != GameEnd::None) return -1;
@@ -89,7 +83,7 @@ Adjudication AdjudicateMove(AdjudicationRuns& runs, const SelfPlaySettings& sett
 
 uint64_t GameSeed(uint64_t runSeed, uint64_t game) {
   uint64_t state = runSeed ^ (game * 0xD1B54A32D192ED03ull);
-  return SplitMix(state);
+  return SplitMix64(state);
 }
 
 void InitSelfPlay(int tableMebibytes) {
