@@ -123,6 +123,6 @@ int64_t NetworkReferenceOutput(const NetworkWeights& weights, const NetFeatures&
     }
   }
   const int64_t total = static_cast<int64_t>(sums[0]) + sums[1];  // units QA * QA * QB
-  const int64_t out = total / kNetworkQA + weights.outputBias;      // units QA * QB
+  const int64_t out = total / kNetworkQA + weights.outputBias;    // units QA * QB
   return out * weights.outputScale / (kNetworkQA * kNetworkQB);
 }

@@ -48,7 +48,8 @@ struct NetFeatures {
 
 inline void AddFeatureMan(NetFeatures& features, int sideToMove, int colour, int type, int square) {
   features.us[features.count] = static_cast<uint16_t>(NetworkInputIndex(sideToMove, colour, type, square));
-  features.them[features.count] = static_cast<uint16_t>(NetworkInputIndex(1 - sideToMove, colour, type, square));
+  features.them[features.count] =
+      static_cast<uint16_t>(NetworkInputIndex(1 - sideToMove, colour, type, square));
   ++features.count;
 }
 

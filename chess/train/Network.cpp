@@ -1,10 +1,11 @@
 #include "Network.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 #include "Random.h"
 
@@ -24,32 +25,19 @@ NetworkWeights WeightsOf(const QuantizedNetwork& net) {
   return {net.w1.data(), net.b1.data(), net.w2.data(), net.b2, net.outputScale};
 }
 
-// The trainer's words for each refusal.
-const char* TrainerFaultText(NetworkFault fault) {
-  switch (fault) {
-    case NetworkFileMissing:
-      return "cannot open";
-    case NetworkFileTruncated:
-      return "short file";
-    case NetworkFileTrailing:
-      return "trailing bytes";
-    case NetworkFileMagic:
-      return "wrong magic";
-    case NetworkFileVersion:
-      return "wrong version";
-    case NetworkFileSizes:
-      return "wrong sizes";
-    case NetworkFileActivation:
-      return "wrong activation";
-    case NetworkFileScales:
-      return "wrong scales";
-    case NetworkFileChecksum:
-      return "checksum mismatch";
-    case NetworkFileOk:
-      break;
-  }
-  return "";
-}
+// The trainer's words for each refusal, in NetworkFault's order.
+constexpr const char* kTrainerFaultTexts[] = {"",
+                                              "cannot open",
+                                              "short file",
+                                              "trailing bytes",
+                                              "wrong magic",
+                                              "wrong version",
+                                              "wrong sizes",
+                                              "wrong activation",
+                                              "wrong scales",
+                                              "checksum mismatch"};
+static_assert(sizeof kTrainerFaultTexts / sizeof kTrainerFaultTexts[0] == NetworkFileChecksum + 1,
+              "a text for every refusal");
 
 }  // namespace
 
@@ -128,10 +116,10 @@ bool ParseNetwork(const std::vector<uint8_t>& bytes, QuantizedNetwork& net, std:
   net.w1.resize(size_t{kNetInputs} * kNetHidden);
   net.b1.resize(kNetHidden);
   net.w2.resize(2 * kNetHidden);
-  const NetworkFault fault = ParseNetworkImage(bytes.data(), bytes.size(),
-                                               {net.w1.data(), net.b1.data(), net.w2.data(), &net.b2, &net.outputScale});
+  const NetworkFault fault = ParseNetworkImage(
+      bytes.data(), bytes.size(), {net.w1.data(), net.b1.data(), net.w2.data(), &net.b2, &net.outputScale});
   if (fault == NetworkFileOk) return true;
-  error = TrainerFaultText(fault);
+  error = kTrainerFaultTexts[fault];
   return false;
 }
 

@@ -1,18 +1,18 @@
 // A network the trainer trains and writes is the one the engine loads: the
 // engine's accumulators and kernels give the trainer's integers, position by position.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "Accumulator.h"
+#include "Network.h"
 #include "NetworkEvaluate.h"
 #include "NetworkFile.h"
-#include "Network.h"
 #include "TestPositions.h"
 #include "Trainer.h"
 
