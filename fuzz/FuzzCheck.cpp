@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "KeyFilter.h"
+#include "Random.h"
 
 void FuzzFail(const char* file, int line, const char* condition, const std::string& detail) {
   std::fprintf(stderr, "\nFUZZ CHECK FAILED at %s:%d: %s\n  %s\n", file, line, condition, detail.c_str());
@@ -12,10 +13,7 @@ void FuzzFail(const char* file, int line, const char* condition, const std::stri
 }
 
 uint64_t FuzzRandomNext(FuzzRandom& random) {
-  uint64_t z = (random.state += 0x9E3779B97F4A7C15ULL);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-  return z ^ (z >> 31);
+  return SplitMix64(random.state);
 }
 
 int FuzzRandomBelow(FuzzRandom& random, int bound) {

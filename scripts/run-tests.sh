@@ -16,7 +16,7 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs")
 # A few whole games of the real program answering with random legal moves.
-python3 chess/tools/soak.py --games 4 --jobs $((jobs < 4 ? jobs : 4)) build/quenlark
+python3 chess/referee/soak.py --games 4 --jobs $((jobs < 4 ? jobs : 4)) build/quenlark
 # The programs cross-built for aarch64, their single-threaded suites under qemu-aarch64.
 bash scripts/run-aarch64-tests.sh
 

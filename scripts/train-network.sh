@@ -139,7 +139,7 @@ PY
 
 step "match: the network against the classic evaluation, $games games at $tc"
 if "$bin/quenlark-uci" <<<$'uci\nquit' | grep -q "option name Evaluation"; then
-  python3 chess/tools/UciReferee.py --ours "$bin/quenlark-uci" --opponent "$bin/quenlark-uci" \
+  python3 chess/referee/UciReferee.py --ours "$bin/quenlark-uci" --opponent "$bin/quenlark-uci" \
     --ours-option "Evaluation=network" --ours-option "EvalFile=$network" --opponent-option "Evaluation=classic" \
     --ours-name "quenlark-network" --opponent-name "quenlark-classic" \
     --games "$games" --tc "$tc" --concurrency "$concurrency" --pgn "$work/match.pgn" || true

@@ -54,6 +54,11 @@ inline uint64_t CastlingRightCodes(int colour, int rights) {
   return codes;
 }
 
+// Whether either side still holds a castling right.
+inline bool HasCastlingRights(const GameBoard& board) {
+  return ((board.side[0].castling | board.side[1].castling) & (CastleKingSide | CastleQueenSide)) != 0;
+}
+
 // Where king and rook stand after castling on `side` for `colour`.
 constexpr int CastledKingSquare(int colour, int side) { return (colour == White ? 0 : 56) + (side == kKingSide ? 6 : 2); }
 constexpr int CastledRookSquare(int colour, int side) { return (colour == White ? 0 : 56) + (side == kKingSide ? 5 : 3); }

@@ -358,27 +358,40 @@ int16_t SetupFromFEN(const char* text, GameBoard& board) {
   return board.halfMoveClock;
 }
 
-std::string FENFromBoard(const GameBoard& board) {
-  const BoardSide& white = board.side[0].colour == White ? board.side[0] : board.side[1];
+std::string FENPlacement(const char letters[64]) {
   std::string fen;
   for (int rank = 7; rank >= 0; --rank) {
     int empty = 0;
     for (int file = 0; file < 8; ++file) {
-      int square = rank * 8 + file;
-      int type = board.squares[square];
-      if (type == Empty || type > King) {
+      const char letter = letters[rank * 8 + file];
+      if (letter == 0) {
         ++empty;
         continue;
       }
       if (empty > 0) fen += static_cast<char>('0' + empty);
       empty = 0;
-      char letter = kPieceLetters[type];
-      if (white.pieces & gBitOn[square]) letter = static_cast<char>(letter - 'a' + 'A');
       fen += letter;
     }
     if (empty > 0) fen += static_cast<char>('0' + empty);
     if (rank > 0) fen += '/';
   }
+  return fen;
+}
+
+std::string FENFromBoard(const GameBoard& board) {
+  const BoardSide& white = board.side[0].colour == White ? board.side[0] : board.side[1];
+  char letters[64];
+  for (int square = 0; square < 64; ++square) {
+    const int type = board.squares[square];
+    if (type == Empty || type > King) {
+      letters[square] = 0;
+      continue;
+    }
+    char letter = kPieceLetters[type];
+    if (white.pieces & gBitOn[square]) letter = static_cast<char>(letter - 'a' + 'A');
+    letters[square] = letter;
+  }
+  std::string fen = FENPlacement(letters);
   fen += board.side[0].colour == White ? " w " : " b ";
   fen += CastlingFieldText(board);
   fen += ' ';

@@ -50,6 +50,9 @@ int16_t SetupFromFEN(const char* text, GameBoard& board);
 // The game's reaction to a FEN fault: its message and stop line, exit status 1.
 [[noreturn]] void StopOnFenFault(const FenError& error);
 
+// The placement field of `letters`: each square's FEN letter (a1 first), 0 for an empty square.
+std::string FENPlacement(const char letters[64]);
+
 // Writes all six fields, the castling rights in the notation they were read in.
 std::string FENFromBoard(const GameBoard& board);
 

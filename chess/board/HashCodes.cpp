@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "Castling.h"
 #include "Random.h"
 
 uint64_t gPieceHashCode[2][7][64];
@@ -44,6 +43,5 @@ void InitHashCodes() {
     for (int file = 1; file < 7; ++file) gCastleRookFileHashCode[colour][file] = DrawCode();
     gCastleRookFileHashCode[colour][7] = gCastleKSideHashCode[colour];
   }
-  SetStandardCastlingLayout();
   ReseedRandomFromEntropy();
 }

@@ -2,6 +2,7 @@
 
 #include "AttackTables.h"
 #include "Board.h"
+#include "Castling.h"
 #include "DataList.h"
 #include "EvalTables.h"
 #include "Fatal.h"
@@ -17,6 +18,7 @@ void InitPermanentData() {
   InitPawnEvaluationMasks();
   InitHomeSquares();
   InitHashCodes();
+  SetStandardCastlingLayout();  // the layout copies the rook files' key codes
   InitNonSliderAttacks();
   InitBishopMagicAttacks();
   InitRookMagicAttacks();

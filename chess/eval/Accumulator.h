@@ -28,12 +28,6 @@ struct AccumulatorStack {
   AccumulatorEntry ply[kAccumulatorPlies];
 };
 
-// Input index of a man of `colour` and `type` on `square` for the view of `perspective`.
-inline int NetworkInputIndex(int perspective, int colour, int type, int square) {
-  const int relative = perspective == White ? square : square ^ 56;
-  return (colour == perspective ? 0 : 384) + (type - 1) * 64 + relative;
-}
-
 inline Bitboard WhiteMen(const GameBoard& board) {
   return board.side[0].colour == White ? board.side[0].pieces : board.side[1].pieces;
 }

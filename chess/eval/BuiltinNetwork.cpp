@@ -37,3 +37,22 @@ size_t BuiltinNetworkSize() {
   return static_cast<size_t>(reinterpret_cast<uintptr_t>(quenlark_builtin_network_end) -
                              reinterpret_cast<uintptr_t>(quenlark_builtin_network));
 }
+
+namespace {
+
+// The built-in image as parsed the first time it was asked for.
+Network sBuiltinNetwork;
+bool sBuiltinParsed = false;
+NetworkFault sBuiltinFault = NetworkFileOk;
+
+}  // namespace
+
+NetworkFault UseBuiltinNetwork() {
+  if (!sBuiltinParsed) {
+    sBuiltinFault = ParseNetwork(BuiltinNetworkBytes(), BuiltinNetworkSize(), sBuiltinNetwork);
+    sBuiltinParsed = true;
+  }
+  if (sBuiltinFault != NetworkFileOk) return sBuiltinFault;
+  UseParsedNetwork(sBuiltinNetwork);
+  return NetworkFileOk;
+}

@@ -13,6 +13,5 @@ const uint8_t* BuiltinNetworkBytes();
 size_t BuiltinNetworkSize();
 
 // Puts the built-in network in use (refused only if the build embedded a bad file).
-inline NetworkFault UseBuiltinNetwork() {
-  return UseNetworkBytes(BuiltinNetworkBytes(), BuiltinNetworkSize());
-}
+// The image is parsed and checked once per process; later calls copy the result.
+NetworkFault UseBuiltinNetwork();

@@ -16,6 +16,7 @@
 
 #include <tbprobe.h>
 
+#include "Castling.h"
 #include "Fen.h"
 #include "Legal.h"
 #include "MakeMove.h"
@@ -164,29 +165,13 @@ std::string TableFileFault(const std::string& path, const std::string& white, co
 // along another, the ranks moved towards the middle until the position is legal.
 bool TablePosition(const std::string& white, const std::string& black, int file, bool whiteToMove, GameBoard& board) {
   for (int step = 0; step < 3; ++step) {
-    char squares[64];
-    for (char& square : squares) square = ' ';
+    char squares[64] = {};
     squares[A1] = 'K';
     squares[H8] = 'k';
     for (size_t i = 1; i < white.size(); ++i) squares[(1 + step) * 8 + file + static_cast<int>(i) - 1] = white[i];
     for (size_t i = 1; i < black.size(); ++i)
       squares[(6 - step) * 8 + file + static_cast<int>(i) - 1] = static_cast<char>(black[i] - 'A' + 'a');
-    std::string fen;
-    for (int rank = 7; rank >= 0; --rank) {
-      int empty = 0;
-      for (int f = 0; f < 8; ++f) {
-        const char man = squares[rank * 8 + f];
-        if (man == ' ') {
-          ++empty;
-          continue;
-        }
-        if (empty > 0) fen += static_cast<char>('0' + empty);
-        empty = 0;
-        fen += man;
-      }
-      if (empty > 0) fen += static_cast<char>('0' + empty);
-      if (rank > 0) fen += '/';
-    }
+    std::string fen = FENPlacement(squares);
     fen += whiteToMove ? " w - - 0 1" : " b - - 0 1";
     FenError error;
     if (ReadFEN(fen.c_str(), board, error)) return true;
@@ -216,10 +201,6 @@ FathomPosition ToFathom(const GameBoard& board) {
   p.ep = board.epSquare < NoSquare ? board.epSquare : 0;
   p.whiteToMove = whiteToMove;
   return p;
-}
-
-bool HasCastlingRights(const GameBoard& board) {
-  return ((board.side[0].castling | board.side[1].castling) & (CastleKingSide | CastleQueenSide)) != 0;
 }
 
 bool Covered(const GameBoard& board) {

@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <thread>
 
+#include "Random.h"
+
 namespace {
 
 constexpr int H = kNetHidden;
@@ -166,17 +168,10 @@ uint64_t Mix(uint64_t x) {
   return x ^ (x >> 33);
 }
 
-uint64_t NextRandom(uint64_t& state) {
-  uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
-}
-
 void ShuffleFor(std::vector<uint32_t>& order, uint64_t seed, int epoch) {
   uint64_t state = Mix(seed * 1000003 + static_cast<uint64_t>(epoch) + 1);
   for (size_t i = order.size(); i > 1; --i) {
-    size_t j = static_cast<size_t>(NextRandom(state) % i);
+    size_t j = static_cast<size_t>(SplitMix64(state) % i);
     std::swap(order[i - 1], order[j]);
   }
 }
@@ -512,13 +507,16 @@ double Seconds() {
 
 }  // namespace
 
-int RunTraining(const TrainingSet& set, const TrainerSettings& settings) {
-  TrainerState state;
+namespace {
+
+// The state the run starts from: the checkpoint to resume, or a seeded network
+// with K given or fitted. False (said why) when the checkpoint is refused.
+bool StartingState(const TrainingSet& set, const TrainerSettings& settings, TrainerState& state) {
   if (!settings.resume.empty()) {
     std::string error;
     if (!LoadCheckpoint(settings.resume, state, error)) {
       std::fprintf(stderr, "quenlark-train: %s\n", error.c_str());
-      return 1;
+      return false;
     }
     std::printf("resumed from %s: epoch %d, batch %d, K %.1f\n", settings.resume.c_str(), state.epoch,
                 state.batchIndex, state.scaleK);
@@ -539,9 +537,11 @@ int RunTraining(const TrainingSet& set, const TrainerSettings& settings) {
       std::printf("K fitted from %zu positions: %.0f\n", sample.size(), state.scaleK);
     }
   }
-  const int outputScale = static_cast<int>(std::lround(state.scaleK));
+  return true;
+}
 
-  Crew crew;
+// The crew's settings and each thread's buffers, for batches and validation stretches alike.
+void PrepareCrew(Crew& crew, const TrainingSet& set, TrainerState& state, const TrainerSettings& settings) {
   crew.threads = std::max(1, settings.threads);
   crew.avx2 = TrainerCanUseAvx2() && !settings.portable;
   crew.set = &set;
@@ -559,6 +559,103 @@ int RunTraining(const TrainingSet& set, const TrainerSettings& settings) {
     crew.features[t].resize(std::max(share, validationShare));
     crew.targets[t].resize(std::max(share, validationShare));
   }
+}
+
+// Whether the run can go on from `state` with `batches` batches an epoch: 1
+// (said why) when it cannot, or when the network of the epoch a checkpoint
+// ends cannot be written again.
+int CheckStartingPoint(const TrainerState& state, const TrainerSettings& settings, size_t batches,
+                       int outputScale, const std::string& networkPath) {
+  int status = 0;
+  if (batches == 0) {
+    std::fprintf(stderr, "quenlark-train: fewer training positions than one batch\n");
+    status = 1;
+  } else if (state.epoch > settings.epochs || (state.epoch == settings.epochs && state.batchIndex > 0)) {
+    std::fprintf(stderr, "quenlark-train: checkpoint %s is at epoch %d batch %d, past --epochs %d\n",
+                 settings.resume.c_str(), state.epoch, state.batchIndex, settings.epochs);
+    status = 1;
+  } else if (static_cast<size_t>(state.batchIndex) >= batches) {
+    std::fprintf(stderr, "quenlark-train: checkpoint %s is at batch %d of an epoch of %zu batches (other data or"
+                 " another --batch?)\n", settings.resume.c_str(), state.batchIndex, batches);
+    status = 1;
+  } else if (!settings.resume.empty() && state.epoch > 0 && state.batchIndex == 0) {
+    // The network of the epoch the checkpoint ends: a kill may have come before it was written.
+    std::vector<uint8_t> wanted = SerializeNetwork(QuantizeNetwork(state.net, outputScale));
+    std::vector<uint8_t> found;
+    if (FILE* file = std::fopen(networkPath.c_str(), "rb")) {
+      uint8_t chunk[65536];
+      size_t got;
+      while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) found.insert(found.end(), chunk, chunk + got);
+      std::fclose(file);
+    }
+    if (found != wanted) {
+      if (!WriteNetworkFile(networkPath, QuantizeNetwork(state.net, outputScale))) {
+        std::fprintf(stderr, "quenlark-train: cannot write %s: %s\n", networkPath.c_str(), std::strerror(errno));
+        status = 1;
+      } else {
+        std::printf("%s written again: it was not epoch %d's\n", networkPath.c_str(), state.epoch);
+      }
+    }
+  }
+  if (status == 0 && state.epoch == settings.epochs) {
+    std::printf("all %d epochs were trained already\n", settings.epochs);
+  }
+  return status;
+}
+
+// How far the integer evaluation strays from the float model, on held-out positions.
+double QuantizationGap(const TrainingSet& set, const FloatNetwork& net, const QuantizedNetwork& q) {
+  double sum = 0;
+  int n = 0;
+  for (size_t i = 0; i < set.validation.size() && n < 2000; i += 1 + set.validation.size() / 2000, ++n) {
+    NetFeatures f;
+    FeaturesFromRecord(set.records[set.validation[i]], f);
+    sum += std::fabs(IntegerEvaluate(q, f) - FloatForward(net, f) * q.outputScale);
+  }
+  return n > 0 ? sum / n : 0.0;
+}
+
+// A non-finite loss stops the run before anything is saved: the last checkpoint stays the last good one.
+bool LossIsFinite(double loss, const char* what, const TrainerState& state, const std::string& checkpointPath) {
+  if (std::isfinite(loss)) return true;
+  std::fprintf(stderr, "quenlark-train: the %s loss is not a finite number (epoch %d, batch %d); %s keeps the"
+               " last good state\n", what, state.epoch + 1, state.batchIndex + 1, checkpointPath.c_str());
+  return false;
+}
+
+// False (said why) when a weight is not finite or the checkpoint cannot be written.
+bool SaveFiniteCheckpoint(const TrainerState& state, const std::string& checkpointPath) {
+  // A batch's loss is taken before its step: the step itself may have left weights that are not finite.
+  if (!AllFinite(state.net) || !AllFinite(state.m) || !AllFinite(state.v)) {
+    std::fprintf(stderr, "quenlark-train: a weight is not a finite number after epoch %d batch %d; %s keeps the"
+                 " last good state\n", state.epoch + 1, state.batchIndex, checkpointPath.c_str());
+    return false;
+  }
+  if (SaveCheckpoint(checkpointPath, state)) return true;
+  std::fprintf(stderr, "quenlark-train: cannot write %s: %s\n", checkpointPath.c_str(), std::strerror(errno));
+  return false;
+}
+
+// The network first: a checkpoint that says an epoch is done comes with that epoch's network.
+bool SaveEpoch(const TrainerState& state, const QuantizedNetwork& quantized, const std::string& networkPath,
+               const std::string& checkpointPath) {
+  if (!AllFinite(state.net)) return SaveFiniteCheckpoint(state, checkpointPath);  // refuses, and says why
+  if (!WriteNetworkFile(networkPath, quantized)) {
+    std::fprintf(stderr, "quenlark-train: cannot write %s: %s\n", networkPath.c_str(), std::strerror(errno));
+    return false;
+  }
+  return SaveFiniteCheckpoint(state, checkpointPath);
+}
+
+}  // namespace
+
+int RunTraining(const TrainingSet& set, const TrainerSettings& settings) {
+  TrainerState state;
+  if (!StartingState(set, settings, state)) return 1;
+  const int outputScale = static_cast<int>(std::lround(state.scaleK));
+
+  Crew crew;
+  PrepareCrew(crew, set, state, settings);
   std::printf("threads %d, %s path, batch %d, lambda %.2f, K %d, learning rate %g (x%.2f per epoch)\n",
               crew.threads, crew.avx2 ? "AVX2" : "portable", settings.batch, settings.lambda, outputScale,
               settings.learningRate, settings.learningRateDecay);
@@ -602,78 +699,13 @@ int RunTraining(const TrainingSet& set, const TrainerSettings& settings) {
     crew.lambda = settings.lambda;
     return set.validation.empty() ? 0.0 : sum / static_cast<double>(set.validation.size());
   };
-  // How far the integer evaluation strays from the float model, on held-out positions.
-  auto quantizationGap = [&](const QuantizedNetwork& q) {
-    double sum = 0;
-    int n = 0;
-    for (size_t i = 0; i < set.validation.size() && n < 2000; i += 1 + set.validation.size() / 2000, ++n) {
-      NetFeatures f;
-      FeaturesFromRecord(set.records[set.validation[i]], f);
-      sum += std::fabs(IntegerEvaluate(q, f) - FloatForward(state.net, f) * q.outputScale);
-    }
-    return n > 0 ? sum / n : 0.0;
-  };
 
   const std::string checkpointPath = settings.outDir + "/checkpoint.bin";
   const std::string networkPath = settings.outDir + "/network.qnn";
   std::vector<uint32_t> order = set.train;
   const size_t batches = set.train.size() / static_cast<size_t>(settings.batch);
-  int status = 0;
+  int status = CheckStartingPoint(state, settings, batches, outputScale, networkPath);
   int runBatches = 0;
-  if (batches == 0) {
-    std::fprintf(stderr, "quenlark-train: fewer training positions than one batch\n");
-    status = 1;
-  } else if (state.epoch > settings.epochs || (state.epoch == settings.epochs && state.batchIndex > 0)) {
-    std::fprintf(stderr, "quenlark-train: checkpoint %s is at epoch %d batch %d, past --epochs %d\n",
-                 settings.resume.c_str(), state.epoch, state.batchIndex, settings.epochs);
-    status = 1;
-  } else if (static_cast<size_t>(state.batchIndex) >= batches) {
-    std::fprintf(stderr, "quenlark-train: checkpoint %s is at batch %d of an epoch of %zu batches (other data or"
-                 " another --batch?)\n", settings.resume.c_str(), state.batchIndex, batches);
-    status = 1;
-  } else if (!settings.resume.empty() && state.epoch > 0 && state.batchIndex == 0) {
-    // The network of the epoch the checkpoint ends: a kill may have come before it was written.
-    std::vector<uint8_t> wanted = SerializeNetwork(QuantizeNetwork(state.net, outputScale));
-    std::vector<uint8_t> found;
-    if (FILE* file = std::fopen(networkPath.c_str(), "rb")) {
-      uint8_t chunk[65536];
-      size_t got;
-      while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) found.insert(found.end(), chunk, chunk + got);
-      std::fclose(file);
-    }
-    if (found != wanted) {
-      if (!WriteNetworkFile(networkPath, QuantizeNetwork(state.net, outputScale))) {
-        std::fprintf(stderr, "quenlark-train: cannot write %s: %s\n", networkPath.c_str(), std::strerror(errno));
-        status = 1;
-      } else {
-        std::printf("%s written again: it was not epoch %d's\n", networkPath.c_str(), state.epoch);
-      }
-    }
-  }
-  if (status == 0 && state.epoch == settings.epochs) {
-    std::printf("all %d epochs were trained already\n", settings.epochs);
-  }
-  // A non-finite loss stops the run before anything is saved: the last checkpoint stays the last good one.
-  auto lossIsFinite = [&](double loss, const char* what) {
-    if (std::isfinite(loss)) return true;
-    std::fprintf(stderr, "quenlark-train: the %s loss is not a finite number (epoch %d, batch %d); %s keeps the"
-                 " last good state\n", what, state.epoch + 1, state.batchIndex + 1, checkpointPath.c_str());
-    status = 1;
-    return false;
-  };
-  auto saveCheckpoint = [&]() {
-    // A batch's loss is taken before its step: the step itself may have left weights that are not finite.
-    if (!AllFinite(state.net) || !AllFinite(state.m) || !AllFinite(state.v)) {
-      std::fprintf(stderr, "quenlark-train: a weight is not a finite number after epoch %d batch %d; %s keeps the"
-                   " last good state\n", state.epoch + 1, state.batchIndex, checkpointPath.c_str());
-      status = 1;
-      return false;
-    }
-    if (SaveCheckpoint(checkpointPath, state)) return true;
-    std::fprintf(stderr, "quenlark-train: cannot write %s: %s\n", checkpointPath.c_str(), std::strerror(errno));
-    status = 1;
-    return false;
-  };
   for (int epoch = state.epoch; status == 0 && epoch < settings.epochs; ++epoch) {
     order = set.train;
     ShuffleFor(order, settings.seed, epoch);
@@ -694,16 +726,22 @@ int RunTraining(const TrainingSet& set, const TrainerSettings& settings) {
       crew.end = crew.begin + settings.batch;
       ++state.step;
       double loss = runPass();
-      if (!lossIsFinite(loss, "training")) break;
+      if (!LossIsFinite(loss, "training", state, checkpointPath)) {
+        status = 1;
+        break;
+      }
       trainLoss += loss;
       trained += static_cast<size_t>(settings.batch);
       state.batchIndex = static_cast<int>(b + 1);
-      if (settings.checkpointBatches > 0 && (b + 1) % settings.checkpointBatches == 0) saveCheckpoint();
+      if (settings.checkpointBatches > 0 && (b + 1) % settings.checkpointBatches == 0 &&
+          !SaveFiniteCheckpoint(state, checkpointPath)) {
+        status = 1;
+      }
     }
     if (status != 0) break;
     double seconds = Seconds() - start;
     if (cut) {
-      saveCheckpoint();
+      if (!SaveFiniteCheckpoint(state, checkpointPath)) status = 1;
       std::printf("stopped after %d batches: epoch %d, batch %d saved\n", runBatches, state.epoch + 1,
                   state.batchIndex);
       break;
@@ -711,7 +749,11 @@ int RunTraining(const TrainingSet& set, const TrainerSettings& settings) {
     double validation = validationLoss(settings.lambda);
     double resultLoss = validationLoss(1.0);
     crew.validate = false;
-    if (!lossIsFinite(validation, "validation") || !lossIsFinite(resultLoss, "validation")) break;
+    if (!LossIsFinite(validation, "validation", state, checkpointPath) ||
+        !LossIsFinite(resultLoss, "validation", state, checkpointPath)) {
+      status = 1;
+      break;
+    }
     state.epoch = epoch + 1;
     state.batchIndex = 0;
     QuantizedNetwork quantized = QuantizeNetwork(state.net, outputScale);
@@ -719,17 +761,9 @@ int RunTraining(const TrainingSet& set, const TrainerSettings& settings) {
                 " quantization gap %.1f cp\n",
                 epoch + 1, trained > 0 ? trainLoss / static_cast<double>(trained) : 0.0, validation, resultLoss,
                 seconds > 0 ? static_cast<double>(trained) / seconds : 0.0, seconds, crew.lr,
-                quantizationGap(quantized));
+                QuantizationGap(set, state.net, quantized));
     std::fflush(stdout);
-    // The network first: a checkpoint that says an epoch is done comes with that epoch's network.
-    if (!AllFinite(state.net)) {
-      saveCheckpoint();  // refuses, and says why
-    } else if (!WriteNetworkFile(networkPath, quantized)) {
-      std::fprintf(stderr, "quenlark-train: cannot write %s: %s\n", networkPath.c_str(), std::strerror(errno));
-      status = 1;
-    } else {
-      saveCheckpoint();
-    }
+    if (!SaveEpoch(state, quantized, networkPath, checkpointPath)) status = 1;
   }
   crew.quit = true;
   sync.arrive_and_wait();

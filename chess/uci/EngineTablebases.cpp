@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "Castling.h"
 #include "Legal.h"
 #include "MakeMove.h"
 #include "MoveGen.h"
@@ -21,10 +22,6 @@ namespace {
 int ProbeMen() {
   const int men = TablebaseMaxMen();
   return men < gUciSyzygyProbeLimit ? men : gUciSyzygyProbeLimit;
-}
-
-bool HasCastlingRights(const GameBoard& board) {
-  return ((board.side[0].castling | board.side[1].castling) & (CastleKingSide | CastleQueenSide)) != 0;
 }
 
 // The result a move keeps, as the ranking sees it: 4 win, 3 cursed win, 2

@@ -10,6 +10,7 @@
 #include "GamePosition.h"
 #include "Legal.h"
 #include "ProtocolOutput.h"
+#include "Random.h"
 #include "RootSearch.h"
 #include "Search.h"
 #include "SearchRun.h"
@@ -18,17 +19,9 @@
 
 namespace {
 
-// splitmix64: the same numbers on every machine and library, unlike std:: distributions.
-uint64_t NextRandom(uint64_t& state) {
-  uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
-}
-
 // 0 to count - 1; the multiply-shift keeps it exact and free of library choices.
 uint64_t RandomBelow(uint64_t& state, uint64_t count) {
-  return static_cast<uint64_t>((static_cast<unsigned __int128>(NextRandom(state)) * count) >> 64);
+  return static_cast<uint64_t>((static_cast<unsigned __int128>(SplitMix64(state)) * count) >> 64);
 }
 
 bool ParseSeed(std::string_view word, uint64_t& seed) {

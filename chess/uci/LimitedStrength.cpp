@@ -6,6 +6,7 @@
 #include "Clock.h"
 #include "MakeMove.h"
 #include "Quiescence.h"
+#include "Random.h"
 
 bool gUciLimitStrength = false;
 int gUciElo = kDefaultUciElo;
@@ -35,11 +36,7 @@ uint64_t sRandomState = 0;  // 0: not seeded yet
 
 uint64_t NextRandom() {
   if (sRandomState == 0) sRandomState = MonotonicNow() | 1;
-  // splitmix64: every seed gives its own sequence.
-  uint64_t z = (sRandomState += 0x9E3779B97F4A7C15ull);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
+  return SplitMix64(sRandomState);
 }
 
 // The move's score for the side to move of `root`: the reply's quiescence

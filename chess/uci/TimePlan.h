@@ -33,7 +33,7 @@
 // search does not: the pipe and process latency, the last quiescence subtrees
 // after the deadline (they do not look at the clock), the time from the abort
 // to the bestmove line, and a busy machine that keeps the engine from its
-// core. Measured with chess/tools/UciTiming.py (4,000 searches a run: move
+// core. Measured with chess/referee/UciTiming.py (4,000 searches a run: move
 // times, clocks, last moves before the control, ponderhits), the answer came
 // after the hard limit by at most 10 to 12 ms on a machine with a load of 4,
 // pinned to one core or not; pinned to one core of a machine with a load of

@@ -5,7 +5,7 @@
 
 #include "Search.h"
 
-// Fitted by chess/tools/FitWdl.py (README: the WDL model).
+// Fitted by chess/referee/FitWdl.py (README: the WDL model).
 const WdlModel gClassicWdl = {{54.0782, -20.2416, 166.0917, -29.8449}, {155.4913, -2.6943, -43.0658, 26.0940}, 120};
 // From the network's own self-play games (the first network's, which the
 // second was trained on): its late-game leads draw more often. Its games end

@@ -1,6 +1,6 @@
 // The chance of a win, a draw and a loss behind a score, for the wdl field of
 // the info lines: a model fitted to the engine's own self-play games
-// (chess/tools/FitWdl.py), from the score and the move number, because the
+// (chess/referee/FitWdl.py), from the score and the move number, because the
 // same lead wins less often late in a game, when fewer men are left to win with.
 #pragma once
 

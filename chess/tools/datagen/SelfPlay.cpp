@@ -6,6 +6,7 @@
 #include "GameLoop.h"
 #include "Legal.h"
 #include "MakeMove.h"
+#include "Random.h"
 #include "RootSearch.h"
 #include "Search.h"
 #include "SearchThread.h"
@@ -15,13 +16,6 @@
 namespace {
 
 uint64_t sBudgetEnd = 0;  // the main thread's visits at which the current search stops
-
-uint64_t SplitMix(uint64_t& state) {
-  uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
-}
 
 // Asks again after a sixteenth of what is left: interior nodes are a small part of all visits.
 int BudgetPollHook() {
@@ -59,7 +53,7 @@ int PlayRandomOpening(uint64_t& rng, int plies) {
     Move moves[kMaxMoves];
     int count = LegalMoves(gameBoard[cur], moves);
     if (count == 0) return -1;
-    Move move = moves[SplitMix(rng) % static_cast<uint64_t>(count)];
+    Move move = moves[SplitMix64(rng) % static_cast<uint64_t>(count)];
     MakeChild(gameBoard[cur], move, gameBoard[cur + 1]);
     ++cur;
     if (EndOfGameRule(gameBoard[cur]) != GameEnd::None) return -1;
@@ -97,7 +91,7 @@ GameEnd SelfPlayRuleEnd(const GameBoard& position) {
 
 uint64_t GameSeed(uint64_t runSeed, uint64_t game) {
   uint64_t state = runSeed ^ (game * 0xD1B54A32D192ED03ull);
-  return SplitMix(state);
+  return SplitMix64(state);
 }
 
 void InitSelfPlay(int tableMebibytes) {
@@ -122,8 +116,9 @@ int SearchWithVisitBudget(const GameBoard& board, int visits, Move& best, uint64
   return score;
 }
 
-void PlaySelfPlayGame(uint64_t seed, uint32_t game, const SelfPlaySettings& settings, const volatile int* stop,
-                      SelfPlayGame& out) {
+namespace {
+
+void ClearSelfPlayGame(SelfPlayGame& out) {
   out.records.clear();
   out.keptBoards.clear();
   out.keptMoves.clear();
@@ -131,25 +126,97 @@ void PlaySelfPlayGame(uint64_t seed, uint32_t game, const SelfPlaySettings& sett
   out.searches = 0;
   out.plies = 0;
   out.whiteResult = ResultDraw;
+}
+
+// One search of the game's position `cur`, counted in `out`.
+int SearchGamePosition(int cur, const SelfPlaySettings& settings, Move& best, SelfPlayGame& out) {
+  uint64_t used = 0;
+  const int score = SearchWithVisitBudget(gameBoard[cur], settings.visitsPerMove, best, used);
+  out.visits += used;
+  ++out.searches;
+  return score;
+}
+
+bool StopAsked(const volatile int* stop) { return stop != nullptr && *stop != 0; }
+
+// An opening that ends the game or already leans too far is drawn again.
+// Returns the index of its last position, searched into `score` and `best`,
+// or -1 when a stop came first.
+int PlayBalancedOpening(uint64_t& rng, const SelfPlaySettings& settings, const volatile int* stop, int& score,
+                        Move& best, SelfPlayGame& out) {
+  for (;;) {
+    if (StopAsked(stop)) return -1;
+    const int cur = PlayRandomOpening(rng, settings.openingPlies);
+    if (cur < 0) continue;
+    score = SearchGamePosition(cur, settings, best, out);
+    if (score >= -settings.openingScoreLimit && score <= settings.openingScoreLimit) return cur;
+  }
+}
+
+// A quiet position with its score becomes a record (its result filled in once the game is over).
+void KeepQuietPosition(const GameBoard& board, int score, Move best, uint32_t game, const SelfPlaySettings& settings,
+                       SelfPlayGame& out, std::vector<uint8_t>& recordColour) {
+  const bool mate = score > kMateBound || score < -kMateBound;
+  if (mate || KingInCheck(board) || best.from == NoSquare || IsCaptureOrPromotion(board, best)) return;
+  out.records.push_back(PackTrainingRecord(board, score, ResultDraw, game));
+  recordColour.push_back(static_cast<uint8_t>(board.side[0].colour));
+  if (settings.keepBoards) {
+    out.keptBoards.push_back(board);
+    out.keptBoards.back().parent = nullptr;
+    out.keptMoves.push_back(best);
+  }
+}
+
+// Whether the game ends before `best` is played at `cur`: no move, adjudicated, or no room for the next position.
+bool EndsBeforeTheMove(Move best, Adjudication verdict, int cur, SelfPlayGame& out) {
+  if (best.from == NoSquare) {  // cannot happen after the rules' own test: end as a draw rather than loop
+    out.end = SelfPlayEnd::Stalemate;
+    out.whiteResult = ResultDraw;
+    return true;
+  }
+  if (verdict == Adjudication::WhiteWins || verdict == Adjudication::BlackWins) {
+    out.end = SelfPlayEnd::AdjudicatedWin;
+    out.whiteResult = verdict == Adjudication::WhiteWins ? ResultWin : ResultLoss;
+    return true;
+  }
+  if (verdict == Adjudication::Draw) {
+    out.end = SelfPlayEnd::AdjudicatedDraw;
+    out.whiteResult = ResultDraw;
+    return true;
+  }
+  if (cur + 1 >= kGameHistorySize) {
+    out.end = SelfPlayEnd::HistoryFull;
+    out.whiteResult = ResultDraw;
+    return true;
+  }
+  return false;
+}
+
+// Whether the rules end the game at `cur`, just after a move.
+bool EndsByTheRules(int cur, SelfPlayGame& out) {
+  const GameEnd end = SelfPlayRuleEnd(gameBoard[cur]);
+  if (end == GameEnd::None) return false;
+  out.end = EndByRule(end);
+  // Mate: the side that just moved (not the one to move now) wins.
+  out.whiteResult = end == GameEnd::Checkmate ? (gameBoard[cur].side[0].colour == White ? ResultLoss : ResultWin)
+                                              : ResultDraw;
+  return true;
+}
+
+}  // namespace
+
+void PlaySelfPlayGame(uint64_t seed, uint32_t game, const SelfPlaySettings& settings, const volatile int* stop,
+                      SelfPlayGame& out) {
+  ClearSelfPlayGame(out);
   uint64_t rng = seed;
   ClearTranspositionTable();
 
-  // An opening that ends the game or already leans too far is drawn again.
-  int cur = -1;
   int score = 0;
   Move best = kNoMove;
-  for (;;) {
-    if (stop != nullptr && *stop != 0) {
-      out.end = SelfPlayEnd::Stopped;
-      return;
-    }
-    cur = PlayRandomOpening(rng, settings.openingPlies);
-    if (cur < 0) continue;
-    uint64_t used = 0;
-    score = SearchWithVisitBudget(gameBoard[cur], settings.visitsPerMove, best, used);
-    out.visits += used;
-    ++out.searches;
-    if (score >= -settings.openingScoreLimit && score <= settings.openingScoreLimit) break;
+  int cur = PlayBalancedOpening(rng, settings, stop, score, best, out);
+  if (cur < 0) {
+    out.end = SelfPlayEnd::Stopped;
+    return;
   }
 
   // Each record's result is filled in from its side to move once the game is over.
@@ -157,64 +224,23 @@ void PlaySelfPlayGame(uint64_t seed, uint32_t game, const SelfPlaySettings& sett
   AdjudicationRuns runs;
   for (;;) {
     const GameBoard& board = gameBoard[cur];
-    const int mover = board.side[0].colour;
-    bool mate = score > kMateBound || score < -kMateBound;
-    if (!mate && !KingInCheck(board) && best.from != NoSquare && !IsCaptureOrPromotion(board, best)) {
-      out.records.push_back(PackTrainingRecord(board, score, ResultDraw, game));
-      recordColour.push_back(static_cast<uint8_t>(mover));
-      if (settings.keepBoards) {
-        out.keptBoards.push_back(board);
-        out.keptBoards.back().parent = nullptr;
-        out.keptMoves.push_back(best);
-      }
-    }
-
+    KeepQuietPosition(board, score, best, game, settings, out, recordColour);
     // Adjudication on the scores so far: this move's score counts for the mover.
-    const Adjudication verdict = AdjudicateMove(runs, settings, mover, score, board.fullMoveNumber);
-
-    if (best.from == NoSquare) {  // cannot happen after the rules' own test: end as a draw rather than loop
-      out.end = SelfPlayEnd::Stalemate;
-      out.whiteResult = ResultDraw;
-      break;
-    }
-    if (verdict == Adjudication::WhiteWins || verdict == Adjudication::BlackWins) {
-      out.end = SelfPlayEnd::AdjudicatedWin;
-      out.whiteResult = verdict == Adjudication::WhiteWins ? ResultWin : ResultLoss;
-      break;
-    }
-    if (verdict == Adjudication::Draw) {
-      out.end = SelfPlayEnd::AdjudicatedDraw;
-      out.whiteResult = ResultDraw;
-      break;
-    }
-    if (cur + 1 >= kGameHistorySize) {
-      out.end = SelfPlayEnd::HistoryFull;
-      out.whiteResult = ResultDraw;
-      break;
-    }
+    const Adjudication verdict = AdjudicateMove(runs, settings, board.side[0].colour, score, board.fullMoveNumber);
+    if (EndsBeforeTheMove(best, verdict, cur, out)) break;
 
     MakeChild(board, best, gameBoard[cur + 1]);
     ++cur;
     ++out.plies;
-    GameEnd end = SelfPlayRuleEnd(gameBoard[cur]);
-    if (end != GameEnd::None) {
-      out.end = EndByRule(end);
-      // Mate: the side that just moved (not the one to move now) wins.
-      out.whiteResult = end == GameEnd::Checkmate ? (gameBoard[cur].side[0].colour == White ? ResultLoss : ResultWin)
-                                                  : ResultDraw;
-      break;
-    }
-    if (stop != nullptr && *stop != 0) {
+    if (EndsByTheRules(cur, out)) break;
+    if (StopAsked(stop)) {
       out.end = SelfPlayEnd::Stopped;
       out.records.clear();
       out.keptBoards.clear();
       out.keptMoves.clear();
       return;
     }
-    uint64_t used = 0;
-    score = SearchWithVisitBudget(gameBoard[cur], settings.visitsPerMove, best, used);
-    out.visits += used;
-    ++out.searches;
+    score = SearchGamePosition(cur, settings, best, out);
   }
   out.plies += settings.openingPlies;
   for (size_t i = 0; i < out.records.size(); ++i) {

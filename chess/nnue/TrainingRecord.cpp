@@ -5,6 +5,8 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "Fen.h"
+
 TrainingRecord PackTrainingRecord(const GameBoard& board, int score, TrainingResult result, uint32_t game) {
   TrainingRecord record;
   std::memset(&record, 0, sizeof record);
@@ -48,22 +50,7 @@ std::string RecordToFEN(const TrainingRecord& record) {
     char letter = kLetters[men[i].type];
     placement[men[i].square] = men[i].colour == White ? static_cast<char>(letter - 'a' + 'A') : letter;
   }
-  std::string fen;
-  for (int rank = 7; rank >= 0; --rank) {
-    int empty = 0;
-    for (int file = 0; file < 8; ++file) {
-      char c = placement[rank * 8 + file];
-      if (c == 0) {
-        ++empty;
-        continue;
-      }
-      if (empty > 0) fen += static_cast<char>('0' + empty);
-      empty = 0;
-      fen += c;
-    }
-    if (empty > 0) fen += static_cast<char>('0' + empty);
-    if (rank > 0) fen += '/';
-  }
+  std::string fen = FENPlacement(placement);
   fen += record.sideToMove == White ? " w - - 0 " : " b - - 0 ";
   fen += std::to_string(record.fullMove);
   return fen;

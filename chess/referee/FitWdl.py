@@ -16,7 +16,7 @@ by maximum likelihood over the positions, binned by move and score. A quarter of
 games (by a hash of their number) is held out; the error printed is measured on
 the held-out games. Prints the eight coefficients as C++ initialisers.
 
-    python3 chess/tools/FitWdl.py /work/data/gen0/*.qdat [--limit N]
+    python3 chess/referee/FitWdl.py /work/data/gen0/*.qdat [--limit N]
 """
 import argparse
 import math

@@ -16,9 +16,9 @@ legal from the searched position, depth 1 first, nps only with a time,
 hashfull in range, multipv numbering, currmove after the first second ...),
 the bestmove and its ponder move legal; any other line is a protocol fault.
 
-    python3 chess/tools/UciReferee.py --ours build/quenlark-uci --opponent /usr/games/glaurung \\
+    python3 chess/referee/UciReferee.py --ours build/quenlark-uci --opponent /usr/games/glaurung \\
         --games 40 --tc 10+0.1 --concurrency 4 --pgn glaurung.pgn
-    python3 chess/tools/UciReferee.py --ours new/quenlark-uci --opponent old/quenlark-uci \\
+    python3 chess/referee/UciReferee.py --ours new/quenlark-uci --opponent old/quenlark-uci \\
         --tc 40/4 --ours-option "Move Overhead=30" --games 200
 
 At the end (and every --report-every games) it prints wins, draws and losses
@@ -35,9 +35,9 @@ the match stops at the first pair that takes the ratio across a bound (the
 games still running then are played out but left out of the figures and the
 PGN) or at --games, by default two games an opening:
 
-    python3 chess/tools/UciReferee.py --ours new/quenlark-uci --opponent old/quenlark-uci \\
+    python3 chess/referee/UciReferee.py --ours new/quenlark-uci --opponent old/quenlark-uci \\
         --ours-option OwnBook=false --opponent-option OwnBook=false --concurrency 7 \\
-        --openings chess/tools/openings/balanced.epd --sprt 0 5 --tc 8+0.08
+        --openings chess/referee/openings/balanced.epd --sprt 0 5 --tc 8+0.08
 
 The parts live beside this file: ChessRules.py (the rules),
 RefereeEngines.py (engine processes), RefereeLines.py (line checks),

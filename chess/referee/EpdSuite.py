@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs a test suite of EPD positions (bm / am operations) through a UCI engine.
 
-    python3 chess/tools/EpdSuite.py build/quenlark-uci ../shared/data/wac.epd [--movetime 1000]
+    python3 chess/referee/EpdSuite.py build/quenlark-uci ../shared/data/wac.epd [--movetime 1000]
         [--option Evaluation=classic] [--jobs 4]
 
 Each position is searched with `go movetime` from a fresh table (ucinewgame); it is solved

@@ -12,7 +12,7 @@ on purpose:
     nooption  offers no options
     material  scores every position by its material, from the side to move's view
 
-    python3 chess/tools/UciRefereeStandIn.py MODE
+    python3 chess/referee/UciRefereeStandIn.py MODE
 """
 import os
 import sys

@@ -12,9 +12,9 @@ as its last words, exits with status 0, and never answered "Invalid" (every
 typed move came from its own list). Every computer move waits at least
 300 ms, so games run many at a time.
 
-    python3 chess/tools/soak.py --games 1000 --jobs 48 build/quenlark
-    python3 chess/tools/soak.py --games 200 --jobs 48 --swaps 1 build/quenlark
-    python3 chess/tools/soak.py --games 4 build/quenlark        # the CI run
+    python3 chess/referee/soak.py --games 1000 --jobs 48 build/quenlark
+    python3 chess/referee/soak.py --games 200 --jobs 48 --swaps 1 build/quenlark
+    python3 chess/referee/soak.py --games 4 build/quenlark        # the CI run
 
 Prints one line per failed game (with the tail of its transcript, all of it
 under --keep DIR), counts of the endings, the plies and the peak resident

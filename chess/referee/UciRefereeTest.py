@@ -3,7 +3,7 @@
 info-line checks, the Elo figures, and whole games against the scripted stand-in engine of
 UciRefereeStandIn.py, which plays at once and misbehaves on purpose in some modes.
 
-    python3 chess/tools/UciRefereeTest.py [-v]
+    python3 chess/referee/UciRefereeTest.py [-v]
 """
 import contextlib
 import io

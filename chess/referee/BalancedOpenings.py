@@ -3,8 +3,8 @@
 each side's move drawn uniformly among its legal moves, kept when a search of our engine scores the
 position within the margin. The book of the repository came from
 
-    python3 chess/tools/BalancedOpenings.py --engine build/quenlark-uci --count 10000 --seed 1 \\
-        --plies 8 --depth 10 --margin 80 --jobs 3 --output chess/tools/openings/balanced.epd
+    python3 chess/referee/BalancedOpenings.py --engine build/quenlark-uci --count 10000 --seed 1 \\
+        --plies 8 --depth 10 --margin 80 --jobs 3 --output chess/referee/openings/balanced.epd
 
 (quenlark-uci of commit bb7e9b2 with its built-in network: 16,320 positions searched for the
 10,000 kept, in five and a half minutes on three cores). A line of the book is EPD: the

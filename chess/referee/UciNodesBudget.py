@@ -3,7 +3,7 @@
 divided by N, over five positions searched four times each (fresh game every time), for budgets of
 1,000, 5,000 and 100,000 nodes on one and on eight threads.
 
-    python3 chess/tools/UciNodesBudget.py build/quenlark-uci
+    python3 chess/referee/UciNodesBudget.py build/quenlark-uci
 """
 import subprocess
 import sys

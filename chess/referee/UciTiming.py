@@ -10,7 +10,7 @@ control, clocks below a tenth of a second) and ponder searches ended by a
 plan, so the lateness is measured against the hard limit the engine itself
 used. Move Overhead (chess/uci/TimePlan.h) is chosen from these figures.
 
-    python3 chess/tools/UciTiming.py build/quenlark-uci [--rounds N] [--hash MIB] [--cpu N]
+    python3 chess/referee/UciTiming.py build/quenlark-uci [--rounds N] [--hash MIB] [--cpu N]
 
 --cpu pins the engine to one core (taskset), as a busy machine or a
 tournament with one core per engine would.
