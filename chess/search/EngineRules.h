@@ -24,6 +24,14 @@ inline bool ReverseFutilityPrunes(int depth, int staticEval, int beta, bool impr
   return staticEval - 80 * (depth - (improving ? 1 : 0)) >= beta;
 }
 
+// The null move: tried when the evaluation is at least beta, and searched
+// shallower the deeper the node and the further the evaluation stands above beta.
+inline int NullMoveReduction(int depth, int staticEval, int beta) {
+  int lead = (staticEval - beta) / 200;
+  if (lead > 3) lead = 3;
+  return 3 + depth / 3 + lead;
+}
+
 // Late-move pruning: how many quiet moves a shallow node searches at most.
 constexpr int kLateMovePruningDepth = 8;
 inline int LateMoveQuietLimit(int depth, bool improving) { return (3 + depth * depth) / (improving ? 1 : 2); }

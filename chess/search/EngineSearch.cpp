@@ -158,13 +158,14 @@ int EngineSearch(SearchThread& thread, bool isPV, const GameBoard& board, int de
   }
 
   if (nullAllowed && !inCheck && !isPV && !excluding && d >= 2 && hasPieces) {
-    if (staticEval >= beta - 200) {
+    if (staticEval >= beta && !IsDecisive(beta)) {
       GameBoard child;
       MakeNullMove(board, child);
       ss->move = kNoMove;
       ss->continuation = &history.continuation[0][0];
       PrincipalVariation scratch;
-      int v = -EngineSearch(thread, false, child, d < 6 ? d - 3 : d - 4, false, -beta, -beta + 1, ply + 1, scratch);
+      const int r = NullMoveReduction(d, staticEval, beta);
+      int v = -EngineSearch(thread, false, child, d - r, false, -beta, -beta + 1, ply + 1, scratch);
       // Neither a mate nor a table win behind a passed move is trusted.
       if (v >= beta) return v > kTablebaseWinBound ? beta : v;
     }

@@ -109,6 +109,17 @@ TEST(EngineRules, LateMovesAreCutLaterWhenImprovingAndAtDepth) {
   EXPECT_LT(CaptureExchangeFloor(3), QuietExchangeFloor(3)) << "a capture may give more back than a quiet move";
 }
 
+TEST(EngineRules, TheNullMoveIsSearchedShallowerDeeperDownAndFurtherAboveBeta) {
+  EXPECT_GE(NullMoveReduction(2, 0, 0), 3) << "at least the classic three plies";
+  for (int depth = 3; depth < 30; ++depth) {
+    EXPECT_GE(NullMoveReduction(depth, 0, 0), NullMoveReduction(depth - 1, 0, 0));
+  }
+  EXPECT_GT(NullMoveReduction(12, 0, 0), NullMoveReduction(3, 0, 0));
+  EXPECT_GT(NullMoveReduction(8, 400, 0), NullMoveReduction(8, 0, 0));
+  // The lead counts only so far: a rook up reduces no more than a piece and a half.
+  EXPECT_EQ(NullMoveReduction(8, 5000, 0), NullMoveReduction(8, 600, 0));
+}
+
 TEST(EngineRules, ReductionsGrowWithDepthAndNumberAndShrinkForGoodMoves) {
   FillReductionTable();
   EXPECT_EQ(LateMoveReductionBase(3, 1), 0) << "the first move is never reduced by the table";
