@@ -27,7 +27,7 @@ started=$SECONDS
 export QEMU_LD_PREFIX=/usr/aarch64-linux-gnu
 suites=(board_tests movegen_tests chess_eval_tests chess_network_tests notation_tests book_tests
   fourfall_engine_tests fourfall_game_tests fourfall_bench_tests framewright_tests
-  chess_bench_tests chess_network_bench_tests train_tests)
+  chess_bench_tests chess_network_bench_tests engine_search_tests engine_bench_tests train_tests)
 cmake -S . -B build-aarch64 -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
   --no-warn-unused-cli >/dev/null
 cmake --build build-aarch64 -j"$jobs" --target "${suites[@]}" quenlark-uci quenlark-bench quenlark-train

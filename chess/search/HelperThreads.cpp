@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "EngineHistory.h"
 #include "MoveGen.h"
 #include "RootSearch.h"
 #include "SearchThread.h"
@@ -17,6 +18,7 @@ struct Helper {
   SearchThread search;
   PawnTable pawns;
   AccumulatorStack accumulators;
+  EngineHistory history;
   pthread_t id;
   uint64_t seenGeneration;  // the last job it took up
   bool quit;                // set by the main thread to end it
@@ -61,6 +63,7 @@ void RunHelperSearch(Helper& helper, const HelperJob& job) {
     scores[i] = job.scores[i];
   }
   ClearKillerMoves(thread.killers);
+  ClearEngineHistory(thread.history[0]);
   thread.lastIterationDepth = 0;
   thread.progress.selDepth = 0;
   SetVisitBudget(thread, job.visitLimit);
@@ -95,6 +98,7 @@ bool AddHelper() {
   }
   helper->search.pawns = &helper->pawns;
   helper->search.accumulators = &helper->accumulators;
+  helper->search.history = &helper->history;
   {
     std::lock_guard<std::mutex> hold(sPool.lock);
     helper->seenGeneration = sPool.generation;
@@ -110,6 +114,7 @@ bool AddHelper() {
     return false;
   }
   sPool.helpers.push_back(helper);
+  gSearchThreads[gSearchThreadCount++] = &helper->search;
   return true;
 }
 
@@ -122,6 +127,7 @@ void RemoveLastHelper() {
   sPool.wake.notify_all();
   pthread_join(helper->id, nullptr);
   sPool.helpers.pop_back();
+  gSearchThreads[--gSearchThreadCount] = nullptr;
   FreePawnTable(helper->pawns);
   delete helper;
 }
@@ -178,14 +184,6 @@ int RunningHelperSearches() {
 uint64_t HelperVisits() {
   uint64_t total = 0;
   for (const Helper* helper : sPool.helpers) total += VisitsOf(helper->search);
-  return total;
-}
-
-uint64_t AllSearchVisits() { return VisitsOf(gMainSearchThread) + HelperVisits(); }
-
-uint64_t AllTablebaseHits() {
-  uint64_t total = gMainSearchThread.tbHits.load(std::memory_order_relaxed);
-  for (const Helper* helper : sPool.helpers) total += helper->search.tbHits.load(std::memory_order_relaxed);
   return total;
 }
 

@@ -14,11 +14,11 @@
 #include <cstdint>
 
 #include "Board.h"
-
-struct SearchThread;
+#include "SearchThread.h"
 
 // Threads 1-128 in all: up to 127 beside the main one.
 constexpr int kMaxHelperThreads = 127;
+static_assert(kMaxHelperThreads + 1 <= kMaxSearchThreads, "every record has its place in gSearchThreads");
 // 16,384 entries (512 KiB) each: 63.5 MiB at 127 helpers. Pawn structures
 // repeat so much within one search that the hits hardly change with the
 // size, and the size never changes a score.
@@ -56,9 +56,5 @@ int RunningHelperSearches();
 
 // Visits of all the helpers' searches since they were made.
 uint64_t HelperVisits();
-// The main thread's visits and every helper's together.
-uint64_t AllSearchVisits();
-// Table hits of the main thread and every helper together.
-uint64_t AllTablebaseHits();
 // Helper `index` (1 to HelperThreadCount()) as its last search left it.
 const SearchThread& HelperSearchThread(int index);

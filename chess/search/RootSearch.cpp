@@ -6,6 +6,7 @@
 #include "Book.h"
 #include "Clock.h"
 #include "Console.h"
+#include "EngineHistory.h"
 #include "Legal.h"
 #include "MakeMove.h"
 #include "MoveGen.h"
@@ -30,6 +31,7 @@ IterationHook sIterationHook = nullptr;
 RootMoveHook sRootMoveHook = nullptr;
 RootBoundHook sRootBoundHook = nullptr;
 bool sConsoleOutput = true;
+NodeSearchFunction sNodeSearch = Search;
 
 void ArmDeadline(int32_t milliseconds) {
   sPollInterval = milliseconds;
@@ -49,6 +51,7 @@ void SetSearchThinkingHooks(ThinkingHook begin, ThinkingHook end) {
   sEndThinking = end;
 }
 
+void SetNodeSearch(NodeSearchFunction search) { sNodeSearch = search; }
 void SetSearchConsoleOutput(bool enabled) { sConsoleOutput = enabled; }
 void SetRootWindowHook(RootWindowHook hook) { sRootWindowHook = hook; }
 void SetIterationHook(IterationHook hook) { sIterationHook = hook; }
@@ -126,7 +129,7 @@ void PrelimScoreAndSort(SearchThread& thread, const GameBoard& board, Move* move
     child.parent = &board;
     MakeMove(child, moves[i]);
     SwapSides(child);
-    scores[i] = -Search(thread, true, child, 1, false, -kInfinityScore, kInfinityScore, 1, scratch);
+    scores[i] = -sNodeSearch(thread, true, child, 1, false, -kInfinityScore, kInfinityScore, 1, scratch);
     // A search cut short by Esc scores nothing: keep such moves behind the scored ones.
     if (SearchAborted()) scores[i] = -kInfinityScore;
   }
@@ -163,10 +166,10 @@ int RootSearch(SearchThread& thread, const GameBoard& board, int count, Move* mo
       SwapSides(child);
       int v;
       if (i == 0) {
-        v = -Search(thread, true, child, depth - 1, true, -beta, -alpha, 1, childPV);
+        v = -sNodeSearch(thread, true, child, depth - 1, true, -beta, -alpha, 1, childPV);
       } else {
-        v = -Search(thread, false, child, depth - 1, true, -alpha - 1, -alpha, 1, childPV);
-        if (v > alpha) v = -Search(thread, true, child, depth - 1, true, -beta, -alpha, 1, childPV);
+        v = -sNodeSearch(thread, false, child, depth - 1, true, -alpha - 1, -alpha, 1, childPV);
+        if (v > alpha) v = -sNodeSearch(thread, true, child, depth - 1, true, -beta, -alpha, 1, childPV);
       }
       while (v >= beta && !SearchAborted()) {
         if (isMain && sRootBoundHook != nullptr) {
@@ -178,7 +181,7 @@ int RootSearch(SearchThread& thread, const GameBoard& board, int count, Move* mo
         beta += kAspirationMargin << failHighs;
         if (beta > kWindowEdge) beta = kInfinityScore;
         if (isMain && sRootWindowHook != nullptr) sRootWindowHook(depth, alpha, beta);
-        v = -Search(thread, true, child, depth - 1, true, -beta, -alpha, 1, childPV);
+        v = -sNodeSearch(thread, true, child, depth - 1, true, -beta, -alpha, 1, childPV);
       }
       if (SearchAborted()) break;
       if (v > alpha) {
@@ -296,11 +299,12 @@ int SearchRootLines(SearchThread& thread, const GameBoard& board, int count, Mov
 }  // namespace
 
 int PrepareRootMoves(SearchThread& thread, const GameBoard& board, Move* moves, int64_t* scores) {
-  sAbortSearch.store(0, std::memory_order_relaxed);
+  gAbortSearch.store(0, std::memory_order_relaxed);
   sPollDriftFree = 0;
   ArmDeadline(kNoDeadlineMs);  // no deadline while the root moves are ordered
   ++sTTClock;
   ClearKillerMoves(thread.killers);
+  if (thread.history != nullptr) ClearEngineHistory(*thread.history);
   thread.lastIterationDepth = 0;
   int count = LegalMoves(board, moves);
   PrelimScoreAndSort(thread, board, moves, scores, count);

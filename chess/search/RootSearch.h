@@ -58,6 +58,13 @@ using RootBoundHook = void (*)(int depth, int score, bool lower, const Principal
 void SetRootMoveHook(RootMoveHook hook);
 void SetRootBoundHook(RootBoundHook hook);
 
+// The search below the root: the console's Search unless a front end puts
+// its own in place (quenlark-uci's engine search). The root and the
+// preliminary ordering call it; it is chosen between searches, never per node.
+using NodeSearchFunction = int (*)(SearchThread& thread, bool isPV, const GameBoard& board, int depth,
+                                   bool nullAllowed, int alpha, int beta, int ply, PrincipalVariation& pv);
+void SetNodeSearch(NodeSearchFunction search);
+
 // Milliseconds since sProgStartTime (which is set first when it is 0).
 int64_t ElapsedMilliseconds();
 

@@ -1,6 +1,5 @@
 #include "Search.h"
 
-#include "HelperThreads.h"
 #include "MakeMove.h"
 #include "MoveGen.h"
 #include "NextMoves.h"
@@ -9,7 +8,7 @@
 #include "StaticEvaluation.h"
 #include "TranspositionTable.h"
 
-std::atomic<uint8_t> sAbortSearch{0};
+std::atomic<uint8_t> gAbortSearch{0};
 MonotonicTime sPollNextTime = 0;
 int32_t sPollInterval = 0;
 uint8_t sPollDriftFree = 0;
@@ -43,11 +42,6 @@ void ScheduleKeyPoll(int nodes) {
   count = (((count >> 16) + 2) << 16) - static_cast<uint64_t>(nodes);
 }
 
-namespace {
-
-// The main thread's look at the keyboard and the clock (a node budget is
-// looked at by every thread as its visits are counted); true when the node
-// must return at once.
 bool PollDeadline(const SearchThread& thread) {
   if (!IsMainSearchThread(thread)) return thread.budgetSpent;
   if ((thread.nodes & 65535) == 0 && sKeyPollHook != nullptr) {
@@ -62,7 +56,6 @@ bool PollDeadline(const SearchThread& thread) {
   return false;
 }
 
-// A table result ends the node when it is exact or its bound lies outside the window.
 constexpr int kTablebaseEntryDepth = 63;  // any later search of the node takes it
 
 bool ProbeTablebases(SearchThread& thread, const GameBoard& board, int alpha, int beta, int ply, int& score) {
@@ -79,6 +72,18 @@ bool ProbeTablebases(SearchThread& thread, const GameBoard& board, int alpha, in
   }
   return false;
 }
+
+bool EnterInteriorNode(SearchThread& thread, uint64_t key, int ply, int& alpha, int& beta) {
+  __builtin_prefetch(sTT + TTBucketIndex(key));
+  ++thread.nodes;
+  if ((thread.nodes & 127) == 0 && PollDeadline(thread)) return true;
+  if (SearchAborted()) return true;
+  if (alpha < ply - kMateScore) alpha = ply - kMateScore;
+  if (beta >= kMateScore - ply) beta = kMateScore - 1 - ply;
+  return alpha >= beta;
+}
+
+namespace {
 
 bool IsPawnToSecondOrSeventhRank(const GameBoard& board, Move move) {
   if (board.squares[move.from] != Pawn) return false;
@@ -98,16 +103,7 @@ int Search(SearchThread& thread, bool isPV, const GameBoard& board, int depth, b
   if (depth < 1 || ply >= 63) return QuiescenceSearch(thread, board, kQuiescenceBudget, alpha, beta, ply);
 
   const uint64_t key = board.hashKey;
-  __builtin_prefetch(sTT + TTBucketIndex(key));
-
-  ++thread.nodes;
-  if ((thread.nodes & 127) == 0 && PollDeadline(thread)) return alpha;
-  if (SearchAborted()) return alpha;
-
-  // Mate-distance pruning: nothing here can beat a mate already in hand.
-  if (alpha < ply - kMateScore) alpha = ply - kMateScore;
-  if (beta >= kMateScore - ply) beta = kMateScore - 1 - ply;
-  if (alpha >= beta) return alpha;
+  if (EnterInteriorNode(thread, key, ply, alpha, beta)) return alpha;
 
   TTProbe probe;
   LookupInHashTable(key, depth, alpha, beta, ply, probe);

@@ -33,9 +33,9 @@ constexpr int kQuiescenceBudget = 27;
 // The stop flag: set, every node of every thread's search returns at once.
 // Shared by all threads; one of them (or the front end) raises it, the main
 // thread clears it before a search starts.
-extern std::atomic<uint8_t> sAbortSearch;
-inline bool SearchAborted() { return sAbortSearch.load(std::memory_order_relaxed) != 0; }
-inline void AbortSearch() { sAbortSearch.store(1, std::memory_order_relaxed); }
+extern std::atomic<uint8_t> gAbortSearch;
+inline bool SearchAborted() { return gAbortSearch.load(std::memory_order_relaxed) != 0; }
+inline void AbortSearch() { gAbortSearch.store(1, std::memory_order_relaxed); }
 
 // The deadline, read and armed by the main thread alone (helpers never look at the clock).
 extern MonotonicTime sPollNextTime;
@@ -99,6 +99,23 @@ inline void SetPVFromChild(PrincipalVariation& pv, Move move, const PrincipalVar
   for (int i = 0; i < n; ++i) pv.moves[i + 1] = child.moves[i];
   pv.count = n + 1;
 }
+
+// The main thread's look at the keyboard and the clock every 128 interior
+// nodes (a node budget is looked at by every thread as its visits are
+// counted); true when the node must return at once.
+bool PollDeadline(const SearchThread& thread);
+
+// The win/draw/loss tables at a node that may use them (sTablebases): true,
+// with `score`, when the result is exact or its bound lies outside the window;
+// the result is stored in the table either way it ends the node.
+bool ProbeTablebases(SearchThread& thread, const GameBoard& board, int alpha, int beta, int ply, int& score);
+
+// What every interior node of either search does once it is past its draws
+// and its depth: the table's bucket fetched early, the node counted, the
+// clock polled, the stop flag read, and the window narrowed by the mates
+// already in hand (nothing here can beat them). True when the node must
+// return alpha at once.
+bool EnterInteriorNode(SearchThread& thread, uint64_t key, int ply, int& alpha, int& beta);
 
 // `thread` is the record of the search this node belongs to (SearchThread.h).
 int Search(SearchThread& thread, bool isPV, const GameBoard& board, int depth, bool nullAllowed, int alpha, int beta,

@@ -2,11 +2,25 @@
 
 #include <algorithm>
 
-#include "HelperThreads.h"
-
 static AccumulatorStack sMainAccumulators;
 
-SearchThread gMainSearchThread = {0, 0, {0}, {}, &gPawnTable, {}, {}, 0, 0, {0}, &sMainAccumulators, UINT64_MAX, false};
+SearchThread gMainSearchThread = {0, 0, {0}, {}, &gPawnTable, {}, {}, 0, 0, {0}, &sMainAccumulators, UINT64_MAX, false,
+                                  nullptr};
+
+SearchThread* gSearchThreads[kMaxSearchThreads] = {&gMainSearchThread};
+int gSearchThreadCount = 1;
+
+uint64_t AllSearchVisits() {
+  uint64_t total = 0;
+  for (int i = 0; i < gSearchThreadCount; ++i) total += VisitsOf(*gSearchThreads[i]);
+  return total;
+}
+
+uint64_t AllTablebaseHits() {
+  uint64_t total = 0;
+  for (int i = 0; i < gSearchThreadCount; ++i) total += gSearchThreads[i]->tbHits.load(std::memory_order_relaxed);
+  return total;
+}
 
 void SetVisitBudget(SearchThread& thread, uint64_t visitLimit) {
   thread.visitLimit = visitLimit;
@@ -27,7 +41,7 @@ void CheckVisitBudget(SearchThread& thread) {
     return;
   }
   // Half of what is left, shared among the threads: the looks come closer together as the budget nears.
-  const uint64_t threads = static_cast<uint64_t>(HelperThreadCount()) + 1;
+  const uint64_t threads = static_cast<uint64_t>(gSearchThreadCount);
   const uint64_t step = std::min((thread.visitLimit - all) / (2 * threads), kMostVisitsBetweenLooks);
   thread.visitAlarm = VisitsOf(thread) + (step > 0 ? step : 1);
 }

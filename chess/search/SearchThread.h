@@ -15,6 +15,8 @@
 #include "PawnStructure.h"
 #include "Search.h"
 
+struct EngineHistory;
+
 struct SearchThread {
   int index;  // 0: the main thread, the only one that reads the clock and the keys
   // Interior nodes; never reset, so the polling rhythm runs on across moves:
@@ -40,6 +42,9 @@ struct SearchThread {
   AccumulatorStack* accumulators;  // the network's, one pair per ply (Accumulator.h)
   uint64_t visitAlarm;
   bool budgetSpent;
+  // The engine search's move histories and ply stack (EngineHistory.h);
+  // nullptr in the console's record, whose search keeps only killers.
+  EngineHistory* history;
 };
 
 // A thread that lost its core keeps the share it was given: the cap keeps what
@@ -52,6 +57,17 @@ void SetVisitBudget(SearchThread& thread, uint64_t visitLimit);
 void CheckVisitBudget(SearchThread& thread);
 
 extern SearchThread gMainSearchThread;
+
+// Every search thread's record, the main thread's first, so that a budget
+// can be checked against all their visits: helpers are added and removed
+// by their pool (HelperThreads.h), only while no search runs.
+constexpr int kMaxSearchThreads = 128;
+extern SearchThread* gSearchThreads[kMaxSearchThreads];
+extern int gSearchThreadCount;
+
+// The visits and table hits of every search thread together.
+uint64_t AllSearchVisits();
+uint64_t AllTablebaseHits();
 
 inline bool IsMainSearchThread(const SearchThread& thread) { return thread.index == 0; }
 

@@ -2,6 +2,7 @@
 // thread's pawn table, or the network's with the thread's accumulators.
 #pragma once
 
+#include "DrawishScaling.h"
 #include "Evaluate.h"
 #include "NetworkEvaluate.h"
 #include "SearchThread.h"
@@ -10,5 +11,14 @@
 // evaluation swaps its sides in place and back).
 inline int StaticEvaluation(SearchThread& thread, const GameBoard& board, int ply, int alpha, int beta) {
   if (gEvaluationMode == EvaluationNetwork) return NetworkEvaluate(*thread.accumulators, board, ply);
+  return Evaluate(const_cast<GameBoard&>(board), *thread.pawns, alpha, beta);
+}
+
+// The same for quenlark-uci's own search: the network's score scaled down
+// where the material usually draws (the classic evaluation has its own rules).
+inline int EngineStaticEvaluation(SearchThread& thread, const GameBoard& board, int ply, int alpha, int beta) {
+  if (gEvaluationMode == EvaluationNetwork) {
+    return ScaleDrawishScore(board, NetworkEvaluate(*thread.accumulators, board, ply));
+  }
   return Evaluate(const_cast<GameBoard&>(board), *thread.pawns, alpha, beta);
 }

@@ -7,6 +7,8 @@
 //   quenlark-bench eval FEN             the static evaluation
 //   quenlark-bench --network [FILE] ... any of the above with the network's
 //                                       evaluation (the built-in network, or FILE)
+//   quenlark-bench --engine ...         searched by quenlark-uci's own search
+//                                       (before --network when both are given)
 //
 // The node count is every entry of Search and QuiescenceSearch, so it is the
 // same on every run of one build.
@@ -20,6 +22,7 @@
 #include "ChessBench.h"
 #include "Clock.h"
 #include "Console.h"
+#include "EngineSearch.h"
 #include "Evaluate.h"
 #include "Fen.h"
 #include "NetworkEvaluate.h"
@@ -39,7 +42,7 @@ void PrintLine(const std::string& text) {
 }
 
 void Usage() {
-  PrintLine("usage: quenlark-bench [--network [FILE]] [DEPTH] | go FEN depth D | go FEN movetime MS | eval FEN");
+  PrintLine("usage: quenlark-bench [--engine] [--network [FILE]] [DEPTH] | go FEN depth D | go FEN movetime MS | eval FEN");
   std::exit(1);
 }
 
@@ -121,6 +124,12 @@ int main(int argc, char** argv) {
   InitEngineTables();
   InitTranspositionTable();
   SetSearchConsoleOutput(false);
+  if (argc >= 2 && std::strcmp(argv[1], "--engine") == 0) {
+    UseEngineSearch();
+    argv[1] = argv[0];
+    ++argv;
+    --argc;
+  }
   if (argc >= 2 && std::strcmp(argv[1], "--network") == 0) {
     const bool hasFile = argc >= 3 && !IsCommandOrDepth(argv[2]);
     UseNetworkForBench(hasFile ? argv[2] : nullptr);

@@ -24,6 +24,12 @@ constexpr uint64_t kChessBenchNodes = 41017594;
 // program (quenlark-bench --network); it moves with the built-in network too.
 constexpr uint64_t kChessBenchNetworkNodes = 36951700;
 
+// The same suite searched by quenlark-uci's own search (UseEngineSearch),
+// as "quenlark-uci bench" runs it: with the built-in network and with the
+// classic evaluation. Every change of the engine's search moves these.
+constexpr uint64_t kEngineBenchNodes = 1960009;
+constexpr uint64_t kEngineBenchClassicNodes = 2183667;
+
 // No limit that a bench search could reach.
 constexpr int kChessBenchUnlimitedMs = 1 << 30;
 

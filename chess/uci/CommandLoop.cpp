@@ -10,6 +10,7 @@
 #include "CommandInput.h"
 #include "Console.h"
 #include "EngineOptions.h"
+#include "EngineSearch.h"
 #include "EngineTablebases.h"
 #include "Evaluate.h"
 #include "GamePosition.h"
@@ -122,6 +123,7 @@ void UciStartUp() {
     start = end + 1;
   }
   SetSearchConsoleOutput(false);
+  UseEngineSearch();
   SetSearchThinkingHooks(nullptr, nullptr);
   InstallSearchInputHook();
   ResetUciPosition();

@@ -18,6 +18,7 @@
 #include "ChessBench.h"
 #include "CommandLoop.h"
 #include "EngineOptions.h"
+#include "EngineSearch.h"
 #include "NetworkEvaluate.h"
 #include "Startup.h"
 
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     InitEngineTables();
+    UseEngineSearch();
     if (mode == EvaluationNetwork) {
       // Node counts of another evaluation would pass for the network's: no bench then.
       const NetworkFault fault = UseBuiltinNetwork();

@@ -6,6 +6,7 @@
 #include "Book.h"
 #include "ClockCharge.h"
 #include "CommandInput.h"
+#include "DeadDraws.h"
 #include "EngineOptions.h"
 #include "EngineTablebases.h"
 #include "Evaluate.h"
@@ -97,6 +98,14 @@ int SearchPollHook() {
   return SearchShouldEnd() ? kEscapeKey : -1;
 }
 
+// The chances behind a shown score: a proven draw (the tables' draw, a dead
+// draw at the root) is a certain one; any other score goes through the model.
+WinDrawLoss ShownWdl(int shown) {
+  if (shown == 0 && (sRun.hasTableScore || IsDeadDraw(*sRun.root))) return WinDrawLoss{0, 1000, 0};
+  return WdlFromScore(gEvaluationMode == EvaluationNetwork ? gNetworkWdl : gClassicWdl, shown,
+                      sRun.root->fullMoveNumber);
+}
+
 // A line of the running search; `again` for one sent before, whose selective depth has passed.
 void SendSearchLine(int depth, int score, ScoreBound bound, const PrincipalVariation& pv, int multiPV,
                     bool again = false) {
@@ -121,8 +130,7 @@ void SendSearchLine(int depth, int score, ScoreBound bound, const PrincipalVaria
                   HashfullPermille(),
                   text,
                   gUciShowWdl,
-                  WdlFromScore(gEvaluationMode == EvaluationNetwork ? gNetworkWdl : gClassicWdl, shown,
-                               sRun.root->fullMoveNumber)};
+                  ShownWdl(shown)};
   if (TablebasesInUse()) info.tbHits = static_cast<int64_t>(AllTablebaseHits() - sRun.startTbHits);
   UciSendLine(SearchInfoLine(info));
   sRun.lineSent = true;

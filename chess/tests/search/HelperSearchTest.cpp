@@ -81,7 +81,7 @@ TEST_F(HelperSearch, KeepsToItsOwnRecordAndLeavesTheClockToTheMainThread) {
   EXPECT_EQ(pawns.entries[line.Now().pawnHashKey & pawns.indexMask].pawnKey, line.Now().pawnHashKey);
   EXPECT_EQ(std::memcmp(gameTable.data(), gPawnTable.entries, sizeof(PawnHashEntry) * kPawnHashEntries), 0);
   // No stop of its own, no deadline armed, no line for the front end.
-  EXPECT_EQ(sAbortSearch.load(), 0);
+  EXPECT_EQ(gAbortSearch.load(), 0);
   EXPECT_EQ(sPollNextTime, deadline);
   EXPECT_EQ(sPollInterval, interval);
   EXPECT_EQ(sHookCalls, 0);

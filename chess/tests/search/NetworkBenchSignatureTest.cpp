@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "BenchSuiteNodes.h"
 #include "BuiltinNetwork.h"
 #include "ChessBench.h"
 #include "NetworkEvaluate.h"
@@ -12,24 +13,12 @@
 
 namespace {
 
-uint64_t SuiteNodes(std::string& lines) {
-  uint64_t total = 0;
-  for (int index = 0; index < kChessBenchPositions; ++index) {
-    ChessBenchResult result = RunChessBenchPosition(index, kChessBenchDepth);
-    EXPECT_NE(result.position, nullptr) << kChessBenchSuite[index];
-    if (result.position == nullptr) return 0;
-    total += result.nodes;
-    lines += ChessBenchLine(index, result) + "\n";
-  }
-  return total;
-}
-
 TEST(NetworkBench, SuiteNodesMatchTheSignature) {
   InitTranspositionTable();
   ASSERT_EQ(UseBuiltinNetwork(), NetworkFileOk) << kBuiltinNetworkName;
   gEvaluationMode = EvaluationNetwork;
   std::string lines;
-  const uint64_t total = SuiteNodes(lines);
+  const uint64_t total = BenchSuiteNodes(lines);
   gEvaluationMode = EvaluationClassic;
   EXPECT_EQ(total, kChessBenchNetworkNodes)
       << "network bench signature: expected " << kChessBenchNetworkNodes << " nodes, counted " << total

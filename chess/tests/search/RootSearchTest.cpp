@@ -293,7 +293,7 @@ TEST_F(RootSearchTest, AbortedIterationReturnsNothingAndKeepsTheLine) {
   PrincipalVariation pv{};
   pv.count = 1;
   pv.moves[0] = moves[3];
-  sAbortSearch = 1;
+  gAbortSearch = 1;
   EXPECT_EQ(
       RootSearch(gMainSearchThread, line.Now(), count, moves, scores, 5, -32000, 32000, kNoLimit, kNoLimit, pv),
       -32000);
@@ -310,7 +310,7 @@ TEST_F(RootSearchTest, EscapeKeyAbortsALongSearchAtOnce) {
   uint64_t nodes = gMainSearchThread.nodes;
   IterativeDeepening(gMainSearchThread, line.Now(), 64, kNoLimit, kNoLimit, kNoLimit, pv);
   EXPECT_EQ(gKeyPolls, 1);
-  EXPECT_EQ(sAbortSearch.load(), 1);
+  EXPECT_EQ(gAbortSearch.load(), 1);
   // The first poll ends the search; the unwinding counts at most one more node per root move.
   EXPECT_LE(gMainSearchThread.nodes - nodes, 65536u + kMaxMoves);
   ASSERT_GE(pv.count, 1);
@@ -327,7 +327,7 @@ TEST_F(RootSearchTest, EscapeThroughTheConsoleKeyboardDrain) {
   PrincipalVariation pv{};
   uint64_t nodes = gMainSearchThread.nodes;
   IterativeDeepening(gMainSearchThread, line.Now(), 64, kNoLimit, kNoLimit, kNoLimit, pv);
-  EXPECT_EQ(sAbortSearch.load(), 1);
+  EXPECT_EQ(gAbortSearch.load(), 1);
   EXPECT_LE(gMainSearchThread.nodes - nodes, 65536u + kMaxMoves) << "the first drain takes both keys and stops";
   ASSERT_GE(pv.count, 1);
   EXPECT_EQ(IsValidLegalMove(line.Now(), pv.moves[0]), 1);
@@ -353,7 +353,7 @@ TEST_F(RootSearchTest, TypedKeysAndArrowKeysAreKeptWithoutStopping) {
   gMainSearchThread.nodes = (gMainSearchThread.nodes | 65535) - 100;
   uint64_t nodes = gMainSearchThread.nodes;
   IterativeDeepening(gMainSearchThread, line.Now(), 5, kNoLimit, kNoLimit, kNoLimit, pv);
-  EXPECT_EQ(sAbortSearch.load(), 0);
+  EXPECT_EQ(gAbortSearch.load(), 0);
   EXPECT_EQ(gIterations.back(), 5);
   EXPECT_GE(gKeyPolls, 1);
   EXPECT_EQ(static_cast<uint64_t>(gKeyPolls), (gMainSearchThread.nodes / 65536) - (nodes / 65536));

@@ -262,7 +262,7 @@ TEST_F(MainSearch, AbortFlagReturnsAlphaAndStoresNothing) {
   Line line;
   ASSERT_TRUE(SetUpLine(line, "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3"));
   ClearTranspositionTable();
-  sAbortSearch = 1;
+  gAbortSearch = 1;
   uint64_t visits = VisitsOf(gMainSearchThread);
   EXPECT_EQ(Search(gMainSearchThread, true, line.Now(), 6, true, -123, 456, 1, pv), -123);
   EXPECT_EQ(pv.count, 0);
@@ -474,7 +474,7 @@ TEST_F(MoveLoop, AnAbortedNodeStoresNothing) {
   ScheduleKeyPoll(static_cast<int>(interior / 2));
   nodes = gMainSearchThread.nodes;
   Search(gMainSearchThread, true, line.Now(), 5, true, -32000, 32000, 1, pv);
-  EXPECT_EQ(sAbortSearch.load(), 1);
+  EXPECT_EQ(gAbortSearch.load(), 1);
   EXPECT_LT(gMainSearchThread.nodes - nodes, interior / 2 + 20) << "the tree unwinds at once";
   EXPECT_FALSE(StoredEntry(line.Now().hashKey));
 }

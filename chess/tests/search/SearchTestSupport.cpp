@@ -116,7 +116,7 @@ void ResetSearchState() {
   SetClockSourceForTest(nullptr);
   ClearTranspositionTable();
   ClearKillerMoves(gMainSearchThread.killers);
-  sAbortSearch = 0;
+  gAbortSearch = 0;
   sPollDriftFree = 0;
   sPollInterval = 99999999;
   sPollNextTime = MonotonicAddMilliseconds(MonotonicNow(), sPollInterval);

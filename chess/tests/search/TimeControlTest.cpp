@@ -59,7 +59,7 @@ TEST_F(TimeControl, SoftLimitStopsTheDeepeningOnceElapsedTimeExceedsIt) {
   PrincipalVariation pv{};
   IterativeDeepening(gMainSearchThread, line.Now(), 10, 100, kNoLimit, kNoLimit, pv);
   EXPECT_EQ(Depths(), (std::vector<int>{2, 3, 4}));
-  EXPECT_EQ(sAbortSearch.load(), 0);
+  EXPECT_EQ(gAbortSearch.load(), 0);
 }
 
 TEST_F(TimeControl, HardLimitAbortsTheIterationAtTheNextPollPastIt) {
@@ -77,11 +77,11 @@ TEST_F(TimeControl, HardLimitAbortsTheIterationAtTheNextPollPastIt) {
     ASSERT_EQ(Depths(), (std::vector<int>{2, 3, 4})) << advance;
     const uint64_t nodesInDepth4 = gIterations[2].interiorNodes - gIterations[1].interiorNodes;
     if (advance == 500) {
-      EXPECT_EQ(sAbortSearch.load(), 0) << "the deadline itself has not passed";
+      EXPECT_EQ(gAbortSearch.load(), 0) << "the deadline itself has not passed";
       EXPECT_NE(gIterations[2].score, -32000);
       EXPECT_GT(nodesInDepth4, 128u + 16u);
     } else {
-      EXPECT_EQ(sAbortSearch.load(), 1);
+      EXPECT_EQ(gAbortSearch.load(), 1);
       // The clock is read every 128 interior nodes; the unwinding enters a few more.
       EXPECT_LE(nodesInDepth4, 128u + 16u);
       ASSERT_GE(pv.count, 1);
@@ -104,7 +104,7 @@ TEST_F(TimeControl, SearchReadsTheClockEvery128InteriorNodes) {
   for (const PollCase& c : cases) {
     ClearTranspositionTable();
     sTTClock = 1;
-    sAbortSearch = 0;
+    gAbortSearch = 0;
     sPollDriftFree = c.driftFree;
     sPollInterval = 250;
     const MonotonicTime deadline = MonotonicAddMilliseconds(ControlledNow(), -c.pastMs);
@@ -115,11 +115,11 @@ TEST_F(TimeControl, SearchReadsTheClockEvery128InteriorNodes) {
     PrincipalVariation pv{};
     Search(gMainSearchThread, true, line.Now(), 6, true, -32000, 32000, 1, pv);
     if (c.pastMs == 0) {
-      EXPECT_EQ(sAbortSearch.load(), 0) << "a deadline equal to now has not passed";
+      EXPECT_EQ(gAbortSearch.load(), 0) << "a deadline equal to now has not passed";
       EXPECT_GT(gMainSearchThread.nodes - start, 1000u);
       continue;
     }
-    EXPECT_EQ(sAbortSearch.load(), 1);
+    EXPECT_EQ(gAbortSearch.load(), 1);
     EXPECT_GE(gMainSearchThread.nodes - start, 128u);
     EXPECT_LE(gMainSearchThread.nodes - start, 128u + 16u);
     const MonotonicTime from = c.driftFree ? deadline : ControlledNow();
@@ -161,7 +161,7 @@ TEST_F(RootLimits, RootLimitEndsThePassAfterTheMoveThatExceedsIt) {
     const Move worst = moves[0], best = moves[1];
     RootSearch(gMainSearchThread, line.Now(), count, moves, scores, 3, -32000, 32000, kNoLimit, 100, pv);
     const bool cut = elapsed > 100;
-    EXPECT_EQ(sAbortSearch.load(), cut ? 1 : 0) << elapsed;
+    EXPECT_EQ(gAbortSearch.load(), cut ? 1 : 0) << elapsed;
     EXPECT_EQ(NameOfMove(moves[0]), NameOfMove(cut ? worst : best)) << elapsed;
   }
 }
@@ -187,7 +187,7 @@ TEST_F(RootLimits, FailLowRearmsTheDeadlineToTheRootLimitAfterHalfTheHardLimit) 
     sPollDriftFree = 1;
     Prepare(line.Now());
     RootSearch(gMainSearchThread, line.Now(), count, moves, scores, 3, 900, 970, 1000, 3000, pv);
-    EXPECT_EQ(sAbortSearch.load(), 0) << c.elapsed;
+    EXPECT_EQ(gAbortSearch.load(), 0) << c.elapsed;
     if (c.rearmed) {
       EXPECT_EQ(sPollInterval, 3000 - c.elapsed) << c.elapsed;
       EXPECT_EQ(sPollNextTime, MonotonicAddMilliseconds(ControlledNow(), 3000 - c.elapsed)) << c.elapsed;

@@ -295,6 +295,33 @@ TEST_F(TablebaseSession, AProvedMateShowsAsTheMateAndATableWinNeverAsOne) {
   Send("quit\n");
 }
 
+// The tables' draw is a certain one: every line's chances are no win and no
+// loss, whatever the model would make of the score. A table win keeps the model's.
+TEST_F(TablebaseSession, ATableDrawShowsItsChancesAsACertainDraw) {
+  LoadTables(kTables);
+  Send("setoption name UCI_ShowWDL value true\n");
+  const char* const draws[] = {
+      "8/8/8/8/8/8/1kQ5/7K b - - 0 1",     // the king takes the queen
+      "8/8/8/8/3k4/8/3P4/3K4 w - - 0 1",   // the king in front of the pawn
+      "8/8/4k3/8/3R4/2K5/8/8 w - - 90 1",  // a win the fifty-move rule turns into a draw
+  };
+  for (const char* fen : draws) {
+    Send("position fen " + std::string(fen) + "\ngo depth 5\n");
+    int scored = 0;
+    for (const std::string& line : Until("bestmove ")) {
+      if (line.rfind("info depth", 0) != 0 || Field(line, "score").empty()) continue;
+      ++scored;
+      EXPECT_NE(line.find(" score cp 0 wdl 0 1000 0 "), std::string::npos) << fen << ": " << line;
+    }
+    EXPECT_GT(scored, 0) << fen;
+  }
+  Send("position fen 8/8/8/5k2/8/8/1Q6/K7 w - - 0 1\ngo depth 3\n");
+  const std::vector<std::string> lines = Until("bestmove ");
+  EXPECT_NE(lines[lines.size() - 2].find(" score cp 9900 wdl 1000 0 0 "), std::string::npos)
+      << lines[lines.size() - 2];
+  Send("quit\n");
+}
+
 TEST_F(TablebaseSession, ReportsTableHitsAndTheTablesVerdictInD) {
   const std::string position = "position fen 8/3r3k/8/8/3Q4/8/8/K7 w - - 0 1\n";
   // Without tables: no tbhits field and d as ever.

@@ -319,7 +319,7 @@ int AnyNodeProbe(const GameBoard& board) {
 
 int SearchOnce(const GameBoard& board, int depth, int alpha, int beta) {
   PrincipalVariation pv;
-  sAbortSearch.store(0);
+  gAbortSearch.store(0);
   sPollNextTime = MonotonicAddMilliseconds(MonotonicNow(), 60000);
   // No null move: its child, after a pass, would be probed as well.
   return Search(gMainSearchThread, false, board, depth, false, alpha, beta, 2, pv);

@@ -660,7 +660,7 @@ void Play(GameHistory& history, const char* lan) {
 }
 
 int SearchScore(const GameBoard& board) {
-  sAbortSearch = 0;
+  gAbortSearch = 0;
   sPollNextTime = MonotonicAddMilliseconds(MonotonicNow(), 1000000);
   ClearTranspositionTable();
   ++sTTClock;

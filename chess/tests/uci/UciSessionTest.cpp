@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ChessBench.h"
 #include "EngineProcess.h"
 
 namespace {
@@ -439,6 +440,29 @@ TEST_F(UciSession, ShowWdlAddsTheChancesToEveryScoreLine) {
   for (const SearchLine& it : SearchLines(Go("go depth 3"))) EXPECT_TRUE(it.wdl.empty()) << it.score;
 }
 
+// A dead draw is searched as the draw it is, whatever the network says of the
+// material, and its chances are certain: no win, no loss. A drawish ending
+// that is not dead keeps the model's chances.
+TEST_F(UciSession, ADeadDrawShowsAsACertainDraw) {
+  Send("setoption name OwnBook value false\nsetoption name UCI_ShowWDL value true\n");
+  const char* const dead[] = {"8/8/4k3/8/8/3BK3/8/8 w - - 0 60",   // king and bishop against king
+                              "8/8/4k3/8/8/2NKN3/8/8 w - - 0 1",   // two knights
+                              "8/8/4k3/2b5/8/2B1BK2/8/8 b - - 0 1"};  // bishops all on dark squares
+  for (const char* fen : dead) {
+    Send(std::string("position fen ") + fen + "\n");
+    const std::vector<SearchLine> info = SearchLines(Go("go depth 8"));
+    ASSERT_FALSE(info.empty()) << fen;
+    for (const SearchLine& it : info) {
+      EXPECT_EQ(it.score, "cp 0") << fen << " depth " << it.depth;
+      EXPECT_EQ(it.wdl, (std::vector<int>{0, 1000, 0})) << fen << " depth " << it.depth;
+    }
+  }
+  Send("position fen 4k3/8/8/8/8/8/r7/4K1BR w - - 0 60\n");  // rook and bishop against rook
+  const std::vector<SearchLine> info = SearchLines(Go("go depth 6"));
+  ASSERT_FALSE(info.empty());
+  EXPECT_NE(info.back().wdl, (std::vector<int>{0, 1000, 0})) << info.back().score;
+}
+
 TEST_F(UciSession, GoDepthOneAnswersFromThePreliminaryOrdering) {
   // The queen takes the undefended rook at once.
   Send("position fen 4k3/8/8/3r4/8/8/3Q4/4K3 w - - 0 1\n");
@@ -456,7 +480,10 @@ TEST_F(UciSession, KeepsTheConsolesProgressOutOfDeepSearches) {
   std::vector<SearchLine> info = IterationLines(lines);
   ASSERT_EQ(info.size(), 18u);
   EXPECT_EQ(info.back().depth, 18);
-  EXPECT_EQ(lines.size(), 19u);
+  // Beside the iterations only their window's bounds and the bestmove.
+  for (const std::string& line : lines) {
+    EXPECT_TRUE(line.rfind("info depth ", 0) == 0 || line.rfind("bestmove ", 0) == 0) << line;
+  }
 }
 
 TEST_F(UciSession, ReportsAMateInTwo) {
@@ -852,12 +879,34 @@ constexpr const char* kWindowFEN = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/R
 // White mates in two: 1. Nf6+ gxf6 2. Bxf7#.
 constexpr const char* kMateInTwoFEN = "r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1";
 
+// Middlegames where the root window fails both ways on the way to depth 11;
+// the first of them that does so is the one the test reads.
+constexpr const char* kBothBoundsFENs[] = {
+    "r1b1kb1r/3q1ppp/pBp1pn2/8/Np3P2/5B2/PPP3PP/R2Q1RK1 w kq - 0 1",
+    "r3r2k/2R3pp/pp1q1p2/8/3P3R/7P/PP3PP1/3Q2K1 w - - 0 1",
+    "5rk1/1ppb3p/p1pb4/6q1/3P1p1r/2P1R2P/PP1BQ1P1/5RKN w - - 0 1",
+};
+
+bool HasBothBounds(const std::vector<SearchLine>& lines) {
+  bool lower = false, upper = false;
+  for (const SearchLine& it : lines) {
+    lower = lower || it.bound == "lowerbound";
+    upper = upper || it.bound == "upperbound";
+  }
+  return lower && upper;
+}
+
 TEST_F(UciSession, SearchLinesCarryEveryFieldAndTheWindowsBounds) {
-  // The position fails the window both ways under the classic evaluation.
-  Send(std::string("setoption name Evaluation value classic\nsetoption name OwnBook value false\nposition fen ") +
-       kWindowFEN + "\n");
-  std::vector<std::string> lines = Go("go depth 9");
-  std::vector<SearchLine> all = SearchLines(lines);
+  // One of the positions fails the window both ways under the classic evaluation.
+  std::vector<std::string> lines;
+  std::vector<SearchLine> all;
+  for (const char* fen : kBothBoundsFENs) {
+    Send(std::string("setoption name Evaluation value classic\nsetoption name OwnBook value false\nucinewgame\n"
+                     "position fen ") + fen + "\n");
+    lines = Go("go depth 11");
+    all = SearchLines(lines);
+    if (HasBothBounds(all)) break;
+  }
   ASSERT_FALSE(all.empty());
   bool lower = false, upper = false, sawNps = false;
   int depth = 0;
@@ -876,9 +925,9 @@ TEST_F(UciSession, SearchLinesCarryEveryFieldAndTheWindowsBounds) {
     nodes = it.nodes;
     time = it.time;
   }
-  EXPECT_EQ(depth, 9);
+  EXPECT_EQ(depth, 11);
   // The selective depth counts the captures searched beyond the nominal depth: at depth 1 the
-  // replies to the root moves are at ply 2, the exchanges on e5 and d4 go further.
+  // replies to the root moves are at ply 2, the exchanges go further.
   ASSERT_EQ(all[0].depth, 1);
   EXPECT_GT(all[0].selDepth, 3);
   EXPECT_TRUE(lower);
@@ -1142,7 +1191,7 @@ long long BenchNodes(const std::string& fen, int depth, const std::string& optio
 TEST_F(UciSession, AfterUcinewgameADepthSearchCountsTheBenchsNodes) {
   // One of the bench's own positions, cheap at depth 12.
   const std::string fen = "4b3/p3kp2/6p1/3pP2p/2pP1P2/4K1P1/P3N2P/8 w - - 0 1";
-  const long long bench = BenchNodes(fen, 12);
+  const long long bench = BenchNodes(fen, 12, "--engine");
   ASSERT_GT(bench, 0);
   // A game with searches of this very position behind it, MultiPV changed and
   // back, and searches on four threads before the engine goes back to one.
@@ -1162,8 +1211,8 @@ TEST_F(UciSession, AfterUcinewgameADepthSearchCountsTheBenchsNodes) {
 
 TEST_F(UciSession, EvaluationChoosesTheNetworkAndABadEvalFileKeepsTheNetworkInUse) {
   const std::string fen = "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10";
-  const long long classic = BenchNodes(fen, 8);
-  const long long network = BenchNodes(fen, 8, "--network");
+  const long long classic = BenchNodes(fen, 8, "--engine");
+  const long long network = BenchNodes(fen, 8, "--engine --network");
   ASSERT_GT(classic, 0);
   ASSERT_GT(network, 0);
   ASSERT_NE(classic, network);
@@ -1576,9 +1625,9 @@ TEST_F(UciSession, EvalPrintsTheTermsAndTheTotalsOfTheEvaluation) {
   }
 }
 
-// "quenlark-uci bench" is quenlark-bench: the same lines, the same nodes; only
-// its ending differs, for testing frameworks that blank the punctuation of the
-// last line and read the numbers beside "nodes" and "nps".
+// "quenlark-uci bench" is "quenlark-bench --engine": the same lines, the same
+// nodes; only its ending differs, for testing frameworks that blank the
+// punctuation of the last line and read the numbers beside "nodes" and "nps".
 TEST(UciBench, TheEngineBenchIsTheBenchsOwn) {
 #ifdef QUENLARK_SANITIZED
   const std::string depth = " 8";  // the full suite is for the bench signature test
@@ -1589,10 +1638,10 @@ TEST(UciBench, TheEngineBenchIsTheBenchsOwn) {
   const struct {
     const char* engineArguments;
     const char* benchArguments;
-    const char* nodes;
-  } cases[] = {{" bench", " --network", "36951700"},
-               {" bench network", " --network", "36951700"},
-               {" bench classic", "", "41017594"}};
+    uint64_t nodes;
+  } cases[] = {{" bench", " --engine --network", kEngineBenchNodes},
+               {" bench network", " --engine --network", kEngineBenchNodes},
+               {" bench classic", " --engine", kEngineBenchClassicNodes}};
   for (const auto& c : cases) {
     const std::vector<std::string> engine = ProgramLines(std::string(kEngine) + c.engineArguments + depth);
     const std::vector<std::string> bench = ProgramLines(std::string(QUENLARK_BENCH_EXECUTABLE) + c.benchArguments + depth);
@@ -1610,7 +1659,7 @@ TEST(UciBench, TheEngineBenchIsTheBenchsOwn) {
     EXPECT_TRUE(IsCount(last[0]) && IsCount(last[2])) << engine[21];
     EXPECT_EQ("nodes " + last[0], WithoutTheTime(bench.back()));
     if (depth.empty()) {
-      EXPECT_EQ(last[0], c.nodes) << c.engineArguments;
+      EXPECT_EQ(last[0], std::to_string(c.nodes)) << c.engineArguments;
     }
   }
   // Anything else after "bench" is refused with the usage.

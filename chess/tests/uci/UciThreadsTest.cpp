@@ -151,10 +151,10 @@ TEST_F(UciThreads, FourThreadsSearchAQuietPositionToTheEnd) {
 TEST_F(UciThreads, FourThreadsSearchWithTheNetworkEachOnAccumulatorsOfItsOwn) {
   RunSession("setoption name Evaluation value network");
   const Outcome outcome = Search(
-      "position fen r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", "go depth 9");
+      "position fen r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", "go depth 13");
   RunSession("setoption name Evaluation value classic");
   ASSERT_NE(outcome.best.from, NoSquare) << "the bestmove is a legal move";
-  EXPECT_EQ(Field(outcome.lastInfo, "depth"), "9");
+  EXPECT_EQ(Field(outcome.lastInfo, "depth"), "13");
   ExpectEveryHelperSearchedAndEnded();
   for (int i = 1; i <= 3; ++i) {
     const AccumulatorStack* stack = HelperSearchThread(i).accumulators;

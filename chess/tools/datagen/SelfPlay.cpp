@@ -1,6 +1,7 @@
 #include "SelfPlay.h"
 
 #include "ChessBench.h"
+#include "DeadDraws.h"
 #include "Fen.h"
 #include "GameLoop.h"
 #include "Legal.h"
@@ -79,6 +80,13 @@ Adjudication AdjudicateMove(AdjudicationRuns& runs, const SelfPlaySettings& sett
   if (runs.winRun >= settings.winPlies) return runs.winSide == White ? Adjudication::WhiteWins : Adjudication::BlackWins;
   if (runs.drawRun >= settings.drawPlies) return Adjudication::Draw;
   return Adjudication::None;
+}
+
+GameEnd SelfPlayRuleEnd(const GameBoard& position) {
+  const GameEnd end = EndOfGameRule(position);
+  // Same-coloured bishops are the dead draws beyond the game's own cases.
+  if (end == GameEnd::None && IsDeadDraw(position)) return GameEnd::LackOfForce;
+  return end;
 }
 
 uint64_t GameSeed(uint64_t runSeed, uint64_t game) {
@@ -186,7 +194,7 @@ bool EndsBeforeTheMove(Move best, Adjudication verdict, int cur, SelfPlayGame& o
 
 // Whether the rules end the game at `cur`, just after a move.
 bool EndsByTheRules(int cur, SelfPlayGame& out) {
-  const GameEnd end = EndOfGameRule(gameBoard[cur]);
+  const GameEnd end = SelfPlayRuleEnd(gameBoard[cur]);
   if (end == GameEnd::None) return false;
   out.end = EndByRule(end);
   // Mate: the side that just moved (not the one to move now) wins.

@@ -7,7 +7,9 @@
 //    the same side (that is, the winner's own searches said >= 1000 and the
 //    loser's said <= -1000), or a mate score;
 //  - a draw when from full move 40 on 10 plies in a row scored within +-10;
-//  - a draw when the game history (1000 plies) is full.
+//  - a draw when the game history (1000 plies) is full;
+//  - a draw (lack of force) at a dead draw (DeadDraws.h), so that no kept
+//    position lies beyond one.
 // An opening whose first search scores beyond +-300 is dropped and another
 // one drawn from the same generator.
 //
@@ -20,6 +22,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "GameLoop.h"
 #include "TrainingRecord.h"
 
 struct SelfPlaySettings {
@@ -77,3 +80,7 @@ void PlaySelfPlayGame(uint64_t seed, uint32_t game, const SelfPlaySettings& sett
 // after the budget) of gameBoard position `board` as the game searches,
 // the table kept. Returns the score, side to move's view; `best` the move.
 int SearchWithVisitBudget(const GameBoard& board, int visits, Move& best, uint64_t& used);
+
+// The rules that end a game at `position`: the game's own (EndOfGameRule),
+// and the engine's dead draws as lack of force.
+GameEnd SelfPlayRuleEnd(const GameBoard& position);
