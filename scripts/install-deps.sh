@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake g++ make libgtest-dev libexpat1-dev python3 clang-14 libclang-rt-14-dev libfathom-dev)
-# Packages named as arguments are installed instead (chess/referee/install-glaurung.sh).
+# Packages named as arguments are installed instead (chess/referee/install-opponents.sh).
 if [ $# -gt 0 ]; then packages=("$@"); fi
 
 missing=()
