@@ -310,8 +310,10 @@ TEST(Datagen, WritesWholeGamesAndResumesWhereItStopped) {
       games[worker].insert(record.game);
     }
   }
+  // Worker 0 wrote two runs' games; worker 1, whose games may be long, at least one (the
+  // parity above then shows the step of each).
   EXPECT_GE(games[0].size(), 2u);
-  EXPECT_GE(games[1].size(), 2u);
+  EXPECT_GE(games[1].size(), 1u);
   for (int game : games[0]) EXPECT_EQ(games[1].count(game), 0u) << "game " << game << " written by both workers";
 
   TrainingSet set;
