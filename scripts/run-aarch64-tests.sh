@@ -35,7 +35,10 @@ cmake --build build-aarch64 -j"$jobs" --target "${suites[@]}" quenlark-uci quenl
 # Left out under the emulator: death tests and the tests that start a program
 # of the build (both need the machine to run aarch64 programs by themselves),
 # and the training runs, which start threads.
-left_out='*DeathTest*:Demonstration.TheBuiltProgram*:Datagen.*:TrainerRun.*'
+# Left out under qemu: death tests and tests that start other programs of the build, and the
+# trainer's runs on several threads (threads hang in qemu-user).
+left_out='*DeathTest*:Demonstration.TheBuiltProgram*:Datagen.*:TrainerRun.*:TrainerCheckpoint.*'
+left_out+=':DatagenResume.*:TrainerProgram.*:TrainNetworkScript.*'
 logs=build-aarch64/qemu-logs
 rm -rf "$logs"
 mkdir -p "$logs"
@@ -52,7 +55,8 @@ done
 run_check() {
   local name=$1
   shift
-  if (cd build-aarch64 && "$@") >"build-aarch64/qemu-logs/$name" 2>&1; then
+  # A check that hangs (a thread under qemu-user) fails instead of holding up the run.
+  if (cd build-aarch64 && timeout 900 "$@") >"build-aarch64/qemu-logs/$name" 2>&1; then
     echo "passed $name"
   else
     echo "FAILED $name (build-aarch64/qemu-logs/$name)"
