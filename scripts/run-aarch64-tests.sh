@@ -70,7 +70,8 @@ printf '%s\n' "${checks[@]}" | xargs -P "$jobs" -L 1 bash -c 'run_check "$@"' ru
 compare() {
   if cmp -s "$2" "$3"; then echo "passed $1"; else echo "FAILED $1 (differs from x86-64: $2, $3)"; fi
 }
-without_times() { sed -E 's/ time [0-9.]+ nps [0-9]+$//' "$1"; }
+# quenlark-bench ends "nodes N time S nps R", quenlark-uci bench "time S" then "N nodes R nps".
+without_times() { sed -E -e 's/ time [0-9.]+ nps [0-9]+$//' -e '/^time [0-9.]+$/d' -e 's/ nodes [0-9]+ nps$/ nodes/' "$1"; }
 bench_as_x86() {
   local name=$1
   shift
