@@ -24,7 +24,8 @@ int IsValidLegalMove(const GameBoard& board, Move move) {
 }
 
 int LegalMoves(const GameBoard& board, Move* list) {
-  NextMovesState state = {kNoMove, 1, 0, 0, static_cast<uint8_t>(KingInCheck(board)), 0, 0};
+  NextMovesState state;
+  StartNextMoves(state, kNoMove, KingInCheck(board));
   Move buffer[kMaxMoves];
   GameBoard scratch;
   int count = 0;

@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr int8_t kFirstKillerOrder = 126;
-constexpr int8_t kSecondKillerOrder = 125;
-
 inline bool SameSquares(Move a, Move b) { return a.from == b.from && a.to == b.to; }
 
 // Removes the first move equal to `target` (from, to, promotion), keeping the order of the rest.

@@ -24,6 +24,23 @@ struct NextMovesState {
 
 static_assert(INT16_MAX >= kMaxMoves, "capturesLeft and deferredCount count buffer slots");
 
+// A node's supply before its first batch: the hash move first when there is
+// one (from = NoSquare: none), then the captures, or the evasions in check.
+inline void StartNextMoves(NextMovesState& state, Move hashMove, bool inCheck) {
+  state.hashMove = hashMove;
+  state.stage = hashMove.from != NoSquare ? 0 : 1;
+  state.hashMovePending = 0;
+  state.dropFirst = 0;
+  state.inCheck = inCheck;
+  state.capturesLeft = 0;
+  state.deferredCount = 0;
+}
+
+// The `order` of the killers the quiet batch puts in front of it.
+constexpr int8_t kFirstKillerOrder = 126;
+constexpr int8_t kSecondKillerOrder = 125;
+inline bool IsPromotedKiller(Move move) { return move.order >= kSecondKillerOrder; }
+
 // The killers of one search, owned by the search that writes them: per ply
 // the most recent killer and the one before it; a zero move never matches.
 struct KillerMoves {

@@ -64,41 +64,6 @@ void OrderQuietMoves(const EngineHistory& history, const EngineStackEntry* ss, c
   }
 }
 
-// The node's look into the table, as the console's look-up makes it (a hit
-// refreshes the entry's age), with the entry's depth and bound beside its
-// score for the rules that weigh them.
-struct TableEntry {
-  bool found;
-  bool usable;  // the score may end the node
-  int score;
-  int bound;
-  int depth;
-  Move move;
-};
-
-TableEntry ProbeTable(uint64_t key, int depth, int alpha, int beta, int ply) {
-  TTEntry* bucket = sTT + TTBucketIndex(key);
-  for (int i = 0; i < 4; ++i) {
-    TTEntry& entry = bucket[i];
-    const uint64_t data = TTLoadData(entry);
-    if (TTLoadKey(entry, data) != key) continue;
-    const int bound = TTDataBound(data);
-    const int score = TTScoreFromEntry(TTDataScore(data), bound, ply);
-    if (TTDataAge(data) != sTTClock) TTWrite(entry, key, TTDataWithAge(data, sTTClock));
-    const int entryDepth = TTDataDepth(data);
-    const bool usable = entryDepth >= depth && ((bound == BoundExact) || (bound == BoundUpper && score <= alpha) ||
-                                                (bound == BoundLower && score >= beta));
-    return TableEntry{true, usable, score, bound, entryDepth, TTDataMove(data)};
-  }
-  return TableEntry{false, false, 0, BoundNone, 0, kNoMove};
-}
-
-bool IsPawnToSecondOrSeventhRank(const GameBoard& board, Move move) {
-  if (board.squares[move.from] != Pawn) return false;
-  int rank = RankOf(move.to);
-  return rank == 1 || rank == 6;
-}
-
 }  // namespace
 
 void UseEngineSearch() {
@@ -128,8 +93,8 @@ int EngineSearch(SearchThread& thread, bool isPV, const GameBoard& board, int de
   const Move excluded = ss->excluded;
   const bool excluding = excluded.from != NoSquare;
 
-  const TableEntry probe =
-      excluding ? TableEntry{false, false, 0, BoundNone, 0, kNoMove} : ProbeTable(key, depth, alpha, beta, ply);
+  TTProbe probe = {false, false, 0, kNoMove, BoundNone, 0};
+  if (!excluding) LookupInHashTable(key, depth, alpha, beta, ply, probe);
   if (probe.usable && !isPV) return probe.score;
   const Move hashMove = probe.found ? probe.move : kNoMove;
   const bool hasHashMove = hashMove.from != NoSquare;
@@ -197,21 +162,16 @@ int EngineSearch(SearchThread& thread, bool isPV, const GameBoard& board, int de
   }
 
   NextMovesState state;
-  state.hashMove = hashMove;
-  state.stage = hasHashMove ? 0 : 1;
-  state.hashMovePending = 0;
-  state.dropFirst = 0;
-  state.inCheck = inCheck;
-  state.capturesLeft = 0;
-  state.deferredCount = 0;
+  StartNextMoves(state, hashMove, inCheck);
   Move buffer[kMaxMoves];
   int searched = 0;
   PrincipalVariation childPV;
-  // The reply the opponent's last move has met best before.
+  // The reply the opponent's last move has met best before (none after a null move or at the root).
   const Move previous = ss[-1].move;
-  const Move counter = previous.from != NoSquare
-                           ? history.counter[(board.side[1].colour * 8) + board.squares[previous.to]][previous.to]
-                           : kNoMove;
+  Move* const counterSlot =
+      previous.from != NoSquare ? &history.counter[board.side[1].colour * 8 + board.squares[previous.to]][previous.to]
+                                : nullptr;
+  const Move counter = counterSlot != nullptr ? *counterSlot : kNoMove;
   Move quietsTried[kMaxMoves];
   int quietCount = 0;
 
@@ -240,7 +200,7 @@ int EngineSearch(SearchThread& thread, bool isPV, const GameBoard& board, int de
       // A check is never pruned by its material: it may be a mate.
       if (mayPrune && !givesCheck) {
         if (quiet) {
-          if (move.order < 125 && FutilityPrunes(d, staticEval, alpha)) continue;
+          if (!IsPromotedKiller(move) && FutilityPrunes(d, staticEval, alpha)) continue;
           if (d <= kQuietExchangeDepth && SEEGain_WithXrays(move, board) < QuietExchangeFloor(d)) continue;
         } else if (d <= kCaptureExchangeDepth && SEEGain_WithXrays(move, board) < CaptureExchangeFloor(d)) {
           continue;
@@ -257,7 +217,7 @@ int EngineSearch(SearchThread& thread, bool isPV, const GameBoard& board, int de
         if (d >= 3 && searched >= 1 && quiet && !inCheck) {
           const int r = QuietMoveReduction(QuietMoveFacts{d, searched + 1, newDepth,
                                                           QuietHistory(history, ss, board, move), isPV,
-                                                          move.order >= 125 || SameMove(move, counter),
+                                                          IsPromotedKiller(move) || SameMove(move, counter),
                                                           givesCheck, IsPawnToSecondOrSeventhRank(board, move)});
           if (r > 0) {
             v = -EngineSearch(thread, false, child, newDepth - r, true, -alpha - 1, -alpha, ply + 1, childPV);
@@ -281,9 +241,7 @@ int EngineSearch(SearchThread& thread, bool isPV, const GameBoard& board, int de
             const int bonus = HistoryBonus(d);
             UpdateQuietHistory(history, ss, board, move, bonus);
             for (int k = 0; k < quietCount; ++k) UpdateQuietHistory(history, ss, board, quietsTried[k], -bonus);
-            if (previous.from != NoSquare) {
-              history.counter[(board.side[1].colour * 8) + board.squares[previous.to]][previous.to] = move;
-            }
+            if (counterSlot != nullptr) *counterSlot = move;
           }
           if (!excluding) SaveInHashTable(key, move, v, d, ply, BoundLower);
           return v;

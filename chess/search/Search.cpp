@@ -83,16 +83,6 @@ bool EnterInteriorNode(SearchThread& thread, uint64_t key, int ply, int& alpha, 
   return alpha >= beta;
 }
 
-namespace {
-
-bool IsPawnToSecondOrSeventhRank(const GameBoard& board, Move move) {
-  if (board.squares[move.from] != Pawn) return false;
-  int rank = RankOf(move.to);
-  return rank == 1 || rank == 6;
-}
-
-}  // namespace
-
 int Search(SearchThread& thread, bool isPV, const GameBoard& board, int depth, bool nullAllowed, int alpha, int beta,
            int ply, PrincipalVariation& pv) {
   pv.count = 0;
@@ -109,7 +99,6 @@ int Search(SearchThread& thread, bool isPV, const GameBoard& board, int depth, b
   LookupInHashTable(key, depth, alpha, beta, ply, probe);
   if (probe.usable && !isPV) return probe.score;
   const Move hashMove = probe.found ? probe.move : kNoMove;
-  const bool hasHashMove = hashMove.from != NoSquare;
 
   // The distance tables are never asked here: win/draw/loss only, right after a capture or pawn move.
   if (sTablebases.men != 0 && board.halfMoveClock == 0 && depth >= sTablebases.probeDepth) {
@@ -143,13 +132,7 @@ int Search(SearchThread& thread, bool isPV, const GameBoard& board, int depth, b
   }
 
   NextMovesState state;
-  state.hashMove = hashMove;
-  state.stage = hasHashMove ? 0 : 1;
-  state.hashMovePending = 0;
-  state.dropFirst = 0;
-  state.inCheck = inCheck;
-  state.capturesLeft = 0;
-  state.deferredCount = 0;
+  StartNextMoves(state, hashMove, inCheck);
   Move buffer[kMaxMoves];
   const int reducedDepth = d < 5 ? d - 2 : d - 3;
   int searched = 0;

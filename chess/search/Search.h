@@ -117,6 +117,14 @@ bool ProbeTablebases(SearchThread& thread, const GameBoard& board, int alpha, in
 // return alpha at once.
 bool EnterInteriorNode(SearchThread& thread, uint64_t key, int ply, int& alpha, int& beta);
 
+// A pawn step to its second or seventh rank: never reduced, being a step from
+// queening (or from stopping the other side's pawn).
+inline bool IsPawnToSecondOrSeventhRank(const GameBoard& board, Move move) {
+  if (board.squares[move.from] != Pawn) return false;
+  const int rank = RankOf(move.to);
+  return rank == 1 || rank == 6;
+}
+
 // `thread` is the record of the search this node belongs to (SearchThread.h).
 int Search(SearchThread& thread, bool isPV, const GameBoard& board, int depth, bool nullAllowed, int alpha, int beta,
            int ply, PrincipalVariation& pv);

@@ -114,6 +114,8 @@ struct TTProbe {
   bool usable;  // the score may end the node
   int score;    // after the mate adjustment
   Move move;    // from = NoSquare when none; order 0
+  int bound;    // the entry's, for the rules that weigh it (BoundNone when none)
+  int depth;
 };
 
 // Table results lie below the mates, from 9772 to 9900: held relative to the
@@ -153,7 +155,9 @@ inline bool LookupInHashTable(uint64_t key, int depth, int alpha, int beta, int 
     probe.found = true;
     probe.score = score;
     probe.move = TTDataMove(data);
-    probe.usable = TTDataDepth(data) >= depth && ((bound == BoundExact) || (bound == BoundUpper && score <= alpha) ||
+    probe.bound = bound;
+    probe.depth = TTDataDepth(data);
+    probe.usable = probe.depth >= depth && ((bound == BoundExact) || (bound == BoundUpper && score <= alpha) ||
                                                   (bound == BoundLower && score >= beta));
     return true;
   }
@@ -161,6 +165,8 @@ inline bool LookupInHashTable(uint64_t key, int depth, int alpha, int beta, int 
   probe.usable = false;
   probe.score = 0;
   probe.move = kNoMove;
+  probe.bound = BoundNone;
+  probe.depth = 0;
   return false;
 }
 
