@@ -1,8 +1,8 @@
 // What the engine's search learns while it searches, one record per thread:
 // which quiet moves cut off (from-to by side), which reply answered the
-// opponent's last move, how moves fared one and two plies after another
-// move, and how captures fared; with the ply stack that those look back
-// along. The console's search keeps killers only and never reads it.
+// opponent's last move, and how moves fared one and two plies after
+// another move; with the ply stack that those look back along. The
+// console's search keeps killers only and never reads it.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +24,6 @@ struct EngineStackEntry {
   Move move;                   // the move made from this ply (kNoMove for a null move)
   Move excluded;               // the move a singular test leaves out; kNoMove when none
   PieceToHistory* continuation;  // the table of moves that follow this ply's move
-  int moveCount;
-  bool inCheck;
 };
 
 constexpr int kNoEval = -32001;
@@ -35,7 +33,6 @@ constexpr int kEngineStackOffset = 4;  // stack[ply + kEngineStackOffset] belong
 
 struct EngineHistory {
   int16_t quiet[2][64][64];                     // colour, from, to
-  int16_t capture[kColouredPieces][64][8];      // moving man, to, captured piece type
   Move counter[kColouredPieces][64];            // the reply to a man arriving on a square
   PieceToHistory continuation[kColouredPieces][64];  // earlier man and square, then this man and square
   EngineStackEntry stack[kEngineStackPlies];
