@@ -130,11 +130,24 @@ bool Lockable(const std::string& path) {
 }
 
 // The processes whose parent is `parent`.
+// A process's stat line, or "" when it ends while being read (the read then
+// fails with ESRCH, which a stream would turn into an exception).
+std::string StatLine(const std::string& pid) {
+  std::string text;
+  int fd = open(("/proc/" + pid + "/stat").c_str(), O_RDONLY);
+  if (fd < 0) return text;
+  char buffer[512];
+  ssize_t got = 0;
+  while ((got = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(got));
+  close(fd);
+  return got < 0 ? std::string() : text;
+}
+
 std::vector<pid_t> ChildrenOf(pid_t parent) {
   std::vector<pid_t> children;
   for (const std::string& name : Names("/proc")) {
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::string stat = FileText("/proc/" + name + "/stat");
+    std::string stat = StatLine(name);
     size_t close = stat.rfind(')');
     if (close == std::string::npos) continue;
     int ppid = 0;
@@ -261,8 +274,12 @@ TEST_F(DatagenResume, AKilledWorkerFailsTheRunWhichResumesWithoutALostOrDoubledG
   const std::string log = dir + ".first.log";
   pid_t first = StartDatagen(Command(2, 3000), log);
   ASSERT_GT(first, 0);
-  ASSERT_TRUE(WaitFor([&] { return FileSize(dir + "/worker-1.next") > 0 && ChildrenOf(first).size() == 2; }));
-  ASSERT_EQ(kill(ChildrenOf(first)[1], SIGKILL), 0);
+  std::vector<pid_t> workers;
+  ASSERT_TRUE(WaitFor([&] {
+    workers = ChildrenOf(first);
+    return FileSize(dir + "/worker-1.next") > 0 && workers.size() == 2;
+  }));
+  ASSERT_EQ(kill(workers[1], SIGKILL), 0);
   int status = 0;
   ASSERT_EQ(waitpid(first, &status, 0), first);
   std::string errors = FileText(log);
