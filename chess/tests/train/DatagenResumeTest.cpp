@@ -240,7 +240,7 @@ TEST_F(DatagenResume, AnUninterruptedRunIsTheSeedsGames) {
   EXPECT_GE(Records(dir, 2), 300u);
   ExpectEveryGameOnceInOrder(2);
   EXPECT_EQ(FileText(dir + "/run.txt"),
-            "workers 2\nseed 7\nvisits 300\nopening-plies 6\nhash 4\nevaluation classic\n");
+            "workers 2\nseed 7\nvisits 300\nopening-plies 6\nhash 4\nevaluation classic\nsearch engine\n");
 }
 
 // A kill -9 of the main process alone: the workers end with it, and while
@@ -301,7 +301,7 @@ TEST_F(DatagenResume, AKilledWorkerFailsTheRunWhichResumesWithoutALostOrDoubledG
 // A disk that fills after so many bytes of each process: on writing run.txt,
 // inside a game's records, inside a .next file, inside a later game.
 TEST_F(DatagenResume, AFullDiskStopsTheRunWithStatusOneAndLeavesItResumable) {
-  const uint64_t runFile = 70;  // run.txt, written by the main process before the workers start
+  const uint64_t runFile = 84;  // run.txt, written by the main process before the workers start
   const uint64_t game0 = Reference(0).size() * kTrainingRecordBytes;
   struct Case {
     uint64_t budget;
@@ -408,6 +408,7 @@ TEST_F(DatagenResume, AFolderMadeWithOtherSettingsIsRefusedByName) {
       {out + " --workers 2 --visits 300 --opening-plies 5 --seed 7 --hash 4", "--opening-plies 6", "5"},
       {out + " --workers 2" + kGames + " --hash 8", "--hash 4", "8"},
       {out + " --workers 2" + kGames + " --evaluation network", "--evaluation classic", "network"},
+      {out + " --workers 2" + kGames + " --search console", "--search engine", "console"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -417,6 +418,11 @@ TEST_F(DatagenResume, AFolderMadeWithOtherSettingsIsRefusedByName) {
     EXPECT_EQ(FileText(dir + "/worker-0.qdat"), records);
     EXPECT_EQ(FileSize(dir + "/worker-2.qdat"), 0u);
   }
+  // A folder of an older build has no search line: the console's search made it.
+  WriteText(dir + "/run.txt", "workers 2\nseed 7\nvisits 300\nopening-plies 6\nhash 4\nevaluation classic\n");
+  EXPECT_EQ(RunDatagen(dir, Command(2, Records(dir, 2) + 50), errors), 1);
+  EXPECT_EQ(errors, "quenlark-datagen: " + dir + " was made with --search console (" + dir +
+                        "/run.txt), not engine: its games would not follow on\n");
   WriteText(dir + "/run.txt", "workers two\n");
   EXPECT_EQ(RunDatagen(dir, Command(2, Records(dir, 2) + 50), errors), 1);
   EXPECT_EQ(errors, "quenlark-datagen: " + dir + " was made with --workers two (" + dir +
@@ -430,7 +436,7 @@ TEST(Datagen, RefusedArgumentsAreNamedAndNoFolderIsAFailure) {
   const std::string usage =
       "usage: quenlark-datagen --out DIR [--workers N] [--visits V] [--opening-plies P]\n"
       "                        [--positions TOTAL] [--seed S] [--hash MB]\n"
-      "                        [--evaluation classic|network]\n";
+      "                        [--evaluation classic|network] [--search engine|console]\n";
   struct Case {
     std::string arguments;
     int status;
@@ -443,6 +449,7 @@ TEST(Datagen, RefusedArgumentsAreNamedAndNoFolderIsAFailure) {
       {"--out /tmp --seed -1", 2,
        "quenlark-datagen: refused --seed -1 (a whole number from 0 to 18446744073709551615)\n" + usage},
       {"--out /tmp --evaluation nnue", 2, "quenlark-datagen: refused --evaluation nnue (classic or network)\n" + usage},
+      {"--out /tmp --search uci", 2, "quenlark-datagen: refused --search uci (engine or console)\n" + usage},
       {"--out /tmp --worker 2", 2, "quenlark-datagen: unknown option --worker\n" + usage},
       {"--out /tmp --seed", 2, "quenlark-datagen: --seed wants a value\n" + usage},
       {"--workers 2", 2, "quenlark-datagen: --out is needed\n" + usage},

@@ -92,6 +92,21 @@ TEST_F(SelfPlayTest, KeepsOnlyQuietPositionsWithoutMateScoresAndTheGamesResult) 
   EXPECT_GT(kept, 30u);
 }
 
+// The search is chosen per game: the console's plays the seed another way,
+// and the engine's, chosen again, plays it as before.
+TEST_F(SelfPlayTest, EachGameIsSearchedByTheSearchItsSettingsName) {
+  SelfPlaySettings console = SmallGames();
+  console.engineSearch = false;
+  SelfPlayGame byConsole, again;
+  PlaySelfPlayGame(GameSeed(7, 0), 0, console, nullptr, byConsole);
+  PlaySelfPlayGame(GameSeed(7, 0), 0, SmallGames(), nullptr, again);
+  const SelfPlayGame& first = sGames[0];
+  EXPECT_NE(byConsole.visits, first.visits);
+  ASSERT_EQ(again.records.size(), first.records.size());
+  EXPECT_EQ(again.visits, first.visits);
+  EXPECT_EQ(std::memcmp(again.records.data(), first.records.data(), first.records.size() * kTrainingRecordBytes), 0);
+}
+
 TEST_F(SelfPlayTest, OneSeedPlaysOneGame) {
   SelfPlayGame again;
   PlaySelfPlayGame(GameSeed(7, 1), 1, SmallGames(), nullptr, again);
@@ -288,7 +303,7 @@ TEST(Datagen, WritesWholeGamesAndResumesWhereItStopped) {
   }
   TrainingRecord last;
   std::memcpy(&last, first.data() + first.size() - kTrainingRecordBytes, kTrainingRecordBytes);
-  ASSERT_EQ(std::system((command + "400 2>/dev/null").c_str()), 0);
+  ASSERT_EQ(std::system((command + std::to_string(3 * first.size() / kTrainingRecordBytes) + " 2>/dev/null").c_str()), 0);
   std::vector<uint8_t> resumed = FileBytes(dir + "/worker-0.qdat");
   ASSERT_GT(resumed.size(), first.size());
   EXPECT_EQ(resumed.size() % kTrainingRecordBytes, 0u);

@@ -72,7 +72,8 @@ bool ReplaceFile(const std::string& path, const std::string& text, std::string& 
 std::string RunText(const RunIdentity& identity) {
   return "workers " + std::to_string(identity.workers) + "\nseed " + std::to_string(identity.seed) + "\nvisits " +
          std::to_string(identity.visits) + "\nopening-plies " + std::to_string(identity.openingPlies) + "\nhash " +
-         std::to_string(identity.hashMebibytes) + "\nevaluation " + (identity.network ? "network" : "classic") + "\n";
+         std::to_string(identity.hashMebibytes) + "\nevaluation " + (identity.network ? "network" : "classic") + "\n" +
+         (identity.engineSearch ? "search engine\n" : "");
 }
 
 // The value of `name` in run.txt's text, or empty.
@@ -129,11 +130,14 @@ bool MatchRunFile(const std::string& dir, const RunIdentity& identity, std::stri
   }
   if (!exists) return ReplaceFile(path, wanted, error);
   if (text == wanted) return true;
-  static const char* const kNames[] = {"workers", "seed", "visits", "opening-plies", "hash", "evaluation"};
+  static const char* const kNames[] = {"workers", "seed", "visits", "opening-plies", "hash", "evaluation", "search"};
   for (const char* name : kNames) {
+    const bool search = std::strcmp(name, "search") == 0;
     std::string was = RunValue(text, name);
-    if (was.empty()) break;
+    if (was.empty() && !search) break;
     std::string now = RunValue(wanted, name);
+    if (search && was.empty()) was = "console";
+    if (search && now.empty()) now = "console";
     if (was != now) {
       error = dir + " was made with --" + name + " " + was + " (" + path + "), not " + now +
               ": its games would not follow on";

@@ -25,6 +25,7 @@ struct RunIdentity {
   int openingPlies;
   int hashMebibytes;
   bool network;
+  bool engineSearch;  // run.txt says "search engine"; no search line is the console's (older folders)
 };
 
 std::string WorkerPath(const std::string& dir, int worker, const char* suffix);

@@ -3,11 +3,11 @@
 //
 //   quenlark-datagen --out DIR [--workers N] [--visits V] [--opening-plies P]
 //                    [--positions TOTAL] [--seed S] [--hash MB]
-//                    [--evaluation classic|network]
+//                    [--evaluation classic|network] [--search engine|console]
 //
 // The games are searched with the classic evaluation, or with the network
 // built into the program (the next generation's data comes from the last
-// generation's network).
+// generation's network), by quenlark-uci's own search or the console's.
 //
 // The search keeps its state in process globals, so each worker is a process
 // of its own with a file of its own: DIR/worker-K.qdat, where worker K plays
@@ -79,7 +79,7 @@ void OnStopSignal(int) {
   std::fprintf(stderr,
                "usage: quenlark-datagen --out DIR [--workers N] [--visits V] [--opening-plies P]\n"
                "                        [--positions TOTAL] [--seed S] [--hash MB]\n"
-               "                        [--evaluation classic|network]\n");
+               "                        [--evaluation classic|network] [--search engine|console]\n");
   std::exit(2);
 }
 
@@ -120,6 +120,11 @@ DatagenOptions ParseOptions(int argc, char** argv) {
         Usage("refused --evaluation " + std::string(text) + " (classic or network)");
       }
       options.network = std::strcmp(text, "network") == 0;
+    } else if (name == "--search") {
+      if (std::strcmp(text, "engine") != 0 && std::strcmp(text, "console") != 0) {
+        Usage("refused --search " + std::string(text) + " (engine or console)");
+      }
+      options.play.engineSearch = std::strcmp(text, "engine") == 0;
     } else {
       Usage("unknown option " + name);
     }
@@ -242,7 +247,8 @@ int main(int argc, char** argv) {
   uint64_t nextGames[256];
   std::string error;
   const RunIdentity identity{options.workers, options.seed, options.play.visitsPerMove, options.play.openingPlies,
-                             options.hashMebibytes, options.network};
+                             options.hashMebibytes, options.network,
+                             options.play.engineSearch};
   for (int k = 0; k < options.workers; ++k) {
     files[k] = OpenWorkerFile(options.out, k, error);
     if (files[k] < 0) Fail(error);

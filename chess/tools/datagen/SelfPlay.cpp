@@ -2,6 +2,7 @@
 
 #include "ChessBench.h"
 #include "DeadDraws.h"
+#include "EngineSearch.h"
 #include "Fen.h"
 #include "GameLoop.h"
 #include "Legal.h"
@@ -210,6 +211,11 @@ void PlaySelfPlayGame(uint64_t seed, uint32_t game, const SelfPlaySettings& sett
   ClearSelfPlayGame(out);
   uint64_t rng = seed;
   ClearTranspositionTable();
+  if (settings.engineSearch) {
+    UseEngineSearch();
+  } else {
+    SetNodeSearch(Search);
+  }
 
   int score = 0;
   Move best = kNoMove;

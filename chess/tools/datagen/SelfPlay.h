@@ -10,6 +10,9 @@
 //  - a draw when the game history (1000 plies) is full;
 //  - a draw (lack of force) at a dead draw (DeadDraws.h), so that no kept
 //    position lies beyond one.
+// Each search is quenlark-uci's own (EngineSearch.h), its histories cleared
+// at every root, unless engineSearch is false (the console's search, which
+// made the first generations).
 // An opening whose first search scores beyond +-300 is dropped and another
 // one drawn from the same generator.
 //
@@ -34,6 +37,7 @@ struct SelfPlaySettings {
   int drawScore = 10;
   int drawPlies = 10;
   int drawFromMove = 40;
+  bool engineSearch = true;
   bool keepBoards = false;  // also keep each kept position's record and best move (for checks)
 };
 
