@@ -7,6 +7,8 @@
 //                         the bench suite, as quenlark-bench prints it but for its
 //                         last two lines ("time S", "N nodes R nps"), with the
 //                         evaluation named or else the engine's default one
+//   quenlark-uci options-markdown
+//                         the option table of docs/engine.md, made from the options' records
 //   quenlark-uci "genfens 10 seed 1 book None" "quit"
 //                         each argument obeyed as a command line, in order; without
 //                         a quit among them the protocol goes on on standard input
@@ -62,6 +64,10 @@ int main(int argc, char** argv) {
       gEvaluationMode = EvaluationNetwork;
     }
     RunChessBenchSuite(depth, ChessBenchForRunners);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "options-markdown") == 0) {
+    std::fputs(UciOptionsMarkdown().c_str(), stdout);
     return 0;
   }
   UciStartUp();

@@ -1,46 +1,21 @@
 // The engine's options: the "uci" greeting that lists them, "setoption", and
 // the transposition table that Hash and Clear Hash govern.
 //
-// Options (names case-insensitive):
-//   Hash          spin 1-33554432 MiB, default 32, any size the machine can hold
-//   Clear Hash    button
-//   Ponder        check, default false: the GUI may send "go ponder"
-//   OwnBook       check, default true: answer from the opening book (the
-//                 internal one, or "book_big.qbk" beside the executable)
-//                 whenever the position is in it and the search runs under a
-//                 clock or a move time
-//   MultiPV       spin 1-32, default 1: the best N root moves, each its own line
-//   Move Overhead spin 0-5000 ms, default kDefaultMoveOverheadMs (TimePlan.h)
-//   Threads       spin 1-128, default 1: searches of the same position on that
-//                 many threads, sharing the table (HelperThreads.h)
-//   UCI_Chess960  check, default false: castling written as the king taking
-//                 its own rook (e1h1) in every position; off, as the king's
-//                 two-square step (e1g1) where the rooks start in the corners
-//                 and the king on the e-file, king-takes-rook elsewhere. Both
-//                 ways the king-takes-rook form is read.
-//   UCI_AnalyseMode check, default false: announced, and changes nothing
-//   UCI_ShowWDL   check, default false: every score line adds "wdl W D L",
-//                 the per-mille chances behind the score (WdlModel.h)
-//   UCI_LimitStrength check, default false: play at the strength of UCI_Elo,
-//                 on one thread (LimitedStrength.h)
-//   UCI_Elo       spin kMinUciElo-kMaxUciElo, default kDefaultUciElo: counts
-//                 only while UCI_LimitStrength is on
-// The protocol's other options are accepted without a reply where they
-// change nothing: UCI_ShowCurrLine and UCI_ShowRefutations (check values),
-// UCI_Opponent, UCI_EngineAbout and UCI_SetPositionValue (any value).
-//   SyzygyPath, SyzygyProbeDepth, Syzygy50MoveRule, SyzygyProbeLimit: the
-//                 endgame tables (EngineTablebases.h)
-//   Evaluation    combo network | classic, default network: the static
-//                 evaluation of the search (classic is the console game's).
-//                 While no network is in use (the built-in one refused and no
-//                 EvalFile accepted) network falls back to classic, with an
-//                 info string saying why, until a network is accepted.
-//   EvalFile      string, default <empty>: the network file; <empty> or an
-//                 empty value is the one built into the program. A file that
-//                 is refused leaves the network in use as it was.
+// gUciOptions (EngineOptions.cpp) is the one list of options: each record's
+// name, kind, default, range or choices, setter and meaning. The "uci" lines,
+// the setoption dispatch and the option table of docs/engine.md
+// (UciOptionsMarkdown) are all made from it. Names are matched in any case; a
+// name that is no record's is refused and reaches no setter. The protocol's
+// options that change nothing here are records too, taken without a reply
+// but left out of the "uci" lines. Evaluation starts as the built-in network
+// (kDefaultUciEvaluation); while no network is in use (the built-in one
+// refused and no EvalFile accepted) it falls back to classic, with an info
+// string saying why, until a network is accepted.
 // A value that is refused is reported as an info string and changes nothing.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,8 +63,47 @@ bool SetEvalFile(const std::string& value);
 // or the classic evaluation when it is refused. Returns "" or why, as UseEvalFile.
 std::string StartUpEvaluation();
 
-// The reply to "uci": id lines, one line per option, "uciok".
+enum UciOptionKind : uint8_t { UciSpin, UciCheck, UciCombo, UciString, UciButton };
+
+// What setoption hands an option's setter.
+enum UciValueForm : uint8_t {
+  UciValueWord,       // the value without its surrounding blanks; a missing one is refused
+  UciValueAnyWord,    // the same, a missing value handed on as ""
+  UciValueExactText,  // every byte after "value " (a path); a missing value handed on as ""
+};
+
+constexpr int kMaxUciChoices = 4;
+
+// A record leaves out what its kind has not (a check has no range, a button no default).
+struct UciOption {
+  const char* name;
+  UciOptionKind kind;
+  UciValueForm form = UciValueWord;
+  bool listed = true;         // in the "uci" answer and the docs' table
+  int defaultValue = 0;       // a spin's, with its range
+  int min = 0;
+  int max = 0;
+  const char* defaultText = "";  // a check's, combo's or string's, as the "uci" line writes it
+  const char* choices[kMaxUciChoices] = {};  // a combo's, the first nullptr ending them
+  // Applies a value (refusing it with an info string); the record gives the name and range.
+  void (*set)(const UciOption& option, std::string_view value) = nullptr;
+  // The value in use, as setoption writes it ("" for a button or an option that holds none).
+  std::string (*current)() = nullptr;
+  const char* meaning = "";  // the docs' Meaning column
+};
+
+// Every option, in the order of the "uci" lines.
+extern const std::span<const UciOption> gUciOptions;
+
+// The record named `name` in any case, or nullptr.
+const UciOption* FindUciOption(std::string_view name);
+
+// The reply to "uci": id lines, one line per listed option, "uciok".
 void SendUciIdentification();
+
+// The docs' option table (heading, rule and one row per listed option), as
+// docs/engine.md holds it; "quenlark-uci options-markdown" prints it.
+std::string UciOptionsMarkdown();
 
 // The text after "setoption": "name <name> [value <value>]". A path option
 // (EvalFile, SyzygyPath) keeps its value's text exactly, blanks and all.
