@@ -333,12 +333,35 @@ constexpr UciOption kUciOptions[] = {
     {.name = "UCI_ShowRefutations", .kind = UciCheck, .form = UciValueAnyWord, .listed = false,
      .defaultText = "false", .set = TakeIgnoredCheck, .current = NoValue},
     {.name = "UCI_Opponent", .kind = UciString, .form = UciValueAnyWord, .listed = false,
-     .defaultText = "", .set = TakeIgnoredText, .current = NoValue},
+     .set = TakeIgnoredText, .current = NoValue},
     {.name = "UCI_EngineAbout", .kind = UciString, .form = UciValueAnyWord, .listed = false,
-     .defaultText = "", .set = TakeIgnoredText, .current = NoValue},
+     .set = TakeIgnoredText, .current = NoValue},
     {.name = "UCI_SetPositionValue", .kind = UciString, .form = UciValueAnyWord, .listed = false,
-     .defaultText = "", .set = TakeIgnoredText, .current = NoValue},
+     .set = TakeIgnoredText, .current = NoValue},
 };
+
+constexpr bool SameText(const char* a, const char* b) {
+  while (*a != '\0' && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
+// A record without its own setter would have no way to take its value: none
+// compiles. Nor does a default outside its range or choices.
+constexpr bool EveryOptionIsWhole() {
+  for (const UciOption& option : kUciOptions) {
+    if (option.set == nullptr || option.current == nullptr || option.meaning == nullptr) return false;
+    if (option.kind == UciSpin && (option.defaultValue < option.min || option.defaultValue > option.max)) {
+      return false;
+    }
+    bool chosen = option.kind != UciCombo;
+    for (int i = 0; i < kMaxUciChoices && option.choices[i] != nullptr; ++i) {
+      chosen = chosen || SameText(option.defaultText, option.choices[i]);
+    }
+    if (!chosen) return false;
+  }
+  return true;
+}
+static_assert(EveryOptionIsWhole(), "every option has its setter, its reader and a default it allows");
 
 }  // namespace
 

@@ -105,8 +105,9 @@ void SendUciIdentification();
 // docs/engine.md holds it; "quenlark-uci options-markdown" prints it.
 std::string UciOptionsMarkdown();
 
-// The text after "setoption": "name <name> [value <value>]". A path option
-// (EvalFile, SyzygyPath) keeps its value's text exactly, blanks and all.
+// The text after "setoption": "name <name> [value <value>]", handed to the
+// named record's setter in the record's UciValueForm (a path's text exactly,
+// blanks and all).
 void SetUciOption(std::string_view text);
 
 // Puts a cleared table of `mebibytes` (a power of two) in place. False when
