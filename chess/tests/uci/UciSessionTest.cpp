@@ -1797,3 +1797,24 @@ TEST_F(UciSession, LimitStrengthPlaysAtUciEloWhichAloneChangesNothing) {
        "ucinewgame\nposition startpos moves d2d4 g8f6 c2c4\n");
   EXPECT_EQ(SearchLines(Go("go depth 6")).back().nodes, SearchLines(full).back().nodes);
 }
+
+// The docs' option table on the command line: a row for each option the "uci"
+// answer lists, in its order, and no protocol started.
+TEST(UciArguments, OptionsMarkdownHasARowForEachAnnouncedOption) {
+  const std::string engine = kEngine;
+  std::vector<std::string> announced;
+  for (const std::string& line : ProgramLines("printf 'uci\\nquit\\n' | " + engine)) {
+    if (line.rfind("option name ", 0) != 0) continue;
+    const size_t type = line.find(" type ");
+    announced.push_back(line.substr(12, type - 12));
+  }
+  ASSERT_FALSE(announced.empty());
+  const std::vector<std::string> rows = ProgramLines(engine + " options-markdown </dev/null");
+  ASSERT_EQ(rows.size(), announced.size() + 2);
+  EXPECT_EQ(rows[0], "| Option | Kind | Default | Meaning |");
+  EXPECT_EQ(rows[1], "|---|---|---|---|");
+  for (size_t i = 0; i < announced.size(); ++i) {
+    EXPECT_EQ(rows[i + 2].rfind("| " + announced[i] + " | ", 0), 0u) << rows[i + 2];
+  }
+  EXPECT_EQ(WEXITSTATUS(std::system((engine + " options-markdown >/dev/null </dev/null").c_str())), 0);
+}
