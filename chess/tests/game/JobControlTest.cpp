@@ -62,7 +62,7 @@ void StartAtPrompt(Terminal& t, bool asJob, int ignoredSignal = 0) {
 // Types `keys` (the human's move, a level before it) and waits until the computer
 // thinks: the move line `shown` at or after `from`, then raw mode. `afterHuman`
 // gets where the output stood once the move showed.
-void PlayAndWaitForThinking(Terminal& t, const char* keys, const char* shown, size_t from,
+void PlayAndWaitForThinking(Terminal& t, const std::string& keys, const char* shown, size_t from,
                             size_t* afterHuman = nullptr) {
   Type(t, keys);
   ASSERT_TRUE(WaitFor(t, shown, from, 30));
@@ -70,11 +70,18 @@ void PlayAndWaitForThinking(Terminal& t, const char* keys, const char* shown, si
   ASSERT_TRUE(WaitForRawMode(t, 30));
 }
 
+// The opening every think here starts from: the program at its first prompt, the level
+// set, 1. a3 played, and the computer thinking about its reply.
+void StartAndPlayA3(Terminal& t, bool asJob, const char* level, size_t& afterHuman, int ignoredSignal = 0) {
+  ASSERT_NO_FATAL_FAILURE(StartAtPrompt(t, asJob, ignoredSignal));
+  const std::string keys = std::string(level) + "\na3\n";
+  ASSERT_NO_FATAL_FAILURE(PlayAndWaitForThinking(t, keys, "    1. a3", 0, &afterHuman));
+}
+
 TEST(JobControl, StoppedAndContinuedWhileThinkingItIsRawAgainAndEscStillPlays) {
   Terminal t;
-  ASSERT_NO_FATAL_FAILURE(StartAtPrompt(t, true));
   size_t afterHuman = 0;
-  ASSERT_NO_FATAL_FAILURE(PlayAndWaitForThinking(t, "L20\na3\n", "    1. a3", 0, &afterHuman));
+  ASSERT_NO_FATAL_FAILURE(StartAndPlayA3(t, true, "L20", afterHuman));
   StopAndContinue(t, "thinking");
   ASSERT_TRUE(WaitForRawMode(t, 10)) << "raw mode is back when continued";
   termios raw = CurrentSettings(t);
@@ -105,9 +112,8 @@ TEST(JobControl, TimeSpentStoppedWhileThinkingIsNoThinkingTime) {
   // Level 14 thinks about 1.2 s, at most 2.048 s; stopped for 4 s, the move must still
   // come after more searching once continued, and show less than the stop lasted.
   Terminal t;
-  ASSERT_NO_FATAL_FAILURE(StartAtPrompt(t, true));
   size_t afterHuman = 0;
-  ASSERT_NO_FATAL_FAILURE(PlayAndWaitForThinking(t, "L14\na3\n", "    1. a3", 0, &afterHuman));
+  ASSERT_NO_FATAL_FAILURE(StartAndPlayA3(t, true, "L14", afterHuman));
   SignalJob(t, SIGTSTP);
   ASSERT_TRUE(WaitForJobStopped(t, true, 10));
   usleep(4000000);
@@ -148,9 +154,8 @@ TEST(JobControl, WithNoShellToStopForCtrlZLeavesItThinkingInRawMode) {
   // The program leads its own session here, as when a terminal runs it directly:
   // the stop of Ctrl-Z is dropped, and the program goes on as it was.
   Terminal t;
-  ASSERT_NO_FATAL_FAILURE(StartAtPrompt(t, false));
   size_t afterHuman = 0;
-  ASSERT_NO_FATAL_FAILURE(PlayAndWaitForThinking(t, "L20\na3\n", "    1. a3", 0, &afterHuman));
+  ASSERT_NO_FATAL_FAILURE(StartAndPlayA3(t, false, "L20", afterHuman));
   Type(t, "\x1a");
   usleep(300000);
   ASSERT_TRUE(WaitForRawMode(t, 1)) << "still raw";
@@ -189,9 +194,8 @@ TEST(JobControl, AFaultRestoresTheTerminalAndMeetsTheHandlerThatWasThereFirst) {
 
 TEST(JobControl, ASignalIgnoredFromTheStartStaysIgnored) {
   Terminal t;
-  ASSERT_NO_FATAL_FAILURE(StartAtPrompt(t, false, SIGUSR1));
   size_t afterHuman = 0;
-  ASSERT_NO_FATAL_FAILURE(PlayAndWaitForThinking(t, "L20\na3\n", "    1. a3", 0, &afterHuman));
+  ASSERT_NO_FATAL_FAILURE(StartAndPlayA3(t, false, "L20", afterHuman, SIGUSR1));
   kill(t.pid, SIGUSR1);
   usleep(300000);
   Type(t, "\033");
