@@ -41,6 +41,16 @@ namespace {
 #define DOT_FIRST DOT BLANK DOT BLANK DOT BLANK DOT BLANK
 #define BLANK_FIRST BLANK DOT BLANK DOT BLANK DOT BLANK DOT
 
+// The start position from White's side down to the fourth rank, which no first move of White's changes.
+#define WHITE_SIDE_RANKS_8_TO_4                                                              \
+  BORDER                                                                                     \
+  RANK(8) CELL(BR) CELL(BN) CELL(BB) CELL(BQ) CELL(BK) CELL(BB) CELL(BN) CELL(BR) ROW_END    \
+  RANK(7) PAWNS(BP) ROW_END                                                                  \
+  RANK(6) BLANK_FIRST ROW_END                                                                \
+  RANK(5) DOT_FIRST ROW_END                                                                  \
+  RANK(4) BLANK_FIRST ROW_END
+#define WHITE_SIDE_FILES GREY "      a   b   c   d   e   f   g   h\n" RESET
+
 class DisplayTest : public ::testing::Test {
  protected:
   void SetUp() override { ConsoleRedirectForTest(""); }
@@ -80,28 +90,24 @@ std::string HelpText(const char* level) {
 }
 
 TEST_F(DisplayTest, HelpShowsTheCurrentLevel) {
-  DisplayHelp();
-  EXPECT_EQ(ConsoleTakeOutput(), HelpText(" 15"));
-  gLevel = 3;
-  DisplayHelp();
-  EXPECT_EQ(ConsoleTakeOutput(), HelpText(" 3"));
-  gLevel = 24;
-  DisplayHelp();
-  EXPECT_EQ(ConsoleTakeOutput(), HelpText(" 24"));
+  const struct {
+    int level;
+    const char* shown;
+  } cases[] = {{15, " 15"}, {3, " 3"}, {24, " 24"}};
+  for (const auto& c : cases) {
+    gLevel = c.level;
+    DisplayHelp();
+    EXPECT_EQ(ConsoleTakeOutput(), HelpText(c.shown)) << c.level;
+  }
 }
 
 TEST_F(DisplayTest, StartBoardFromWhitesSide) {
   const char* expected =
-      BORDER
-      RANK(8) CELL(BR) CELL(BN) CELL(BB) CELL(BQ) CELL(BK) CELL(BB) CELL(BN) CELL(BR) ROW_END
-      RANK(7) PAWNS(BP) ROW_END
-      RANK(6) BLANK_FIRST ROW_END
-      RANK(5) DOT_FIRST ROW_END
-      RANK(4) BLANK_FIRST ROW_END
+      WHITE_SIDE_RANKS_8_TO_4
       RANK(3) DOT_FIRST ROW_END
       RANK(2) PAWNS(WP) ROW_END
       RANK(1) CELL(WR) CELL(WN) CELL(WB) CELL(WQ) CELL(WK) CELL(WB) CELL(WN) CELL(WR) ROW_END
-      GREY "      a   b   c   d   e   f   g   h\n" RESET;
+      WHITE_SIDE_FILES;
   GameBoard board = BoardFromFEN(kStandardStartFEN);
   DisplayBoard(board, 1, 64, 64);
   EXPECT_EQ(ConsoleTakeOutput(), expected);
@@ -128,17 +134,12 @@ TEST_F(DisplayTest, StartBoardFromBlacksSide) {
 
 TEST_F(DisplayTest, LastMoveMarkedAfterNf3) {
   const char* expected =
-      BORDER
-      RANK(8) CELL(BR) CELL(BN) CELL(BB) CELL(BQ) CELL(BK) CELL(BB) CELL(BN) CELL(BR) ROW_END
-      RANK(7) PAWNS(BP) ROW_END
-      RANK(6) BLANK_FIRST ROW_END
-      RANK(5) DOT_FIRST ROW_END
-      RANK(4) BLANK_FIRST ROW_END
+      WHITE_SIDE_RANKS_8_TO_4
       RANK(3) DOT BLANK DOT BLANK DOT "|" RED BOLD " " WN " " RESET DOT BLANK ROW_END
       RANK(2) PAWNS(WP) ROW_END
       RANK(1) CELL(WR) CELL(WN) CELL(WB) CELL(WQ) CELL(WK) CELL(WB) "|" GREY BOLD " " WN " " RESET CELL(WR)
       ROW_END
-      GREY "      a   b   c   d   e   f   g   h\n" RESET;
+      WHITE_SIDE_FILES;
   // Drawn as the game does, before the move is handed to Black, and after.
   GameBoard board = BoardFromFEN("rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R b KQkq - 1 1");
   DisplayBoard(board, 1, 6, 21);

@@ -52,14 +52,36 @@ void QuitAndCheckTheSettings(Terminal& t) {
   EXPECT_TRUE(SameSettings(t.before, CurrentSettings(t))) << "after the exit";
 }
 
+// Starts the program (as a job of a shell, or leading its own session with
+// `ignoredSignal` ignored from the start) and waits for its first prompt.
+void StartAtPrompt(Terminal& t, bool asJob, int ignoredSignal = 0) {
+  ASSERT_TRUE(asJob ? StartAsJob(t, "./quenlark") : StartOnTerminal(t, "./quenlark", 0, ignoredSignal));
+  ASSERT_TRUE(WaitFor(t, kPrompt, 0, 30));
+}
+
+// Types `keys` (the human's move, a level before it) and waits until the computer
+// thinks: the move line `shown` at or after `from`, then raw mode. `afterHuman`
+// gets where the output stood once the move showed.
+void PlayAndWaitForThinking(Terminal& t, const std::string& keys, const char* shown, size_t from,
+                            size_t* afterHuman = nullptr) {
+  Type(t, keys);
+  ASSERT_TRUE(WaitFor(t, shown, from, 30));
+  if (afterHuman != nullptr) *afterHuman = t.output.size();
+  ASSERT_TRUE(WaitForRawMode(t, 30));
+}
+
+// The opening every think here starts from: the program at its first prompt, the level
+// set, 1. a3 played, and the computer thinking about its reply.
+void StartAndPlayA3(Terminal& t, bool asJob, const char* level, size_t& afterHuman, int ignoredSignal = 0) {
+  ASSERT_NO_FATAL_FAILURE(StartAtPrompt(t, asJob, ignoredSignal));
+  const std::string keys = std::string(level) + "\na3\n";
+  ASSERT_NO_FATAL_FAILURE(PlayAndWaitForThinking(t, keys, "    1. a3", 0, &afterHuman));
+}
+
 TEST(JobControl, StoppedAndContinuedWhileThinkingItIsRawAgainAndEscStillPlays) {
   Terminal t;
-  ASSERT_TRUE(StartAsJob(t, "./quenlark"));
-  ASSERT_TRUE(WaitFor(t, kPrompt, 0, 30));
-  Type(t, "L20\na3\n");
-  ASSERT_TRUE(WaitFor(t, "    1. a3", 0, 30));
-  size_t afterHuman = t.output.size();
-  ASSERT_TRUE(WaitForRawMode(t, 30));
+  size_t afterHuman = 0;
+  ASSERT_NO_FATAL_FAILURE(StartAndPlayA3(t, true, "L20", afterHuman));
   StopAndContinue(t, "thinking");
   ASSERT_TRUE(WaitForRawMode(t, 10)) << "raw mode is back when continued";
   termios raw = CurrentSettings(t);
@@ -69,9 +91,7 @@ TEST(JobControl, StoppedAndContinuedWhileThinkingItIsRawAgainAndEscStillPlays) {
   EXPECT_TRUE(WaitForSettings(t, t.before, 5)) << "the saved settings at the prompt";
   // A move typed at the prompt still works, and so does Esc in the next think.
   size_t second = t.output.size();
-  Type(t, "Nf3\n");
-  ASSERT_TRUE(WaitFor(t, "    2. Nf3", second, 30));
-  ASSERT_TRUE(WaitForRawMode(t, 30));
+  ASSERT_NO_FATAL_FAILURE(PlayAndWaitForThinking(t, "Nf3\n", "    2. Nf3", second));
   StopAndContinue(t, "thinking again");
   ASSERT_TRUE(WaitForRawMode(t, 10));
   PressEscape(t, "    2...  ", second);
@@ -92,12 +112,8 @@ TEST(JobControl, TimeSpentStoppedWhileThinkingIsNoThinkingTime) {
   // Level 14 thinks about 1.2 s, at most 2.048 s; stopped for 4 s, the move must still
   // come after more searching once continued, and show less than the stop lasted.
   Terminal t;
-  ASSERT_TRUE(StartAsJob(t, "./quenlark"));
-  ASSERT_TRUE(WaitFor(t, kPrompt, 0, 30));
-  Type(t, "L14\na3\n");
-  ASSERT_TRUE(WaitFor(t, "    1. a3", 0, 30));
-  size_t afterHuman = t.output.size();
-  ASSERT_TRUE(WaitForRawMode(t, 30));
+  size_t afterHuman = 0;
+  ASSERT_NO_FATAL_FAILURE(StartAndPlayA3(t, true, "L14", afterHuman));
   SignalJob(t, SIGTSTP);
   ASSERT_TRUE(WaitForJobStopped(t, true, 10));
   usleep(4000000);
@@ -117,23 +133,18 @@ TEST(JobControl, TimeSpentStoppedWhileThinkingIsNoThinkingTime) {
 
 TEST(JobControl, StoppedAndContinuedAtThePromptItsLineModeIsBack) {
   Terminal t;
-  ASSERT_TRUE(StartAsJob(t, "./quenlark"));
-  ASSERT_TRUE(WaitFor(t, kPrompt, 0, 30));
+  ASSERT_NO_FATAL_FAILURE(StartAtPrompt(t, true));
   // At the first prompt, before the computer ever had its turn.
   StopAndContinue(t, "first prompt");
   EXPECT_TRUE(WaitForSettings(t, t.before, 5)) << "the program's line mode, not the shell's";
-  Type(t, "L20\na3\n");
-  ASSERT_TRUE(WaitFor(t, "    1. a3", 0, 30));
-  size_t afterHuman = t.output.size();
-  ASSERT_TRUE(WaitForRawMode(t, 30));
+  size_t afterHuman = 0;
+  ASSERT_NO_FATAL_FAILURE(PlayAndWaitForThinking(t, "L20\na3\n", "    1. a3", 0, &afterHuman));
   PressEscape(t, "    1...  ", afterHuman);
   // At a prompt after a think.
   StopAndContinue(t, "later prompt");
   EXPECT_TRUE(WaitForSettings(t, t.before, 5));
   size_t second = t.output.size();
-  Type(t, "Nf3\n");
-  ASSERT_TRUE(WaitFor(t, "    2. Nf3", second, 30));
-  ASSERT_TRUE(WaitForRawMode(t, 30));
+  ASSERT_NO_FATAL_FAILURE(PlayAndWaitForThinking(t, "Nf3\n", "    2. Nf3", second));
   PressEscape(t, "    2...  ", second);
   QuitAndCheckTheSettings(t);
   CloseTerminal(t);
@@ -143,12 +154,8 @@ TEST(JobControl, WithNoShellToStopForCtrlZLeavesItThinkingInRawMode) {
   // The program leads its own session here, as when a terminal runs it directly:
   // the stop of Ctrl-Z is dropped, and the program goes on as it was.
   Terminal t;
-  ASSERT_TRUE(StartOnTerminal(t, "./quenlark"));
-  ASSERT_TRUE(WaitFor(t, kPrompt, 0, 30));
-  Type(t, "L20\na3\n");
-  ASSERT_TRUE(WaitFor(t, "    1. a3", 0, 30));
-  size_t afterHuman = t.output.size();
-  ASSERT_TRUE(WaitForRawMode(t, 30));
+  size_t afterHuman = 0;
+  ASSERT_NO_FATAL_FAILURE(StartAndPlayA3(t, false, "L20", afterHuman));
   Type(t, "\x1a");
   usleep(300000);
   ASSERT_TRUE(WaitForRawMode(t, 1)) << "still raw";
@@ -164,8 +171,7 @@ TEST(JobControl, EverySignalThatEndsItRestoresTheTerminalFirstAndEndsItAsTheSign
                          SIGXCPU, SIGXFSZ, SIGSYS,  SIGVTALRM, SIGTRAP, SIGRTMIN + 3};
   for (int signo : endings) {
     Terminal t;
-    ASSERT_TRUE(StartOnTerminal(t, "./quenlark"));
-    ASSERT_TRUE(WaitFor(t, kPrompt, 0, 30));
+    ASSERT_NO_FATAL_FAILURE(StartAtPrompt(t, false));
     Type(t, "L20\na3\n");
     ASSERT_TRUE(WaitForRawMode(t, 30)) << signo;
     kill(t.pid, signo);
@@ -188,12 +194,8 @@ TEST(JobControl, AFaultRestoresTheTerminalAndMeetsTheHandlerThatWasThereFirst) {
 
 TEST(JobControl, ASignalIgnoredFromTheStartStaysIgnored) {
   Terminal t;
-  ASSERT_TRUE(StartOnTerminal(t, "./quenlark", 0, SIGUSR1));
-  ASSERT_TRUE(WaitFor(t, kPrompt, 0, 30));
-  Type(t, "L20\na3\n");
-  ASSERT_TRUE(WaitFor(t, "    1. a3", 0, 30));
-  size_t afterHuman = t.output.size();
-  ASSERT_TRUE(WaitForRawMode(t, 30));
+  size_t afterHuman = 0;
+  ASSERT_NO_FATAL_FAILURE(StartAndPlayA3(t, false, "L20", afterHuman, SIGUSR1));
   kill(t.pid, SIGUSR1);
   usleep(300000);
   Type(t, "\033");

@@ -15,16 +15,15 @@
 
 namespace {
 
-constexpr const char* kPrompt = "Enter move or command: ";
-constexpr const char* kAgain = "Enter move again (case sensitive): ";
-constexpr const char* kNotice = "Bxc6 and bxc6 differ only in the case of the first character.\n";
+constexpr char kPrompt[] = "Enter move or command: ";
+constexpr char kAgain[] = "Enter move again (case sensitive): ";
+constexpr char kNotice[] = "Bxc6 and bxc6 differ only in the case of the first character.\n";
 // Bishop on g2 and pawn on b5 can both take on c6; neither gives check.
-constexpr const char* kNoCheck = "7k/8/2n5/1P6/8/8/6B1/4K3 w - - 0 1";
+constexpr char kNoCheck[] = "7k/8/2n5/1P6/8/8/6B1/4K3 w - - 0 1";
 // Bxc6 checks the king on e8, bxc6 does not.
-constexpr const char* kBishopChecks = "4k3/8/2n5/1P6/8/8/6B1/4K3 w - - 0 1";
+constexpr char kBishopChecks[] = "4k3/8/2n5/1P6/8/8/6B1/4K3 w - - 0 1";
 // bxc6 opens the b-file for the rook, Bxc6 does not.
-constexpr const char* kPawnChecks = "1k6/8/2n5/1P6/8/8/6B1/1R2K3 w - - 0 1";
-
+constexpr char kPawnChecks[] = "1k6/8/2n5/1P6/8/8/6B1/1R2K3 w - - 0 1";
 
 std::string MoveListText(const GameBoard& board) {
   ConsoleRedirectForTest("");
@@ -149,12 +148,12 @@ TEST_F(HumanMoveTest, SwapTogglesPlayModeAtOnce) {
 }
 
 struct MoveCase {
-  const char* fen;
   const char* input;
   const char* from;
   const char* to;
-  int promotion;
-  int invalidLines;  // "Invalid" answers before the move
+  int promotion = 0;
+  int invalidLines = 0;  // "Invalid" answers before the move
+  const char* fen = kStandardStartFEN;
 };
 
 struct DialogueCase {
@@ -195,18 +194,18 @@ void ExpectDialogue(const DialogueCase& c) {
 TEST_F(HumanMoveTest, AcceptsMovesInAnyCaseWithOptionalMarks) {
   constexpr const char* kPromote = "7k/4P3/8/8/8/8/8/4K3 w - - 0 1";
   const MoveCase cases[] = {
-      {kStandardStartFEN, "NF3\n", "g1", "f3", 0, 0},
-      {kStandardStartFEN, "nf3\n", "g1", "f3", 0, 0},
-      {kStandardStartFEN, "e4+\n", "e2", "e4", 0, 0},
-      {kStandardStartFEN, "f4\n", "f2", "f4", 0, 0},  // F with more characters is a move
-      {kStandardStartFEN, "h4\n", "h2", "h4", 0, 0},
-      {kStandardStartFEN, "   e4 \r\n", "e2", "e4", 0, 0},
-      {kStandardStartFEN, "e4", "e2", "e4", 0, 0},  // last line without a line break
-      {kPromote, "e8=Q\n", "e7", "e8", Queen, 0},
-      {kPromote, "e8Q\n", "e7", "e8", Queen, 0},
-      {kPromote, "e8=Q++\n", "e7", "e8", Queen, 0},
-      {kPromote, "e8=n\n", "e7", "e8", Knight, 0},
-      {kStandardStartFEN, "\ne5\nQd1\nxyz\ne4\n", "e2", "e4", 0, 4},
+      {"NF3\n", "g1", "f3"},
+      {"nf3\n", "g1", "f3"},
+      {"e4+\n", "e2", "e4"},
+      {"f4\n", "f2", "f4"},  // F with more characters is a move
+      {"h4\n", "h2", "h4"},
+      {"   e4 \r\n", "e2", "e4"},
+      {"e4", "e2", "e4"},  // last line without a line break
+      {"e8=Q\n", "e7", "e8", Queen, 0, kPromote},
+      {"e8Q\n", "e7", "e8", Queen, 0, kPromote},
+      {"e8=Q++\n", "e7", "e8", Queen, 0, kPromote},
+      {"e8=n\n", "e7", "e8", Knight, 0, kPromote},
+      {"\ne5\nQd1\nxyz\ne4\n", "e2", "e4", 0, 4},
   };
   for (const MoveCase& c : cases) ExpectMove(c);
 }
@@ -215,18 +214,18 @@ TEST_F(HumanMoveTest, AcceptsMovesInAnyCaseWithOptionalMarks) {
 TEST_F(HumanMoveTest, StrayEscapesAndArrowKeysNeverSpoilAMove) {
   constexpr const char* kCastle = "4k3/8/8/8/8/8/8/4K2R w K - 0 1";
   const MoveCase cases[] = {
-      {kStandardStartFEN, "\033d4\n", "d2", "d4", 0, 0},
-      {kStandardStartFEN, "\033\033d4\n", "d2", "d4", 0, 0},
-      {kStandardStartFEN, "\033Nf3\n", "g1", "f3", 0, 0},
-      {kStandardStartFEN, "N\033f3\033\n", "g1", "f3", 0, 0},
-      {kCastle, "\033O-O\n", "e1", "g1", 0, 0},
-      {kCastle, "O-\033O\n", "e1", "g1", 0, 0},
-      {kStandardStartFEN, "\033[A\033[Bd4\n", "d2", "d4", 0, 0},
-      {kStandardStartFEN, "d\033[D\033[C4\n", "d2", "d4", 0, 0},
-      {kStandardStartFEN, "\033OA\033ODd4\n", "d2", "d4", 0, 0},
-      {kStandardStartFEN, "\033[1;5CNf3\n", "g1", "f3", 0, 0},
+      {"\033d4\n", "d2", "d4"},
+      {"\033\033d4\n", "d2", "d4"},
+      {"\033Nf3\n", "g1", "f3"},
+      {"N\033f3\033\n", "g1", "f3"},
+      {"\033O-O\n", "e1", "g1", 0, 0, kCastle},
+      {"O-\033O\n", "e1", "g1", 0, 0, kCastle},
+      {"\033[A\033[Bd4\n", "d2", "d4"},
+      {"d\033[D\033[C4\n", "d2", "d4"},
+      {"\033OA\033ODd4\n", "d2", "d4"},
+      {"\033[1;5CNf3\n", "g1", "f3"},
       // A line of nothing but keys that send Esc is an empty line.
-      {kStandardStartFEN, "\033[A\n\033d4\n", "d2", "d4", 0, 1},
+      {"\033[A\n\033d4\n", "d2", "d4", 0, 1},
   };
   for (const MoveCase& c : cases) ExpectMove(c);
   // In the bishop/pawn dialogue the answer is still read case-sensitively once the Esc is gone.

@@ -6,15 +6,8 @@
 #include <vector>
 
 #include "PgnGames.h"
-#include "Startup.h"
 
 namespace {
-
-class EngineTables : public ::testing::Environment {
- public:
-  void SetUp() override { InitEngineTables(); }
-};
-const auto* const kEngineTables = ::testing::AddGlobalTestEnvironment(new EngineTables);
 
 TEST(PgnGames, ReadsTheRunnersScoreComments) {
   const struct {

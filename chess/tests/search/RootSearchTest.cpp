@@ -35,6 +35,18 @@ int PressEscape() {
   return kEscapeKey;
 }
 
+// The root's legal moves in the order of the preliminary sort, with their scores.
+struct RootMoves {
+  Move moves[kMaxMoves];
+  int64_t scores[kMaxMoves];
+  int count = 0;
+};
+
+void SortRootMoves(const GameBoard& board, RootMoves& root) {
+  root.count = LegalMoves(board, root.moves);
+  PrelimScoreAndSort(gMainSearchThread, board, root.moves, root.scores, root.count);
+}
+
 class RootSearchTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -131,12 +143,20 @@ TEST_F(RootSearchTest, PreliminarySortIsStableAndLargestFirst) {
   EXPECT_GT(ties, 0) << "the start position has moves of equal score";
 }
 
+// What the console's search prints choosing its move in the middlegame at
+// `level`, its progress output on or (as for protocol front ends) off.
+std::string ConsoleMoveOutput(const Line& line, int level, bool progress = true) {
+  ConsoleRedirectForTest("");
+  if (!progress) SetSearchConsoleOutput(false);
+  GetComputerMoveConsole(line.Now(), level);
+  if (!progress) SetSearchConsoleOutput(true);
+  return ConsoleTakeOutput();
+}
+
 TEST_F(RootSearchTest, LevelZeroRunsOneIterationOfDepthTwo) {
   Line line;
   ASSERT_TRUE(SetUpLine(line, kMiddlegame));
-  ConsoleRedirectForTest("");
-  GetComputerMoveConsole(line.Now(), 0);
-  EXPECT_EQ(ConsoleTakeOutput(), "    ");
+  EXPECT_EQ(ConsoleMoveOutput(line, 0), "    ");
   EXPECT_EQ(gIterations, std::vector<int>{2});
   EXPECT_GE(gMainSearchThread.rootPV.count, 1);
 }
@@ -144,9 +164,7 @@ TEST_F(RootSearchTest, LevelZeroRunsOneIterationOfDepthTwo) {
 TEST_F(RootSearchTest, LevelThreeStillLeavesALegalMove) {
   Line line;
   ASSERT_TRUE(SetUpLine(line, kMiddlegame));
-  ConsoleRedirectForTest("");
-  GetComputerMoveConsole(line.Now(), 3);
-  EXPECT_EQ(ConsoleTakeOutput(), "    ");
+  EXPECT_EQ(ConsoleMoveOutput(line, 3), "    ");
   ASSERT_GE(gMainSearchThread.rootPV.count, 1);
   EXPECT_EQ(IsValidLegalMove(line.Now(), gMainSearchThread.rootPV.moves[0]), 1);
 }
@@ -154,11 +172,7 @@ TEST_F(RootSearchTest, LevelThreeStillLeavesALegalMove) {
 TEST_F(RootSearchTest, ProgressOutputIsSilencedForProtocolFrontEnds) {
   Line line;
   ASSERT_TRUE(SetUpLine(line, kMiddlegame));
-  ConsoleRedirectForTest("");
-  SetSearchConsoleOutput(false);
-  GetComputerMoveConsole(line.Now(), 0);
-  SetSearchConsoleOutput(true);
-  EXPECT_EQ(ConsoleTakeOutput(), "");
+  EXPECT_EQ(ConsoleMoveOutput(line, 0, false), "");
   EXPECT_GE(gMainSearchThread.rootPV.count, 1);
 }
 
@@ -242,14 +256,13 @@ TEST_F(RootSearchTest, FailHighWidensBetaThroughTheFixedSequence) {
   // Rxd5 wins the queen: far above any aspiration window around 50.
   Line line;
   ASSERT_TRUE(SetUpLine(line, "4k3/8/8/3q4/8/8/8/Q2RK3 w - - 0 1"));
-  Move moves[kMaxMoves];
-  int64_t scores[kMaxMoves];
-  int count = LegalMoves(line.Now(), moves);
-  PrelimScoreAndSort(gMainSearchThread, line.Now(), moves, scores, count);
-  ASSERT_EQ(NameOfMove(moves[0]), "d1d5");
+  RootMoves root;
+  SortRootMoves(line.Now(), root);
+  ASSERT_EQ(NameOfMove(root.moves[0]), "d1d5");
   SetRootWindowHook(RecordWindow);
   PrincipalVariation pv{};
-  int score = RootSearch(gMainSearchThread, line.Now(), count, moves, scores, 4, 15, 85, kNoLimit, kNoLimit, pv);
+  int score = RootSearch(gMainSearchThread, line.Now(), root.count, root.moves, root.scores, 4, 15, 85, kNoLimit,
+                         kNoLimit, pv);
   EXPECT_EQ(gWindowBetas, (std::vector<int>{155, 295, 575, 32000}));
   EXPECT_GT(score, 1050);
   ASSERT_GE(pv.count, 1);
@@ -260,46 +273,43 @@ TEST_F(RootSearchTest, FailLowWidensAlphaAndMovesTheBestToTheFront) {
   // Every move loses the rook or worse than a window around +300 expects.
   Line line;
   ASSERT_TRUE(SetUpLine(line, "4k3/8/8/3q4/8/8/8/3RK3 w - - 0 1"));
-  Move moves[kMaxMoves];
-  int64_t scores[kMaxMoves];
-  int count = LegalMoves(line.Now(), moves);
-  PrelimScoreAndSort(gMainSearchThread, line.Now(), moves, scores, count);
+  RootMoves root;
+  SortRootMoves(line.Now(), root);
   // Put the winning capture last so that it has to travel to the front.
   int at = -1;
-  for (int i = 0; i < count; ++i) {
-    if (NameOfMove(moves[i]) == "d1d5") at = i;
+  for (int i = 0; i < root.count; ++i) {
+    if (NameOfMove(root.moves[i]) == "d1d5") at = i;
   }
   ASSERT_GE(at, 0);
-  std::swap(moves[at], moves[count - 1]);
-  std::swap(scores[at], scores[count - 1]);
+  std::swap(root.moves[at], root.moves[root.count - 1]);
+  std::swap(root.scores[at], root.scores[root.count - 1]);
   SetRootWindowHook(RecordWindow);
   PrincipalVariation pv{};
-  int score = RootSearch(gMainSearchThread, line.Now(), count, moves, scores, 3, 1500, 1570, kNoLimit, kNoLimit, pv);
+  int score = RootSearch(gMainSearchThread, line.Now(), root.count, root.moves, root.scores, 3, 1500, 1570,
+                         kNoLimit, kNoLimit, pv);
   EXPECT_FALSE(gWindowBetas.empty()) << "the window was widened";
   EXPECT_LT(score, 1500);
   EXPECT_GT(score, 300);
-  EXPECT_EQ(NameOfMove(moves[0]), "d1d5");
+  EXPECT_EQ(NameOfMove(root.moves[0]), "d1d5");
   EXPECT_EQ(NameOfMove(pv.moves[0]), "d1d5");
 }
 
 TEST_F(RootSearchTest, AbortedIterationReturnsNothingAndKeepsTheLine) {
   Line line;
   ASSERT_TRUE(SetUpLine(line, kMiddlegame));
-  Move moves[kMaxMoves];
-  int64_t scores[kMaxMoves];
-  int count = LegalMoves(line.Now(), moves);
-  PrelimScoreAndSort(gMainSearchThread, line.Now(), moves, scores, count);
-  const Move first = moves[0];
+  RootMoves root;
+  SortRootMoves(line.Now(), root);
+  const Move first = root.moves[0];
   PrincipalVariation pv{};
   pv.count = 1;
-  pv.moves[0] = moves[3];
+  pv.moves[0] = root.moves[3];
   gAbortSearch = 1;
-  EXPECT_EQ(
-      RootSearch(gMainSearchThread, line.Now(), count, moves, scores, 5, -32000, 32000, kNoLimit, kNoLimit, pv),
-      -32000);
+  EXPECT_EQ(RootSearch(gMainSearchThread, line.Now(), root.count, root.moves, root.scores, 5, -32000, 32000,
+                       kNoLimit, kNoLimit, pv),
+            -32000);
   EXPECT_EQ(pv.count, 1);
-  EXPECT_TRUE(SameMove(pv.moves[0], moves[3]));
-  EXPECT_TRUE(SameMove(moves[0], first));
+  EXPECT_TRUE(SameMove(pv.moves[0], root.moves[3]));
+  EXPECT_TRUE(SameMove(root.moves[0], first));
 }
 
 TEST_F(RootSearchTest, EscapeKeyAbortsALongSearchAtOnce) {

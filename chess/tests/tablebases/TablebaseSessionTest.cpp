@@ -8,11 +8,10 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "EngineProcess.h"
+#include "EngineSession.h"
 #include "EngineTablebases.h"
 #include "Fen.h"
 #include "GamePosition.h"
@@ -20,27 +19,14 @@
 #include "MakeMove.h"
 #include "MoveGen.h"
 #include "ProtocolOutput.h"
-#include "Startup.h"
 #include "Tablebases.h"
 
 namespace {
 
-#ifdef QUENLARK_SANITIZED
-constexpr int kAnswerMs = 60000;
-#else
-constexpr int kAnswerMs = 15000;
-#endif
-
 const char* const kEngine = QUENLARK_UCI_EXECUTABLE;
 const std::string kTables = QUENLARK_SYZYGY_TEST_DATA;
 
-class StartUp : public ::testing::Environment {
- public:
-  void SetUp() override { InitEngineTables(); }
-};
-const auto* const kStartUp = ::testing::AddGlobalTestEnvironment(new StartUp);
-
-class TablebaseSession : public ::testing::Test {
+class TablebaseSession : public ::testing::Test, protected EngineSession {
  protected:
   void SetUp() override {
     ASSERT_TRUE(StartEngine(engine, kEngine));
@@ -48,44 +34,11 @@ class TablebaseSession : public ::testing::Test {
     Until("uciok");
     Sync();  // the start-up's own notes
   }
-  void TearDown() override { WaitForEngineExit(engine, kAnswerMs); }
-  void Send(const std::string& text) { SendToEngine(engine, text); }
-  std::vector<std::string> Until(const std::string& prefix) {
-    std::vector<std::string> lines;
-    EXPECT_TRUE(ReadEngineUntil(engine, prefix, kAnswerMs, lines)) << "no line starting with '" << prefix << "'";
-    return lines;
-  }
-  // The lines up to readyok, without it.
-  std::vector<std::string> Sync() {
-    Send("isready\n");
-    std::vector<std::string> lines = Until("readyok");
-    if (!lines.empty()) lines.pop_back();
-    return lines;
-  }
+  void TearDown() override { WaitForEngineExit(engine, kEngineAnswerMs); }
   std::vector<std::string> LoadTables(const std::string& path) {
-    Send("setoption name SyzygyPath value " + path + "\n");
-    return Sync();
+    return Answer("setoption name SyzygyPath value " + path + "\n");
   }
-  EngineProcess engine;
 };
-
-std::vector<std::string> Words(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<std::string> words;
-  std::string word;
-  while (in >> word) words.push_back(word);
-  return words;
-}
-
-// The field after `name` in an info line, or "" when there is none.
-std::string Field(const std::string& line, const std::string& name) {
-  const std::string key = " " + name + " ";
-  const size_t at = line.find(key);
-  if (at == std::string::npos) return "";
-  const size_t start = at + key.size();
-  const size_t end = line.find(' ', start);
-  return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
 
 // The defence that holds out longest: the reply with the defender's best
 // result and, losing, the longest way to the next zeroing move.
@@ -227,8 +180,7 @@ TEST_F(TablebaseSession, WithoutDistanceTablesTheWdlTablesRankTheRoot) {
   Send(position + "go depth 6\n");
   lines = Until("bestmove ");
   EXPECT_NE(lines[lines.size() - 2].find(" score cp 9900 "), std::string::npos) << lines[lines.size() - 2];
-  Send("quit\n");
-  EXPECT_EQ(WaitForEngineExit(engine, kAnswerMs), 0);
+  EXPECT_EQ(Quit(), 0);
   for (const std::string& path : made) unlink(path.c_str());
   rmdir(folder);
 }
@@ -406,8 +358,7 @@ TEST_F(TablebaseSession, AFaultyFileIsReportedAndNothingButProtocolReachesStanda
     EXPECT_TRUE(line.rfind("info depth ", 0) == 0 || line.rfind("bestmove ", 0) == 0) << line;
   }
   for (const std::string& line : Sync()) ADD_FAILURE() << "unexpected: " << line;
-  Send("quit\n");
-  EXPECT_EQ(WaitForEngineExit(engine, kAnswerMs), 0);
+  EXPECT_EQ(Quit(), 0);
   for (const char* name : {"KQvK.rtbw", "KQvK.rtbz", "KRvK.rtbw", "KPvK.rtbw"}) unlink((dir + "/" + name).c_str());
   rmdir(folder);
 }

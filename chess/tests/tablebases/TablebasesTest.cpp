@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "CommandInput.h"
-#include "Console.h"
 #include "EngineOptions.h"
 #include "EngineTablebases.h"
 #include "Fen.h"
@@ -22,41 +21,17 @@
 #include "Legal.h"
 #include "MakeMove.h"
 #include "MoveGen.h"
+#include "OptionReply.h"
 #include "ProtocolOutput.h"
 #include "Search.h"
 #include "SearchThread.h"
-#include "Startup.h"
 #include "Tablebases.h"
+#include "TestPositions.h"
 #include "TranspositionTable.h"
 
 namespace {
 
 const std::string kTables = QUENLARK_SYZYGY_TEST_DATA;
-
-class EngineTables : public ::testing::Environment {
- public:
-  void SetUp() override {
-    InitEngineTables();
-    AllocateTranspositionTable(1);
-  }
-};
-const auto* const kEngineTables = ::testing::AddGlobalTestEnvironment(new EngineTables);
-
-GameBoard Board(const char* fen) {
-  GameBoard board;
-  FenError error;
-  EXPECT_TRUE(ReadFEN(fen, board, error)) << fen << ": " << error.message;
-  return board;
-}
-
-// The engine's texts for a setoption line, as the GUI would read them.
-std::string SetOption(const std::string& line) {
-  ConsoleRedirectForTest("");
-  SetUciOption(line);
-  std::string said = ConsoleTakeOutput();
-  ConsoleRestoreStandardStreams();
-  return said;
-}
 
 class Tablebases : public ::testing::Test {
  protected:
@@ -115,12 +90,12 @@ TEST_F(Tablebases, SaysWhatEachFolderHeldAndGoesOnWithoutTables) {
             "info string Syzygy: no tables found; playing without them\n");
   EXPECT_FALSE(TablebasesInUse());
   EXPECT_EQ(sTablebases.men, 0);
-  EXPECT_EQ(ProbeTablebaseWdl(Board("8/8/8/5k2/8/8/1Q6/K7 w - - 0 1")), -1);
+  EXPECT_EQ(ProbeTablebaseWdl(BoardFromFEN("8/8/8/5k2/8/8/1Q6/K7 w - - 0 1")), -1);
   EXPECT_EQ(SetOption("name SyzygyPath value " + kTables), "info string Syzygy: 20 tables found, up to 4 pieces\n");
   EXPECT_EQ(sTablebases.men, 4);
   EXPECT_EQ(SetOption("name SyzygyPath value <empty>"), "info string Syzygy tables off\n");
   EXPECT_EQ(sTablebases.men, 0);
-  EXPECT_EQ(TablebaseLine(Board("8/8/8/5k2/8/8/1Q6/K7 w - - 0 1")), "");
+  EXPECT_EQ(TablebaseLine(BoardFromFEN("8/8/8/5k2/8/8/1Q6/K7 w - - 0 1")), "");
   rmdir(empty);
 }
 
@@ -165,7 +140,7 @@ TEST_F(Tablebases, ResultsAreForTheSideToMoveOfEitherColourWithEnPassant) {
       {"8/8/8/5k2/8/8/1Q6/K7 w - - 1 1", -1},
       {"4k3/8/8/8/8/8/PPP5/4K3 w - - 0 1", -1},
   };
-  for (const auto& c : cases) EXPECT_EQ(ProbeTablebaseWdl(Board(c.fen)), c.wdl) << c.fen;
+  for (const auto& c : cases) EXPECT_EQ(ProbeTablebaseWdl(BoardFromFEN(c.fen)), c.wdl) << c.fen;
 }
 
 TEST_F(Tablebases, TheRootKeepsExactlyTheMovesThatHoldTheBestResult) {
@@ -186,7 +161,7 @@ TEST_F(Tablebases, TheRootKeepsExactlyTheMovesThatHoldTheBestResult) {
       {"8/8/8/8/8/2k5/8/2qK4 w - - 0 1", 0, {"d1c1"}},
   };
   for (const auto& c : cases) {
-    const GameBoard board = Board(c.fen);
+    const GameBoard board = BoardFromFEN(c.fen);
     bool hasScore = false;
     int score = 1;
     const std::set<std::string> kept = KeptMoves(board, hasScore, score);
@@ -209,38 +184,38 @@ TEST_F(Tablebases, TheRootCountsTheHalfMoveClockAgainstTheDistanceToZeroing) {
   bool hasScore = false;
   int score = 0;
   // With one ply left only the capture wins: any other move lets the 50-move rule draw.
-  EXPECT_EQ(KeptMoves(Board("8/3r3k/8/8/3Q4/8/8/K7 w - - 99 1"), hasScore, score), std::set<std::string>{"d4d7"});
+  EXPECT_EQ(KeptMoves(BoardFromFEN("8/3r3k/8/8/3Q4/8/8/K7 w - - 99 1"), hasScore, score), std::set<std::string>{"d4d7"});
   EXPECT_EQ(score, kTablebaseWinScore);
-  EXPECT_GT(KeptMoves(Board("8/3r3k/8/8/3Q4/8/8/K7 w - - 0 1"), hasScore, score).size(), 1u);
+  EXPECT_GT(KeptMoves(BoardFromFEN("8/3r3k/8/8/3Q4/8/8/K7 w - - 0 1"), hasScore, score).size(), 1u);
 
   // The rook wins in 23 plies from here: at clock 70 in time, at 80 no longer.
   const std::set<std::string> rookKept = {"d4d1", "d4d2", "d4d3", "d4a4", "d4b4", "d4c4", "d4e4", "d4f4", "d4g4",
                                           "d4h4", "d4d8", "c3b2", "c3c2", "c3d2", "c3b3", "c3d3", "c3b4", "c3c4"};
   std::string first;
-  EXPECT_EQ(KeptMoves(Board("8/8/4k3/8/3R4/2K5/8/8 w - - 70 1"), hasScore, score, &first).count("d4d5"), 0u);
+  EXPECT_EQ(KeptMoves(BoardFromFEN("8/8/4k3/8/3R4/2K5/8/8 w - - 70 1"), hasScore, score, &first).count("d4d5"), 0u);
   // The search tries first a move that reaches the next zeroing move soonest (23 plies, not 25 or 27).
   EXPECT_TRUE(first == "c3d3" || first == "c3c4" || first == "d4e4") << first;
   EXPECT_EQ(score, kTablebaseWinScore);
   // Once the clock has run a while only the quickest way to the next zeroing move is left to the search.
-  EXPECT_GT(KeptMoves(Board("8/8/4k3/8/3R4/2K5/8/8 w - - 10 1"), hasScore, score).size(), 3u);
-  EXPECT_EQ(KeptMoves(Board("8/8/4k3/8/3R4/2K5/8/8 w - - 40 1"), hasScore, score),
+  EXPECT_GT(KeptMoves(BoardFromFEN("8/8/4k3/8/3R4/2K5/8/8 w - - 10 1"), hasScore, score).size(), 3u);
+  EXPECT_EQ(KeptMoves(BoardFromFEN("8/8/4k3/8/3R4/2K5/8/8 w - - 40 1"), hasScore, score),
             (std::set<std::string>{"c3c4", "c3d3", "d4e4"}));
-  const std::set<std::string> late = KeptMoves(Board("8/8/4k3/8/3R4/2K5/8/8 w - - 80 1"), hasScore, score);
+  const std::set<std::string> late = KeptMoves(BoardFromFEN("8/8/4k3/8/3R4/2K5/8/8 w - - 80 1"), hasScore, score);
   EXPECT_EQ(score, 0);  // a cursed win is a draw under the rule
   EXPECT_TRUE(hasScore);
   for (const std::string& move : late) EXPECT_EQ(rookKept.count(move), 1u) << move;
   EXPECT_EQ(SetOption("name Syzygy50MoveRule value false"), "");
-  EXPECT_EQ(KeptMoves(Board("8/8/4k3/8/3R4/2K5/8/8 w - - 80 1"), hasScore, score), late);
+  EXPECT_EQ(KeptMoves(BoardFromFEN("8/8/4k3/8/3R4/2K5/8/8 w - - 80 1"), hasScore, score), late);
   EXPECT_EQ(score, kTablebaseWinScore);  // without the rule it is a win
-  EXPECT_EQ(TablebaseLine(Board("8/8/4k3/8/3R4/2K5/8/8 w - - 80 1")), "tablebase cursed win dtz 23");
-  EXPECT_EQ(TablebaseLine(Board("8/8/4k3/8/3R4/2K5/8/8 w - - 0 1")), "tablebase win dtz 23");
-  EXPECT_EQ(TablebaseLine(Board("8/8/8/8/8/2k5/8/2qK4 w - - 0 1")), "tablebase draw dtz 0");
-  EXPECT_EQ(TablebaseLine(Board("4k3/8/8/8/8/8/8/4K2R w K - 0 1")), "tablebase none");
-  EXPECT_EQ(TablebaseLine(Board("4k3/8/8/8/8/8/PPP5/4K3 w - - 0 1")), "tablebase none");
-  EXPECT_EQ(TablebaseLine(Board("4k3/4Q3/4K3/8/8/8/8/8 b - - 0 1")), "tablebase loss dtz 0");  // mated
+  EXPECT_EQ(TablebaseLine(BoardFromFEN("8/8/4k3/8/3R4/2K5/8/8 w - - 80 1")), "tablebase cursed win dtz 23");
+  EXPECT_EQ(TablebaseLine(BoardFromFEN("8/8/4k3/8/3R4/2K5/8/8 w - - 0 1")), "tablebase win dtz 23");
+  EXPECT_EQ(TablebaseLine(BoardFromFEN("8/8/8/8/8/2k5/8/2qK4 w - - 0 1")), "tablebase draw dtz 0");
+  EXPECT_EQ(TablebaseLine(BoardFromFEN("4k3/8/8/8/8/8/8/4K2R w K - 0 1")), "tablebase none");
+  EXPECT_EQ(TablebaseLine(BoardFromFEN("4k3/8/8/8/8/8/PPP5/4K3 w - - 0 1")), "tablebase none");
+  EXPECT_EQ(TablebaseLine(BoardFromFEN("4k3/4Q3/4K3/8/8/8/8/8 b - - 0 1")), "tablebase loss dtz 0");  // mated
 
   // Outside the tables nothing is left out and no score is set.
-  const GameBoard castling = Board("4k3/8/8/8/8/8/8/4K2R w K - 0 1");
+  const GameBoard castling = BoardFromFEN("4k3/8/8/8/8/8/8/4K2R w K - 0 1");
   Move moves[kMaxMoves];
   EXPECT_EQ(KeptMoves(castling, hasScore, score).size(), static_cast<size_t>(LegalMoves(castling, moves)));
   EXPECT_FALSE(hasScore);
@@ -354,7 +329,7 @@ TEST_F(Tablebases, TheSearchProbesAfterZeroingMovesFromTheProbeDepthAndStoresThe
   for (const auto& c : cases) {
     ClearTranspositionTable();
     SetSearchTablebases(AnyNodeProbe, 4, c.probeDepth, true);
-    const GameBoard board = Board(c.fen);
+    const GameBoard board = BoardFromFEN(c.fen);
     const uint64_t hits = gMainSearchThread.tbHits.load();
     const uint64_t visits = VisitsOf(gMainSearchThread);
     const int score = SearchOnce(board, c.depth, c.alpha, c.beta);
@@ -379,7 +354,7 @@ TEST_F(Tablebases, TheSearchProbesAfterZeroingMovesFromTheProbeDepthAndStoresThe
   // The probe limit leaves four men alone.
   SetSearchTablebases(AnyNodeProbe, 3, 1, true);
   const uint64_t hits = gMainSearchThread.tbHits.load();
-  SearchOnce(Board("8/3r3k/8/8/3Q4/8/8/K7 b - - 0 1"), 1, -50, 50);
+  SearchOnce(BoardFromFEN("8/3r3k/8/8/3Q4/8/8/K7 b - - 0 1"), 1, -50, 50);
   EXPECT_EQ(gMainSearchThread.tbHits.load(), hits);
   ResetTablebaseOptions();
 }
@@ -404,9 +379,9 @@ TEST_F(Tablebases, AFaultyFileIsNamedAndTheOtherTablesStayInUse) {
   // Both refused by the checks before the library sees them.
   EXPECT_EQ(load.notes, (std::vector<std::string>{"KPvK.rtbw is not a WDL table (its first bytes); left out",
                                                   "KRvKP.rtbw has the wrong size (cut short or padded); left out"}));
-  EXPECT_EQ(ProbeTablebaseWdl(Board("8/8/8/5k2/8/8/1Q6/K7 w - - 0 1")), kTableWin);
-  EXPECT_EQ(ProbeTablebaseWdl(Board("8/8/4k3/8/3R4/2K5/8/8 w - - 0 1")), kTableWin);
-  EXPECT_EQ(ProbeTablebaseWdl(Board("8/8/8/8/8/4k3/4P3/4K3 w - - 0 1")), -1);
+  EXPECT_EQ(ProbeTablebaseWdl(BoardFromFEN("8/8/8/5k2/8/8/1Q6/K7 w - - 0 1")), kTableWin);
+  EXPECT_EQ(ProbeTablebaseWdl(BoardFromFEN("8/8/4k3/8/3R4/2K5/8/8 w - - 0 1")), kTableWin);
+  EXPECT_EQ(ProbeTablebaseWdl(BoardFromFEN("8/8/8/8/8/4k3/4P3/4K3 w - - 0 1")), -1);
   UnloadTablebases();
   for (const char* name : {"KQvK.rtbw", "KQvK.rtbz", "KRvK.rtbw", "KRvK.rtbz", "KRvKP.rtbw", "KPvK.rtbw"}) {
     unlink((dir + "/" + name).c_str());
@@ -461,12 +436,12 @@ TEST_F(Tablebases, DamagedTablesAreLeftOutWithTheirReasonAndNeverCrashTheProcess
   EXPECT_EQ(load.notes[5], "KRvK.rtbw holds other men than its name says; left out");
   EXPECT_EQ(load.notes[6], "KRvKR.rtbw has the wrong size (cut short or padded); left out");
   EXPECT_EQ(load.tables, 3);  // KQvK, KNvK and KPvK, by their results alone
-  EXPECT_EQ(ProbeTablebaseWdl(Board("8/8/8/5k2/8/8/1Q6/K7 w - - 0 1")), kTableWin);
-  EXPECT_EQ(ProbeTablebaseWdl(Board("8/8/8/8/8/4k3/4P3/4K3 w - - 0 1")), kTableDraw);
-  EXPECT_EQ(ProbeTablebaseWdl(Board("8/8/4k3/8/3R4/2K5/8/8 w - - 0 1")), -1);
+  EXPECT_EQ(ProbeTablebaseWdl(BoardFromFEN("8/8/8/5k2/8/8/1Q6/K7 w - - 0 1")), kTableWin);
+  EXPECT_EQ(ProbeTablebaseWdl(BoardFromFEN("8/8/8/8/8/4k3/4P3/4K3 w - - 0 1")), kTableDraw);
+  EXPECT_EQ(ProbeTablebaseWdl(BoardFromFEN("8/8/4k3/8/3R4/2K5/8/8 w - - 0 1")), -1);
   TableRootMove moves[kMaxMoves];
   int count = 0;
-  EXPECT_FALSE(ProbeTablebaseRoot(Board("8/8/8/5k2/8/8/1Q6/K7 w - - 0 1"), moves, count)) << "no distances";
+  EXPECT_FALSE(ProbeTablebaseRoot(BoardFromFEN("8/8/8/5k2/8/8/1Q6/K7 w - - 0 1"), moves, count)) << "no distances";
   UnloadTablebases();
   for (const std::string& name : made) unlink((dir + "/" + name).c_str());
   rmdir(folder);
@@ -486,7 +461,7 @@ TEST_F(Tablebases, EightThreadsProbingAtOnceRightAfterALoad) {
       "8/8/4k3/8/8/8/1R6/K7 b - - 0 1",    "8/8/4k3/8/8/2p5/1Q6/K7 w - - 0 1",
   };
   std::vector<GameBoard> boards;
-  for (const char* fen : fens) boards.push_back(Board(fen));
+  for (const char* fen : fens) boards.push_back(BoardFromFEN(fen));
   std::vector<int> expected;
   for (const GameBoard& board : boards) {
     expected.push_back(ProbeTablebaseWdl(board));

@@ -21,12 +21,6 @@
 
 namespace {
 
-class Engine : public ::testing::Environment {
- public:
-  void SetUp() override { UciStartUp(); }
-};
-const auto* const kEngine = ::testing::AddGlobalTestEnvironment(new Engine);
-
 struct Result {
   bool ok;
   std::string fault;

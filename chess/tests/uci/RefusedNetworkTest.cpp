@@ -10,47 +10,24 @@
 #include <string>
 #include <vector>
 
-#include "EngineProcess.h"
+#include "EngineSession.h"
 
 namespace {
-
-#ifdef QUENLARK_SANITIZED
-constexpr int kAnswerMs = 60000;
-#else
-constexpr int kAnswerMs = 15000;
-#endif
 
 const char* const kRefusing = QUENLARK_REFUSING_EXECUTABLE;
 const char* const kEngine = QUENLARK_UCI_EXECUTABLE;
 const std::string kRefusal = "EvalFile <empty> refused: the file is truncated";
 
-struct Session {
-  EngineProcess engine;
-
+// A session with one of the two engines, ended by a quit that must end it cleanly.
+struct Session : EngineSession {
   explicit Session(const char* path) { EXPECT_TRUE(StartEngine(engine, path)) << path; }
-  ~Session() {
-    SendToEngine(engine, "quit\n");
-    EXPECT_EQ(WaitForEngineExit(engine, kAnswerMs), 0);
-  }
-  std::vector<std::string> Until(const std::string& prefix) {
-    std::vector<std::string> lines;
-    EXPECT_TRUE(ReadEngineUntil(engine, prefix, kAnswerMs, lines)) << "no line starting with '" << prefix << "'";
-    return lines;
-  }
-  // The lines the commands bring before the readyok of an isready sent after them.
-  std::vector<std::string> Answer(const std::string& commands) {
-    SendToEngine(engine, commands + "isready\n");
-    std::vector<std::string> lines = Until("readyok");
-    if (!lines.empty()) lines.pop_back();
-    return lines;
-  }
+  ~Session() { EXPECT_EQ(Quit(), 0); }
   // The "nodes" figure of the last iteration of a search from an empty table.
   std::string Nodes(const std::string& fen) {
-    SendToEngine(engine, "ucinewgame\nposition fen " + fen + "\ngo depth 7\n");
+    Send("ucinewgame\nposition fen " + fen + "\ngo depth 7\n");
     std::string nodes;
     for (const std::string& line : Until("bestmove")) {
-      const size_t at = line.find(" nodes ");
-      if (line.rfind("info depth ", 0) == 0 && at != std::string::npos) nodes = line.substr(at + 7, line.find(' ', at + 7) - at - 7);
+      if (line.rfind("info depth ", 0) == 0 && !Field(line, "nodes").empty()) nodes = Field(line, "nodes");
     }
     return nodes;
   }
@@ -60,7 +37,7 @@ constexpr const char* kFen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/
 
 TEST(RefusedNetwork, TheEngineSaysWhyAndEvaluatesTheClassicWay) {
   Session refusing(kRefusing);
-  SendToEngine(refusing.engine, "uci\n");
+  refusing.Send("uci\n");
   refusing.Until("uciok");
   const std::vector<std::string> notes = refusing.Answer("setoption name OwnBook value false\n");
   const std::string said =
@@ -113,7 +90,6 @@ CommandRun RunCommand(const std::string& command) {
   return run;
 }
 
-// "nodes N" of a bench's last line, without its time.
 // "N nodes" of the bench's last line, "N nodes R nps".
 std::string TotalNodes(const std::string& output) {
   const size_t start = output.rfind('\n', output.size() >= 2 ? output.size() - 2 : 0);

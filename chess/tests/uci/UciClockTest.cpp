@@ -21,12 +21,6 @@
 
 namespace {
 
-class Engine : public ::testing::Environment {
- public:
-  void SetUp() override { UciStartUp(); }
-};
-const auto* const kEngine = ::testing::AddGlobalTestEnvironment(new Engine);
-
 constexpr MonotonicTime kClockStart = 7000000000000ULL;  // far from the "unset" start time 0
 constexpr uint64_t kVisitsPerMs = 1000;
 

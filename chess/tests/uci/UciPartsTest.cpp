@@ -14,25 +14,16 @@
 #include "EngineOptions.h"
 #include "Fen.h"
 #include "GamePosition.h"
+#include "OptionReply.h"
 #include "PositionReports.h"
 #include "ProtocolOutput.h"
 #include "Search.h"
 #include "SearchThread.h"
-#include "Startup.h"
 #include "TimePlan.h"
 #include "TranspositionTable.h"
 #include "WdlModel.h"
 
 namespace {
-
-class EngineTables : public ::testing::Environment {
- public:
-  void SetUp() override {
-    InitEngineTables();
-    AllocateTranspositionTable(1);
-  }
-};
-const auto* const kEngineTables = ::testing::AddGlobalTestEnvironment(new EngineTables);
 
 TEST(ProtocolOutput, WritesScoresWithTheMateConversion) {
   const struct {
@@ -467,16 +458,6 @@ TEST(TimePlan, TheSoftLimitFollowsTheSearch) {
   NoteIteration(trend, 2, 0, e4);
   NoteIteration(trend, 3, -100, d4);
   EXPECT_EQ(CurrentSoftLimit(trend), 3000);
-}
-
-// setoption as a GUI sends it, and what the engine says back.
-std::string SetOption(const char* words) {
-  std::string text = words;
-  ConsoleRedirectForTest("");
-  SetUciOption(text);
-  std::string said = ConsoleTakeOutput();
-  ConsoleRestoreStandardStreams();
-  return said;
 }
 
 TEST(EngineOptions, SetsValuesInRangeAndRefusesTheRest) {

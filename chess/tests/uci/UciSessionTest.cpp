@@ -8,58 +8,26 @@
 #include <cstdio>
 #include <cstdlib>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ChessBench.h"
-#include "EngineProcess.h"
+#include "EngineSession.h"
 
 namespace {
 
-#ifdef QUENLARK_SANITIZED
-constexpr int kAnswerMs = 60000;  // a sanitized search is many times slower
-#else
-constexpr int kAnswerMs = 15000;
-#endif
 // Short enough to stay inside a search, long enough for the engine to have started it.
 constexpr int kSettleMs = 150;
 
 const char* const kEngine = QUENLARK_UCI_EXECUTABLE;
 
-std::vector<std::string> Words(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<std::string> words;
-  std::string word;
-  while (in >> word) words.push_back(word);
-  return words;
-}
-
-class UciSession : public ::testing::Test {
+class UciSession : public ::testing::Test, protected EngineSession {
  protected:
   void SetUp() override { ASSERT_TRUE(StartEngine(engine, kEngine)); }
   void TearDown() override {
     if (engine.pid >= 0) {
-      SendToEngine(engine, "quit\n");
-      EXPECT_EQ(WaitForEngineExit(engine, kAnswerMs), 0);
+      EXPECT_EQ(Quit(), 0);
     }
-  }
-
-  void Send(const std::string& text) { SendToEngine(engine, text); }
-
-  // Every line up to the one starting with `prefix`, which must come.
-  std::vector<std::string> Until(const std::string& prefix, int timeoutMs = kAnswerMs) {
-    std::vector<std::string> lines;
-    EXPECT_TRUE(ReadEngineUntil(engine, prefix, timeoutMs, lines)) << "no line starting with '" << prefix << "'";
-    return lines;
-  }
-
-  // The engine's answer to an "isready" sent now: the lines before the readyok.
-  std::vector<std::string> Sync() {
-    Send("isready\n");
-    std::vector<std::string> lines = Until("readyok");
-    if (!lines.empty()) lines.pop_back();
-    return lines;
   }
 
   // The three lines of "d".
@@ -83,7 +51,6 @@ class UciSession : public ::testing::Test {
     return report;
   }
 
-  // Searches with `go` and returns every line through the bestmove.
   // Searches with `go` and returns every line through the bestmove; nothing
   // but info lines may come before it.
   std::vector<std::string> Go(const std::string& go) {
@@ -92,8 +59,6 @@ class UciSession : public ::testing::Test {
     for (size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_EQ(lines[i].rfind("info ", 0), 0u) << lines[i];
     return lines;
   }
-
-  EngineProcess engine;
 };
 
 // The move of the bestmove line, the last of `lines`; "" when it is not one.
@@ -259,6 +224,25 @@ std::vector<SearchLine> IterationLines(const std::vector<std::string>& lines) {
     if (it.bound.empty()) exact.push_back(it);
   }
   return exact;
+}
+
+// The first `limit` bytes of a file; false when it cannot be opened.
+bool ReadFileBytes(const char* path, size_t limit, std::vector<char>& bytes) {
+  std::FILE* source = std::fopen(path, "rb");
+  if (source == nullptr) return false;
+  bytes.resize(limit);
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), source));
+  std::fclose(source);
+  return true;
+}
+
+// A new file of `count` bytes; false when it cannot be made.
+bool WriteFileBytes(const std::string& path, const char* bytes, size_t count) {
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) return false;
+  std::fwrite(bytes, 1, count, out);
+  std::fclose(out);
+  return true;
 }
 
 TEST_F(UciSession, IdentifiesItselfWithItsOptions) {
@@ -564,7 +548,7 @@ TEST_F(UciSession, StopSentWithGoIsSeenAtOnce) {
   Report report = Describe();
   long long start = NowMs();
   Send("go infinite\nstop\n");
-  std::vector<std::string> lines = Until("bestmove ", kAnswerMs);
+  std::vector<std::string> lines = Until("bestmove ", kEngineAnswerMs);
   EXPECT_TRUE(Contains(report.legal, BestMove(lines)));
 #ifndef QUENLARK_SANITIZED
   EXPECT_LT(NowMs() - start, 1000);
@@ -654,15 +638,15 @@ TEST_F(UciSession, QuitOrTheEndOfInputAnywhereEndsTheSearchAndTheProgram) {
     }
     // Never an assertion before the exit: an engine left running would outlive the test.
     std::vector<std::string> lines;
-    EXPECT_TRUE(ReadEngineUntil(session, "bestmove ", kAnswerMs, lines)) << c.queued;
+    EXPECT_TRUE(ReadEngineUntil(session, "bestmove ", kEngineAnswerMs, lines)) << c.queued;
     EXPECT_EQ(BestMove(lines).size(), 4u) << c.queued;
     // Nothing after the bestmove (neither the d nor the second go ran), and
     // the output ends while the engine's input is still open: it has ended.
     std::string line;
     const long long start = NowMs();
-    EXPECT_FALSE(ReadEngineLine(session, kAnswerMs, line)) << c.queued << ": " << line;
-    EXPECT_LT(NowMs() - start, kAnswerMs / 2) << c.queued << ": the engine still runs";
-    EXPECT_EQ(WaitForEngineExit(session, kAnswerMs), 0) << c.queued;
+    EXPECT_FALSE(ReadEngineLine(session, kEngineAnswerMs, line)) << c.queued << ": " << line;
+    EXPECT_LT(NowMs() - start, kEngineAnswerMs / 2) << c.queued << ": the engine still runs";
+    EXPECT_EQ(WaitForEngineExit(session, kEngineAnswerMs), 0) << c.queued;
   }
   // End of input with the queue holding a go: that search ends at once too.
   EngineProcess session;
@@ -671,8 +655,8 @@ TEST_F(UciSession, QuitOrTheEndOfInputAnywhereEndsTheSearchAndTheProgram) {
   close(session.toEngine);
   session.toEngine = -1;
   std::vector<std::string> lines;
-  EXPECT_TRUE(ReadEngineUntil(session, "bestmove ", kAnswerMs, lines));
-  EXPECT_EQ(WaitForEngineExit(session, kAnswerMs), 0);
+  EXPECT_TRUE(ReadEngineUntil(session, "bestmove ", kEngineAnswerMs, lines));
+  EXPECT_EQ(WaitForEngineExit(session, kEngineAnswerMs), 0);
 }
 
 // Every go answers: words that cannot be read are named and left out, the
@@ -721,14 +705,13 @@ TEST_F(UciSession, AGoWithWordsLeftOutIsStillAnswered) {
 TEST_F(UciSession, QuitEndsASearch) {
   Send("position startpos\ngo infinite\n");
   usleep(kSettleMs * 1000);
-  Send("quit\n");
-  EXPECT_EQ(WaitForEngineExit(engine, kAnswerMs), 0);
+  EXPECT_EQ(Quit(), 0);
 }
 
 TEST_F(UciSession, EndOfInputEndsASearchAndTheProgram) {
   Send("position startpos\ngo infinite\n");
   usleep(kSettleMs * 1000);
-  EXPECT_EQ(WaitForEngineExit(engine, kAnswerMs), 0);  // closes the engine's input first
+  EXPECT_EQ(WaitForEngineExit(engine, kEngineAnswerMs), 0);  // closes the engine's input first
 }
 
 TEST_F(UciSession, GoNodesStopsNearTheBudget) {
@@ -838,15 +821,15 @@ TEST(UciSessionMemory, AFailedHashAllocationKeepsTheOldTable) {
   ASSERT_TRUE(StartEngine(engine, kEngine, 600ul << 20));
   SendToEngine(engine, "setoption name Hash value 1024\nisready\n");
   std::vector<std::string> lines;
-  ASSERT_TRUE(ReadEngineUntil(engine, "readyok", kAnswerMs, lines));
+  ASSERT_TRUE(ReadEngineUntil(engine, "readyok", kEngineAnswerMs, lines));
   EXPECT_NE(std::find(lines.begin(), lines.end(), "info string Hash: no memory for 1024 MiB; the table stays at 32 MiB"),
             lines.end());
   SendToEngine(engine, "position startpos moves e2e4\ngo depth 5\n");
   lines.clear();
-  ASSERT_TRUE(ReadEngineUntil(engine, "bestmove ", kAnswerMs, lines));
+  ASSERT_TRUE(ReadEngineUntil(engine, "bestmove ", kEngineAnswerMs, lines));
   EXPECT_GE(lines.size(), 2u);
   SendToEngine(engine, "quit\n");
-  EXPECT_EQ(WaitForEngineExit(engine, kAnswerMs), 0);
+  EXPECT_EQ(WaitForEngineExit(engine, kEngineAnswerMs), 0);
 }
 #endif
 
@@ -950,7 +933,7 @@ TEST_F(UciSession, ReportsTheRootMoveAfterTheFirstSecond) {
   std::vector<std::string> seen;
   std::vector<CurrentMove> moves;
   std::string line;
-  while (moves.empty() && ReadEngineLine(engine, kAnswerMs, line)) {
+  while (moves.empty() && ReadEngineLine(engine, kEngineAnswerMs, line)) {
     seen.push_back(line);
     CurrentMove current;
     if (ParseCurrentMove(line, current)) moves.push_back(current);
@@ -1022,7 +1005,7 @@ TEST_F(UciSession, APonderSearchThatEndedWaitsForItsPonderhit) {
   Send("go ponder depth 4 wtime 60000 btime 60000\n");
   // The last iteration, however busy the machine, and then no bestmove for a while.
   std::vector<std::string> lines, more;
-  ASSERT_TRUE(ReadEngineUntil(engine, "info depth 4 ", kAnswerMs, lines));
+  ASSERT_TRUE(ReadEngineUntil(engine, "info depth 4 ", kEngineAnswerMs, lines));
   EXPECT_FALSE(ReadEngineUntil(engine, "bestmove", 3 * kSettleMs, more));
   lines.insert(lines.end(), more.begin(), more.end());
   ASSERT_FALSE(IterationLines(lines).empty());
@@ -1231,16 +1214,10 @@ TEST_F(UciSession, EvaluationChoosesTheNetworkAndABadEvalFileKeepsTheNetworkInUs
   EXPECT_EQ(Nodes(), network);
 
   // A truncated copy of the built-in network's file, and one that is not there.
-  std::FILE* source = std::fopen(QUENLARK_NETWORK_FILE, "rb");
-  ASSERT_NE(source, nullptr);
-  std::vector<char> bytes(1 << 20);
-  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), source));
-  std::fclose(source);
+  std::vector<char> bytes;
+  ASSERT_TRUE(ReadFileBytes(QUENLARK_NETWORK_FILE, 1 << 20, bytes));
   const std::string truncated = ::testing::TempDir() + "truncated.qnn";
-  std::FILE* out = std::fopen(truncated.c_str(), "wb");
-  ASSERT_NE(out, nullptr);
-  std::fwrite(bytes.data(), 1, bytes.size() / 2, out);
-  std::fclose(out);
+  ASSERT_TRUE(WriteFileBytes(truncated, bytes.data(), bytes.size() / 2));
   Send("setoption name EvalFile value " + truncated + "\n");
   EXPECT_EQ(Sync(), std::vector<std::string>{"info string EvalFile " + truncated +
                                              " refused: the file is truncated; the network in use stays (the "
@@ -1279,16 +1256,10 @@ TEST_F(UciSession, EvalFileRefusesWhatIsNotARegularFileAtOnceAndKeepsAPathAsWrit
   }
   ::unlink(fifo.c_str());
   // Runs of spaces, a tab and a trailing space belong to the name: the file is found by its exact name.
-  std::FILE* source = std::fopen(QUENLARK_NETWORK_FIXTURE, "rb");
-  ASSERT_NE(source, nullptr);
-  std::vector<char> bytes(1 << 22);
-  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), source));
-  std::fclose(source);
+  std::vector<char> bytes;
+  ASSERT_TRUE(ReadFileBytes(QUENLARK_NETWORK_FIXTURE, 1 << 22, bytes));
   const std::string odd = ::testing::TempDir() + "fixture  two\tspaced .qnn ";
-  std::FILE* out = std::fopen(odd.c_str(), "wb");
-  ASSERT_NE(out, nullptr);
-  std::fwrite(bytes.data(), 1, bytes.size(), out);
-  std::fclose(out);
+  ASSERT_TRUE(WriteFileBytes(odd, bytes.data(), bytes.size()));
   Send("setoption name EvalFile value " + odd + "\r\nsetoption name Evaluation value network\neval\n");
   const std::vector<std::string> said = Sync();
   ASSERT_FALSE(said.empty());
@@ -1449,17 +1420,13 @@ namespace {
 
 // Every line a program prints to its standard output.
 std::vector<std::string> ProgramLines(const std::string& command) {
-  std::vector<std::string> lines;
   FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return lines;
+  if (pipe == nullptr) return {};
   char buffer[4096];
   std::string output;
   while (fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
   pclose(pipe);
-  std::istringstream in(output);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
+  return Lines(output);
 }
 
 // "nodes N time S nps R" with its figures taken out: "nodes N".
@@ -1490,14 +1457,13 @@ TEST_F(UciSession, GoPerftServesTheInputAndEndsOnStopQuitOrTheEndOfInput) {
   Send("go perft 7\n");
   usleep(kSettleMs * 1000);
   start = NowMs();
-  Send("quit\n");
-  EXPECT_EQ(WaitForEngineExit(engine, kAnswerMs), 0);
+  EXPECT_EQ(Quit(), 0);
   EXPECT_LT(NowMs() - start, 10000);
   ASSERT_TRUE(StartEngine(engine, kEngine));
   Send("go perft 7\n");
   usleep(kSettleMs * 1000);
   start = NowMs();
-  EXPECT_EQ(WaitForEngineExit(engine, kAnswerMs), 0) << "the end of the input ends it";
+  EXPECT_EQ(WaitForEngineExit(engine, kEngineAnswerMs), 0) << "the end of the input ends it";
   EXPECT_LT(NowMs() - start, 10000);
   engine.pid = -1;
 }

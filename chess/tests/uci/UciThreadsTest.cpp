@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "CommandInput.h"
 #include "CommandLoop.h"
 #include "Console.h"
+#include "EngineLines.h"
 #include "EngineOptions.h"
 #include "GamePosition.h"
 #include "HelperThreads.h"
@@ -22,19 +22,6 @@
 
 namespace {
 
-class Engine : public ::testing::Environment {
- public:
-  void SetUp() override { UciStartUp(); }
-};
-const auto* const kEngine = ::testing::AddGlobalTestEnvironment(new Engine);
-
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 // The engine's replies to `session`, read through a pipe as the program reads
 // its input, a line at a time as a GUI sends them: each once the one before
 // has been answered, so that no later line (or the input's end, a quit) is
@@ -44,7 +31,7 @@ std::vector<std::string> RunSession(const std::string& session) {
   EXPECT_EQ(pipe(ends), 0);
   UciInputUseDescriptor(ends[0]);
   ConsoleRedirectForTest("");
-  for (const std::string& text : SplitLines(session)) {
+  for (const std::string& text : Lines(session)) {
     const std::string input = text + "\n";
     EXPECT_EQ(write(ends[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
     InputLine line;
@@ -55,19 +42,7 @@ std::vector<std::string> RunSession(const std::string& session) {
   UciInputUseDescriptor(0);
   close(ends[1]);
   close(ends[0]);
-  return SplitLines(output);
-}
-
-std::string Field(const std::string& line, const std::string& name, int words = 1) {
-  const size_t at = line.find(" " + name + " ");
-  if (at == std::string::npos) return "";
-  std::vector<std::string_view> rest = SplitWords(std::string_view(line).substr(at + name.size() + 2));
-  std::string text;
-  for (int i = 0; i < words && i < static_cast<int>(rest.size()); ++i) {
-    if (i > 0) text += ' ';
-    text.append(rest[i]);
-  }
-  return text;
+  return Lines(output);
 }
 
 struct Outcome {
