@@ -9,19 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "Console.h"
 #include "EngineOptions.h"
+#include "OptionReply.h"
 
 namespace {
-
-// What the engine says to "setoption <words>".
-std::string SayingOf(const std::string& words) {
-  ConsoleRedirectForTest("");
-  SetUciOption(words);
-  std::string said = ConsoleTakeOutput();
-  ConsoleRestoreStandardStreams();
-  return said;
-}
 
 // Every option's value in use, in the table's order.
 std::vector<std::pair<std::string, std::string>> OptionValues() {
@@ -61,7 +52,7 @@ TEST(EngineOptions, TheDocsTableIsMadeFromTheOptionTable) {
 TEST(EngineOptions, ANameNoOptionHoldsReachesNoSetter) {
   ResetUciOptions();
   ASSERT_TRUE(ResizeTranspositionTable(1));
-  ASSERT_EQ(SayingOf("name Move Overhead value 300"), "");  // not the default, to see a default written
+  ASSERT_EQ(SetOption("name Move Overhead value 300"), "");  // not the default, to see a default written
   const auto before = OptionValues();
   // Unknown names, and names a word or a letter away from real ones.
   const char* const names[] = {"Colour",        "Move",         "Overhead",     "Move Overhead Ms",
@@ -70,7 +61,7 @@ TEST(EngineOptions, ANameNoOptionHoldsReachesNoSetter) {
                                "UCI_ShowWDLs",  "Threads Count", "Evaluation Mode", "UCI Opponent"};
   for (const char* name : names) {
     for (const char* value : {" value 1", " value true", " value classic", ""}) {
-      EXPECT_EQ(SayingOf(std::string("name ") + name + value),
+      EXPECT_EQ(SetOption(std::string("name ") + name + value),
                 std::string("info string setoption: no option named ") + name + "\n")
           << name << value;
     }
@@ -107,14 +98,14 @@ TEST(EngineOptions, EachOptionsSetterWritesThatOptionAlone) {
     if (option.kind != UciButton && value.empty()) continue;
     const auto before = OptionValues();
     const std::string command = std::string("name ") + option.name + (value.empty() ? "" : " value " + value);
-    EXPECT_EQ(SayingOf(command), "") << command;
+    EXPECT_EQ(SetOption(command), "") << command;
     auto expected = before;
     if (!expected[i].second.empty()) expected[i].second = value;
     EXPECT_EQ(OptionValues(), expected) << command;
     // And back, through the setter again.
     const std::string was = before[i].second;
     if (!was.empty()) {
-      EXPECT_EQ(SayingOf(std::string("name ") + option.name + " value " + was), "") << command;
+      EXPECT_EQ(SetOption(std::string("name ") + option.name + " value " + was), "") << command;
     }
     EXPECT_EQ(OptionValues(), before) << command;
     ++tried;
@@ -131,7 +122,7 @@ TEST(EngineOptions, AResetBringsEveryOptionBackToItsAnnouncedDefault) {
                                  "name UCI_LimitStrength value true", "name SyzygyProbeDepth value 9",
                                  "name Syzygy50MoveRule value false", "name SyzygyProbeLimit value 5",
                                  "name Evaluation value classic"};
-  for (const char* change : changes) SayingOf(change);
+  for (const char* change : changes) SetOption(change);
   ResetUciOptions();
   for (const UciOption& option : gUciOptions) {
     const std::string now = option.current();
