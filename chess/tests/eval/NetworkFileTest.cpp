@@ -95,7 +95,7 @@ TEST(NetworkFile, EveryKindOfBadFileIsRefusedAndTheNetworkInUseStays) {
   cases.push_back({"checksum cut", std::vector<uint8_t>(good.begin(), good.end() - 1), NetworkFileTruncated});
   cases.push_back({"a byte too many", changed([](auto& i) { i.push_back(0); }, false), NetworkFileTrailing});
   cases.push_back({"magic", changed([](auto& i) { i[3] = 'F'; }, true), NetworkFileMagic});
-  cases.push_back({"version", header([](ImageHeader& h) { h.version = 2; }), NetworkFileVersion});
+  cases.push_back({"version", header([](ImageHeader& h) { h.version = 3; }), NetworkFileVersion});
   cases.push_back({"inputs", header([](ImageHeader& h) { h.inputs = 769; }), NetworkFileSizes});
   cases.push_back({"hidden", header([](ImageHeader& h) { h.hidden = 512; }), NetworkFileSizes});
   cases.push_back({"outputs", header([](ImageHeader& h) { h.outputs = 2; }), NetworkFileSizes});
