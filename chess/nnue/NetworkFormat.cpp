@@ -49,15 +49,6 @@ bool InRange(const std::vector<int16_t>& weights, int bound) {
 
 }  // namespace
 
-NetworkShape FirstNetworkShape() {
-  NetworkShape shape{};
-  shape.hidden = kNetworkHidden;
-  shape.kingBuckets = 1;
-  shape.mirrored = false;
-  shape.outputBuckets = 1;
-  return shape;
-}
-
 bool SameNetworkShape(const NetworkShape& a, const NetworkShape& b) {
   return a.hidden == b.hidden && a.kingBuckets == b.kingBuckets && a.mirrored == b.mirrored &&
          a.outputBuckets == b.outputBuckets && std::memcmp(a.kingBucket, b.kingBucket, 64) == 0;
@@ -244,7 +235,8 @@ namespace {
 int64_t ReferenceOutput(const int16_t* featureWeights, const int16_t* featureBias,
                         const int16_t* outputWeights, int32_t outputBias, int32_t outputScale, int hidden,
                         const NetFeatures& f) {
-  int32_t sums[2] = {0, 0};
+  // 64-bit sums: 1024 lanes of 255 * 255 * 127 pass 2^31.
+  int64_t sums[2] = {0, 0};
   for (int half = 0; half < 2; ++half) {
     const uint16_t* active = half == 0 ? f.us : f.them;
     for (int j = 0; j < hidden; ++j) {
@@ -255,11 +247,11 @@ int64_t ReferenceOutput(const int16_t* featureWeights, const int16_t* featureBia
       const int16_t v = static_cast<int16_t>(std::clamp<int>(acc, 0, kNetworkQA));
       // multiply before squaring
       const int16_t product = static_cast<int16_t>(v * outputWeights[half * hidden + j]);
-      sums[half] += static_cast<int32_t>(product) * v;
+      sums[half] += int64_t{product} * v;
     }
   }
-  const int64_t total = static_cast<int64_t>(sums[0]) + sums[1];  // units QA * QA * QB
-  const int64_t out = total / kNetworkQA + outputBias;            // units QA * QB
+  const int64_t total = sums[0] + sums[1];              // units QA * QA * QB
+  const int64_t out = total / kNetworkQA + outputBias;  // units QA * QB
   return out * outputScale / (kNetworkQA * kNetworkQB);
 }
 

@@ -62,7 +62,7 @@ struct NetworkShape {
 };
 
 // Version 1's shape: 256 hidden, one king bucket, not mirrored, one output bucket.
-NetworkShape FirstNetworkShape();
+constexpr NetworkShape FirstNetworkShape() { return NetworkShape{kNetworkHidden, 1, false, {}, 1}; }
 bool SameNetworkShape(const NetworkShape& a, const NetworkShape& b);
 
 // The named king-bucket layouts (the trainer's --king-buckets N): 1 (none, not
