@@ -36,8 +36,9 @@ constexpr const char* kTrainerFaultTexts[] = {"",
                                               "wrong activation",
                                               "wrong scales",
                                               "checksum mismatch",
-                                              "not a regular file"};
-static_assert(sizeof kTrainerFaultTexts / sizeof kTrainerFaultTexts[0] == NetworkFileNotRegular + 1,
+                                              "not a regular file",
+                                              "weights out of range"};
+static_assert(sizeof kTrainerFaultTexts / sizeof kTrainerFaultTexts[0] == NetworkFileWeightRange + 1,
               "a text for every refusal");
 
 }  // namespace

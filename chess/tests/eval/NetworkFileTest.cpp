@@ -13,7 +13,15 @@
 
 namespace {
 
-bool SameNetwork(const Network& a, const Network& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameNetwork(const Network& a, const Network& b) {
+  const size_t hidden = static_cast<size_t>(a.shape.hidden),
+               outputs = static_cast<size_t>(a.shape.outputBuckets);
+  return SameNetworkShape(a.shape, b.shape) && a.outputScale == b.outputScale &&
+         std::memcmp(a.featureWeights, b.featureWeights, NetworkInputCount(a.shape) * hidden * 2) == 0 &&
+         std::memcmp(a.featureBias, b.featureBias, hidden * 2) == 0 &&
+         std::memcmp(a.outputWeights, b.outputWeights, 2 * hidden * outputs * 2) == 0 &&
+         std::memcmp(a.outputBias, b.outputBias, sizeof a.outputBias) == 0;
+}
 
 TEST(NetworkFile, AGoodImageIsReadFieldByField) {
   std::vector<uint8_t> image = SeededImage(7, 300, 200, 100, 5000);
@@ -42,16 +50,16 @@ TEST(NetworkFile, AGoodImageIsReadFieldByField) {
   SealImage(image);
   auto network = std::make_unique<Network>();
   ASSERT_EQ(ParseNetwork(image.data(), image.size(), *network), NetworkFileOk);
-  EXPECT_EQ(network->featureWeights[0][0], -2);
-  EXPECT_EQ(network->featureWeights[0][255], 3);
-  EXPECT_EQ(network->featureWeights[1][0], 4);
-  EXPECT_EQ(network->featureWeights[767][255], -5);
+  EXPECT_EQ(network->featureWeights[0], -2);
+  EXPECT_EQ(network->featureWeights[255], 3);
+  EXPECT_EQ(network->featureWeights[256], 4);
+  EXPECT_EQ(network->featureWeights[767 * 256 + 255], -5);
   EXPECT_EQ(network->featureBias[0], 6);
   EXPECT_EQ(network->featureBias[255], -7);
   EXPECT_EQ(network->outputWeights[0], 8);
   EXPECT_EQ(network->outputWeights[256], 9);
   EXPECT_EQ(network->outputWeights[511], -10);
-  EXPECT_EQ(network->outputBias, -53191);
+  EXPECT_EQ(network->outputBias[0], -53191);
   EXPECT_EQ(network->outputScale, 400);
 }
 
@@ -68,7 +76,7 @@ TEST(NetworkFile, EveryKindOfBadFileIsRefusedAndTheNetworkInUseStays) {
   ASSERT_EQ(UseNetworkBytes(good.data(), good.size()), NetworkFileOk);
   const uint32_t generation = gNetworkGeneration;
   auto before = std::make_unique<Network>();
-  std::memcpy(before.get(), &gNetwork, sizeof gNetwork);
+  CopyNetwork(gNetwork, *before);
 
   struct Case {
     const char* what;
@@ -95,7 +103,7 @@ TEST(NetworkFile, EveryKindOfBadFileIsRefusedAndTheNetworkInUseStays) {
   cases.push_back({"checksum cut", std::vector<uint8_t>(good.begin(), good.end() - 1), NetworkFileTruncated});
   cases.push_back({"a byte too many", changed([](auto& i) { i.push_back(0); }, false), NetworkFileTrailing});
   cases.push_back({"magic", changed([](auto& i) { i[3] = 'F'; }, true), NetworkFileMagic});
-  cases.push_back({"version", header([](ImageHeader& h) { h.version = 2; }), NetworkFileVersion});
+  cases.push_back({"version", header([](ImageHeader& h) { h.version = 3; }), NetworkFileVersion});
   cases.push_back({"inputs", header([](ImageHeader& h) { h.inputs = 769; }), NetworkFileSizes});
   cases.push_back({"hidden", header([](ImageHeader& h) { h.hidden = 512; }), NetworkFileSizes});
   cases.push_back({"outputs", header([](ImageHeader& h) { h.outputs = 2; }), NetworkFileSizes});
@@ -131,6 +139,44 @@ TEST(NetworkFile, EveryKindOfBadFileIsRefusedAndTheNetworkInUseStays) {
   ASSERT_EQ(loaded, NetworkFileOk);
   EXPECT_FALSE(SameNetwork(gNetwork, *before));
   EXPECT_NE(gNetworkGeneration, generation);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NetworkFile, ASecondVersionFileIsLoadedWhole) {
+  const NetworkData net = SeededNetworkData(13, TestShape(512, 8, 8), 300, 300, 100, 5000);
+  const std::vector<uint8_t> image = NetworkImage(net);
+  const std::string path = WriteTemporaryFile("wide-network.qnn", image);
+  std::vector<uint8_t> longer = image;
+  longer.push_back(0);
+  const std::string longerPath = WriteTemporaryFile("wide-network-longer.qnn", longer);
+  const std::string shorterPath =
+      WriteTemporaryFile("wide-network-shorter.qnn", std::vector<uint8_t>(image.begin(), image.end() - 1));
+  EXPECT_EQ(UseNetworkFile(longerPath), NetworkFileTrailing);
+  EXPECT_EQ(UseNetworkFile(shorterPath), NetworkFileTruncated);
+  const NetworkFault loaded = UseNetworkFile(path);
+  std::remove(path.c_str());
+  std::remove(longerPath.c_str());
+  std::remove(shorterPath.c_str());
+  ASSERT_EQ(loaded, NetworkFileOk);
+  EXPECT_TRUE(SameNetworkShape(gNetwork.shape, net.shape));
+  EXPECT_TRUE(gNetwork.kingViews);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(gNetwork.featureWeights) % 64, 0u);
+  EXPECT_EQ(
+      std::vector<int16_t>(gNetwork.featureWeights, gNetwork.featureWeights + net.featureWeights.size()),
+      net.featureWeights);
+  EXPECT_EQ(std::vector<int16_t>(gNetwork.featureBias, gNetwork.featureBias + 512), net.featureBias);
+  EXPECT_EQ(std::vector<int16_t>(gNetwork.outputWeights, gNetwork.outputWeights + net.outputWeights.size()),
+            net.outputWeights);
+  EXPECT_EQ(std::vector<int32_t>(gNetwork.outputBias, gNetwork.outputBias + 8), net.outputBias);
+  // And the first shape again: the storage shrinks back to it.
+  const std::vector<uint8_t> first = SeededImage(14, 200, 200, 100, 5000);
+  ASSERT_EQ(UseNetworkBytes(first.data(), first.size()), NetworkFileOk);
+  EXPECT_TRUE(SameNetworkShape(gNetwork.shape, FirstNetworkShape()));
+  EXPECT_FALSE(gNetwork.kingViews);
+  EXPECT_EQ(gNetwork.storageLanes, size_t{768 * 256 + 256 + 512});
 }
 
 }  // namespace

@@ -139,7 +139,7 @@ TEST(NetworkFile, RefusesEveryKindOfBadFile) {
     const char* error;
   } cases[] = {
       {"magic", withField(0, 0x454E4E51u ^ 0x20), "wrong magic"},
-      {"version", withField(4, 2), "wrong version"},
+      {"version", withField(4, 3), "wrong version"},
       {"inputs", withField(8, 769), "wrong sizes"},
       {"hidden", withField(12, 128), "wrong sizes"},
       {"outputs", withField(16, 2), "wrong sizes"},
