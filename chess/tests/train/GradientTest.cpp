@@ -44,7 +44,7 @@ Sample MakeSample() {
   // Biases and output weights spread so that the activations cover their range.
   for (int j = 0; j < kNetHidden; ++j) s.net.b1[j] = 0.4f * std::sin(j * 1.7f);
   for (int j = 0; j < 2 * kNetHidden; ++j) s.net.w2[j] = 0.8f * std::cos(j * 0.9f);
-  s.net.b2 = 0.1f;
+  s.net.b2[0] = 0.1f;
   for (int i = 0; i < kPositions; ++i) s.features[i] = FeaturesFromBoard(BoardFromFEN(kFens[i]));
   return s;
 }
@@ -104,7 +104,7 @@ void CheckGradients(bool avx2) {
     EXPECT_NEAR(analytic, numeric, 2e-3 * std::fabs(numeric) + 2e-5) << what;
     ++checked;
   };
-  check(s.net.b2, grad.b2, "b2");
+  check(s.net.b2[0], grad.b2[0], "b2");
   for (int j : neurons) {
     check(s.net.b1[j], grad.b1[j], "b1 " + std::to_string(j));
     check(s.net.w2[j], grad.w2[j], "w2 us " + std::to_string(j));
@@ -387,8 +387,13 @@ TEST(TrainerCheckpoint, ADamagedCheckpointOrOneWithABadFieldIsRefused) {
   const float nanWeight = std::nanf("");
   std::string flipped = good;
   flipped[5000] = static_cast<char>(flipped[5000] ^ 1);
-  // The format before checksums: no checksum at the end.
-  std::string oldFormat = good.substr(0, good.size() - 8);
+  // The formats before the shape was recorded (80 bytes after K): with a
+  // checksum ("QCK2"), and before checksums ("QCKP", no checksum at the end).
+  const size_t shapeAt = 28, shapeBytes = 80;
+  std::string unshaped = good.substr(0, shapeAt) + good.substr(shapeAt + shapeBytes);
+  unshaped[3] = '2';
+  unshaped = Resealed(unshaped, 0, "QCK2", 4);
+  std::string oldFormat = unshaped.substr(0, unshaped.size() - 8);
   oldFormat[3] = 'P';
   struct Case {
     const char* what;
@@ -420,15 +425,19 @@ TEST(TrainerCheckpoint, ADamagedCheckpointOrOneWithABadFieldIsRefused) {
     EXPECT_EQ(error, "checkpoint " + bad + " is refused: " + c.reason);
   }
 
-  // The format before checksums reads as it did.
-  TrainerState before;
-  WriteBytes(bad, oldFormat);
-  ASSERT_TRUE(LoadCheckpoint(bad, before, error)) << error;
-  ASSERT_TRUE(LoadCheckpoint(path, state, error)) << error;
-  EXPECT_EQ(before.step, state.step);
-  EXPECT_EQ(before.epoch, state.epoch);
-  EXPECT_EQ(before.net.w1, state.net.w1);
-  EXPECT_EQ(before.v.b2, state.v.b2);
+  // The formats before read as they did, as the first shape.
+  for (const std::string& earlier : {oldFormat, unshaped}) {
+    SCOPED_TRACE(earlier.substr(0, 4));
+    TrainerState before;
+    WriteBytes(bad, earlier);
+    ASSERT_TRUE(LoadCheckpoint(bad, before, error)) << error;
+    ASSERT_TRUE(LoadCheckpoint(path, state, error)) << error;
+    EXPECT_TRUE(SameNetworkShape(before.net.shape, FirstNetworkShape()));
+    EXPECT_EQ(before.step, state.step);
+    EXPECT_EQ(before.epoch, state.epoch);
+    EXPECT_EQ(before.net.w1, state.net.w1);
+    EXPECT_EQ(before.v.b2, state.v.b2);
+  }
 
   // Fields that read but do not fit the run: nothing is trained or written.
   const int32_t hugeEpoch = 1000000, twelve = 12;

@@ -50,11 +50,11 @@ TEST(TrainedNetwork, TheEngineEvaluatesItToTheTrainersIntegers) {
     for (size_t i = 0; i < net.w1.size(); ++i) net.w1[i] -= 0.05f * grad.w1[i];
     for (size_t i = 0; i < net.b1.size(); ++i) net.b1[i] -= 0.05f * grad.b1[i];
     for (size_t i = 0; i < net.w2.size(); ++i) net.w2[i] -= 0.05f * grad.w2[i];
-    net.b2 -= 0.05f * grad.b2;
+    net.b2[0] -= 0.05f * grad.b2[0];
   }
   ASSERT_LT(SummedLoss(net, features.data(), targets.data(), count, false), firstLoss);
 
-  const QuantizedNetwork q = QuantizeNetwork(net, 400);
+  const NetworkData q = QuantizeNetwork(net, 400);
   const std::string path = ::testing::TempDir() + "trained-network-" + std::to_string(getpid()) + ".qnn";
   ASSERT_TRUE(WriteNetworkFile(path, q));
   const NetworkFault fault = UseNetworkFile(path);
