@@ -41,6 +41,52 @@ TEST(NetworkFeatures, EachSideSeesTheBoardFromItsOwnFirstRank) {
   }
 }
 
+// With king buckets each view finds its bucket from its own king, mirrored
+// when that king stands on files e..h, and every square of that view mirrored
+// with it; the output bucket counts the men. Worked by hand for the 4-bucket
+// layout (rank 1 a-b | rank 1 c-d | rank 2 | ranks 3-8) and 8 output buckets.
+TEST(NetworkFeatures, EachViewTakesItsOwnKingsBucketAndMirror) {
+  NetworkShape shape;
+  ASSERT_TRUE(MakeNetworkShape(64, 4, 8, shape));
+  const struct {
+    const char* fen;
+    int us[3], them[3];  // men in rising square order
+    int outputBucket;
+  } cases[] = {
+      // White Kg1: mirrored, g1 -> b1, bucket 0; Black Ke8: relative e1, mirrored d1, bucket 1.
+      // Squares: White's view ^ 7, Black's ^ 63. Men: g1 (6), a2 (8), e8 (60).
+      {"4k3/8/8/8/8/8/P7/6K1 w - - 0 1",
+       {0 + 320 + 1, 0 + 0 + 15, 0 + 384 + 320 + 59},
+       {768 + 384 + 320 + 57, 768 + 384 + 0 + 55, 768 + 320 + 3},
+       0},
+      // Black to move, so `us` is Black's view: Black Kb7 -> relative b2, not mirrored, bucket 2 (^ 56);
+      // White Kc3: not mirrored, ranks 3-8, bucket 3 (^ 0). Men: c3 (18), b7 (49), h7 (55).
+      {"8/1k5p/8/8/8/2K5/8/8 b - - 0 1",
+       {1536 + 384 + 320 + 42, 1536 + 320 + 9, 1536 + 0 + 15},
+       {2304 + 320 + 18, 2304 + 384 + 320 + 49, 2304 + 384 + 0 + 55},
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fen);
+    const NetFeatures f = FeaturesFromBoard(BoardFromFEN(c.fen), shape);
+    ASSERT_EQ(f.count, 3);
+    EXPECT_EQ(f.outputBucket, c.outputBucket);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(f.us[i], c.us[i]) << i;
+      EXPECT_EQ(f.them[i], c.them[i]) << i;
+    }
+    // A record of the position gives the same inputs.
+    NetFeatures fromRecord;
+    ASSERT_TRUE(FeaturesFromRecord(PackTrainingRecord(BoardFromFEN(c.fen), 0, ResultDraw, 0), fromRecord, shape));
+    EXPECT_EQ(fromRecord.outputBucket, f.outputBucket);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(fromRecord.us[i] * 10000 + fromRecord.them[i], f.us[i] * 10000 + f.them[i]);
+  }
+  // 32 men: the last output bucket.
+  EXPECT_EQ(FeaturesFromBoard(BoardFromFEN("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"), shape)
+                .outputBucket,
+            7);
+}
+
 // Worked by hand: neuron 0 has us 10 + 100 + 60 - 30 = 140, them 10 + 300 ->
 // clamped 255; neuron 1 has us 20 - 50 -> 0, them 20.
 // sumUs = (140 * 50) * 140 = 980000; sumThem = (255 * -7) * 255 + (20 * 126) * 20 = -404775;
