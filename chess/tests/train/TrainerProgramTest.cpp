@@ -9,7 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
+
+#include "Network.h"
+#include "TestPositions.h"
+#include "Trainer.h"
 
 namespace {
 
@@ -60,6 +66,12 @@ TEST(TrainerProgram, RefusesWhatItCannotUseAndNamesIt) {
       {train + " --epochs 1 --epochs 2", "quenlark-train: refused --epochs: given twice\n" + usage},
       {train + " --path avx", "quenlark-train: refused --path avx (portable, or fast)\n" + usage},
       {train + " --seed", "quenlark-train: --seed wants a value\n" + usage},
+      {train + " --hidden 100", "quenlark-train: refused --hidden 100 (a multiple of 64)\n" + usage},
+      {train + " --hidden 2048", "quenlark-train: refused --hidden 2048 (a whole number from 64 to 1024)\n" + usage},
+      {train + " --king-buckets 3", "quenlark-train: refused --king-buckets 3 (1, 4 or 8)\n" + usage},
+      {train + " --king-buckets 16",
+       "quenlark-train: refused --king-buckets 16 (a whole number from 1 to 8)\n" + usage},
+      {train + " --output-buckets 4", "quenlark-train: refused --output-buckets 4 (1 or 8)\n" + usage},
       {train + " epochs 3", "quenlark-train: refused epochs: not an --option\n" + usage},
       {"train --data " + dir + "/empty", "quenlark-train: --out is needed\n" + usage},
       {"sample --data " + dir + "/empty --count -1",
@@ -98,6 +110,65 @@ TEST(TrainerProgram, RefusesWhatItCannotUseAndNamesIt) {
   }
   rmdir((dir + "/out").c_str());
   rmdir((dir + "/empty").c_str());
+  rmdir(dir.c_str());
+}
+
+// A checkpoint of a seeded network of `shape`, K 300.
+TrainerState SeededState(const NetworkShape& shape) {
+  TrainerState state;
+  InitFloatNetwork(state.net, 5, shape);
+  for (size_t i = 0; i < state.net.b1.size(); ++i) state.net.b1[i] = 0.3f;
+  ResizeFloatNetwork(state.m, shape);
+  ResizeFloatNetwork(state.v, shape);
+  state.step = 0;
+  state.epoch = 1;
+  state.batchIndex = 0;
+  state.scaleK = 300;
+  return state;
+}
+
+// quantize and eval take the network's shape from the checkpoint and the network file.
+TEST(TrainerProgram, QuantizeAndEvalTakeTheShapeFromTheirFiles) {
+  const std::string dir = TempDir();
+  ASSERT_FALSE(dir.empty());
+  NetworkShape shape;
+  ASSERT_TRUE(MakeNetworkShape(64, 4, 8, shape));
+  const TrainerState state = SeededState(shape);
+  ASSERT_TRUE(SaveCheckpoint(dir + "/c.bin", state));
+  ASSERT_TRUE(SaveCheckpoint(dir + "/first.bin", SeededState(FirstNetworkShape())));
+  const std::string train = std::string(QUENLARK_TRAIN);
+  std::string output, errors;
+  ASSERT_EQ(RunCommand(dir, train + " quantize --checkpoint " + dir + "/c.bin --out " + dir + "/n.qnn", output,
+                       errors), 0) << errors;
+  const NetworkData expected = QuantizeNetwork(state.net, 300);
+  const std::vector<uint8_t> image = SerializeNetwork(expected);
+  EXPECT_TRUE(FileText(dir + "/n.qnn") == std::string(image.begin(), image.end()));
+
+  const char* const fens[] = {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+                              "8/1k5p/8/8/8/2K5/8/8 b - - 0 1", "4k3/8/8/8/8/8/P7/6K1 w - - 0 1"};
+  std::ofstream(dir + "/fens.txt") << fens[0] << "\n" << fens[1] << "\n" << fens[2] << "\n";
+  ASSERT_EQ(RunCommand(dir, train + " eval --network " + dir + "/n.qnn --checkpoint " + dir + "/c.bin <" + dir +
+                                "/fens.txt", output, errors), 0) << errors;
+  std::istringstream lines(output);
+  std::string line;
+  FloatNetwork clipped = state.net;
+  ClipFloatNetwork(clipped);
+  for (const char* fen : fens) {
+    ASSERT_TRUE(std::getline(lines, line));
+    const NetFeatures f = FeaturesFromBoard(BoardFromFEN(fen), shape);
+    char floatText[32];
+    std::snprintf(floatText, sizeof floatText, "%.3f", FloatForward(clipped, f) * 300);
+    EXPECT_EQ(line, std::string(fen) + " ; " + std::to_string(IntegerEvaluate(expected, f)) + " ; " + floatText);
+  }
+
+  // A checkpoint of another shape than the network's is refused.
+  EXPECT_EQ(RunCommand(dir, train + " eval --network " + dir + "/n.qnn --checkpoint " + dir + "/first.bin <" + dir +
+                                "/fens.txt", output, errors), 1);
+  EXPECT_EQ(errors, "quenlark-train: checkpoint " + dir + "/first.bin holds a network of hidden 256, king buckets 1,"
+                    " output buckets 1, the network file one of hidden 64, king buckets 4 (mirrored), output buckets"
+                    " 8\n");
+  EXPECT_EQ(output, "");
+  for (const char* name : {"/c.bin", "/first.bin", "/n.qnn", "/fens.txt"}) std::remove((dir + name).c_str());
   rmdir(dir.c_str());
 }
 
