@@ -730,6 +730,128 @@ bool SaveEpoch(const TrainerState& state, const NetworkData& quantized, const st
 
 }  // namespace
 
+namespace {
+
+// The crew's threads: in each pass all threads take their share of the batch,
+// then their stretch of the update; thread 0 is the caller's.
+struct CrewThreads {
+  explicit CrewThreads(int threads) : sync(threads) {}
+  std::barrier<> sync;
+  std::vector<std::thread> helpers;
+};
+
+void StartCrewThreads(Crew& crew, CrewThreads& threads) {
+  auto work = [&crew, &threads](int t) {
+    for (;;) {
+      threads.sync.arrive_and_wait();
+      if (crew.quit) return;
+      CrewShare(crew, t);
+      threads.sync.arrive_and_wait();
+      if (!crew.validate) CrewUpdate(crew, t);
+      threads.sync.arrive_and_wait();
+    }
+  };
+  for (int t = 1; t < crew.threads; ++t) threads.helpers.emplace_back(work, t);
+}
+
+void StopCrewThreads(Crew& crew, CrewThreads& threads) {
+  crew.quit = true;
+  threads.sync.arrive_and_wait();
+  for (std::thread& helper : threads.helpers) helper.join();
+}
+
+// One pass of all threads over crew.begin .. crew.end; the summed loss.
+double RunPass(Crew& crew, CrewThreads& threads) {
+  threads.sync.arrive_and_wait();
+  CrewShare(crew, 0);
+  threads.sync.arrive_and_wait();
+  if (!crew.validate) CrewUpdate(crew, 0);
+  threads.sync.arrive_and_wait();
+  double sum = 0;
+  for (double l : crew.loss) sum += l;
+  return sum;
+}
+
+// The mean loss on the held-out positions against the target of `lambda`
+// (1: against the results alone).
+double ValidationLoss(Crew& crew, CrewThreads& threads, double lambda) {
+  const std::vector<uint32_t>& validation = crew.set->validation;
+  const double trainingLambda = crew.lambda;
+  crew.lambda = lambda;
+  crew.validate = true;
+  crew.order = &validation;
+  double sum = 0;
+  for (size_t at = 0; at < validation.size(); at += 65536) {
+    crew.begin = at;
+    crew.end = std::min(validation.size(), at + 65536);
+    sum += RunPass(crew, threads);
+  }
+  crew.lambda = trainingLambda;
+  crew.validate = false;
+  return validation.empty() ? 0.0 : sum / static_cast<double>(validation.size());
+}
+
+// What one epoch's batches came to.
+struct EpochTally {
+  double loss = 0;
+  size_t trained = 0;
+  double seconds = 0;
+  bool cut = false;  // stopped by --max-batches
+};
+
+// Trains the epoch's batches from state.batchIndex on, saving a checkpoint
+// every checkpointBatches; 1 when a loss is not finite or a checkpoint fails.
+int TrainEpochBatches(Crew& crew, CrewThreads& threads, const TrainerSettings& settings, size_t batches,
+                      int& runBatches, const std::string& checkpointPath, EpochTally& tally) {
+  TrainerState& state = *crew.state;
+  const double start = Seconds();
+  for (size_t b = static_cast<size_t>(state.batchIndex); b < batches; ++b) {
+    if (settings.maxBatches > 0 && runBatches >= settings.maxBatches) {
+      tally.cut = true;
+      break;
+    }
+    ++runBatches;
+    crew.begin = b * settings.batch;
+    crew.end = crew.begin + settings.batch;
+    ++state.step;
+    const double loss = RunPass(crew, threads);
+    if (!LossIsFinite(loss, "training", state, checkpointPath)) return 1;
+    tally.loss += loss;
+    tally.trained += static_cast<size_t>(settings.batch);
+    state.batchIndex = static_cast<int>(b + 1);
+    if (settings.checkpointBatches > 0 && (b + 1) % settings.checkpointBatches == 0 &&
+        !SaveFiniteCheckpoint(state, checkpointPath)) {
+      return 1;
+    }
+  }
+  tally.seconds = Seconds() - start;
+  return 0;
+}
+
+// The end of an epoch: the validation losses, its line, its network and checkpoint.
+int FinishEpoch(Crew& crew, CrewThreads& threads, const TrainingSet& set, const EpochTally& tally, int epoch,
+                int outputScale, const std::string& networkPath, const std::string& checkpointPath) {
+  TrainerState& state = *crew.state;
+  const double validation = ValidationLoss(crew, threads, crew.lambda);
+  const double resultLoss = ValidationLoss(crew, threads, 1.0);
+  if (!LossIsFinite(validation, "validation", state, checkpointPath) ||
+      !LossIsFinite(resultLoss, "validation", state, checkpointPath)) {
+    return 1;
+  }
+  state.epoch = epoch + 1;
+  state.batchIndex = 0;
+  const NetworkData quantized = QuantizeNetwork(state.net, outputScale);
+  std::printf("epoch %d train loss %.6f validation loss %.6f (results %.6f) positions/s %.0f time %.1f s lr %.6f"
+              " quantization gap %.1f cp\n",
+              epoch + 1, tally.trained > 0 ? tally.loss / static_cast<double>(tally.trained) : 0.0, validation,
+              resultLoss, tally.seconds > 0 ? static_cast<double>(tally.trained) / tally.seconds : 0.0,
+              tally.seconds, crew.lr, QuantizationGap(set, state.net, quantized));
+  std::fflush(stdout);
+  return SaveEpoch(state, quantized, networkPath, checkpointPath) ? 0 : 1;
+}
+
+}  // namespace
+
 int RunTraining(const TrainingSet& set, const TrainerSettings& settings) {
   TrainerState state;
   if (!StartingState(set, settings, state)) return 1;
@@ -742,113 +864,32 @@ int RunTraining(const TrainingSet& set, const TrainerSettings& settings) {
               crew.threads, crew.avx2 ? "AVX2" : "portable", settings.batch, settings.lambda, outputScale,
               settings.learningRate, settings.learningRateDecay);
   std::fflush(stdout);
-
-  // Each pass: all threads take their share of the batch, then their stretch of the update.
-  std::barrier sync(crew.threads);
-  auto work = [&](int t) {
-    for (;;) {
-      sync.arrive_and_wait();
-      if (crew.quit) return;
-      CrewShare(crew, t);
-      sync.arrive_and_wait();
-      if (!crew.validate) CrewUpdate(crew, t);
-      sync.arrive_and_wait();
-    }
-  };
-  std::vector<std::thread> helpers;
-  for (int t = 1; t < crew.threads; ++t) helpers.emplace_back(work, t);
-  auto runPass = [&]() {
-    sync.arrive_and_wait();
-    CrewShare(crew, 0);
-    sync.arrive_and_wait();
-    if (!crew.validate) CrewUpdate(crew, 0);
-    sync.arrive_and_wait();
-    double sum = 0;
-    for (double l : crew.loss) sum += l;
-    return sum;
-  };
-  // The loss against the blended target, or with lambda 1 against the results alone.
-  auto validationLoss = [&](double lambda) {
-    crew.lambda = lambda;
-    crew.validate = true;
-    crew.order = &set.validation;
-    double sum = 0;
-    for (size_t at = 0; at < set.validation.size(); at += 65536) {
-      crew.begin = at;
-      crew.end = std::min(set.validation.size(), at + 65536);
-      sum += runPass();
-    }
-    crew.lambda = settings.lambda;
-    return set.validation.empty() ? 0.0 : sum / static_cast<double>(set.validation.size());
-  };
+  CrewThreads threads(crew.threads);
+  StartCrewThreads(crew, threads);
 
   const std::string checkpointPath = settings.outDir + "/checkpoint.bin";
   const std::string networkPath = settings.outDir + "/network.qnn";
-  std::vector<uint32_t> order = set.train;
   const size_t batches = set.train.size() / static_cast<size_t>(settings.batch);
   int status = CheckStartingPoint(state, settings, batches, outputScale, networkPath);
   int runBatches = 0;
+  std::vector<uint32_t> order;
   for (int epoch = state.epoch; status == 0 && epoch < settings.epochs; ++epoch) {
     order = set.train;
     ShuffleFor(order, settings.seed, epoch);
     crew.order = &order;
     crew.validate = false;
     crew.lr = static_cast<float>(settings.learningRate * std::pow(settings.learningRateDecay, epoch));
-    double start = Seconds();
-    double trainLoss = 0;
-    size_t trained = 0;
-    bool cut = false;
-    for (size_t b = static_cast<size_t>(state.batchIndex); status == 0 && b < batches; ++b) {
-      if (settings.maxBatches > 0 && runBatches >= settings.maxBatches) {
-        cut = true;
-        break;
-      }
-      ++runBatches;
-      crew.begin = b * settings.batch;
-      crew.end = crew.begin + settings.batch;
-      ++state.step;
-      double loss = runPass();
-      if (!LossIsFinite(loss, "training", state, checkpointPath)) {
-        status = 1;
-        break;
-      }
-      trainLoss += loss;
-      trained += static_cast<size_t>(settings.batch);
-      state.batchIndex = static_cast<int>(b + 1);
-      if (settings.checkpointBatches > 0 && (b + 1) % settings.checkpointBatches == 0 &&
-          !SaveFiniteCheckpoint(state, checkpointPath)) {
-        status = 1;
-      }
-    }
+    EpochTally tally;
+    status = TrainEpochBatches(crew, threads, settings, batches, runBatches, checkpointPath, tally);
     if (status != 0) break;
-    double seconds = Seconds() - start;
-    if (cut) {
+    if (tally.cut) {
       if (!SaveFiniteCheckpoint(state, checkpointPath)) status = 1;
       std::printf("stopped after %d batches: epoch %d, batch %d saved\n", runBatches, state.epoch + 1,
                   state.batchIndex);
       break;
     }
-    double validation = validationLoss(settings.lambda);
-    double resultLoss = validationLoss(1.0);
-    crew.validate = false;
-    if (!LossIsFinite(validation, "validation", state, checkpointPath) ||
-        !LossIsFinite(resultLoss, "validation", state, checkpointPath)) {
-      status = 1;
-      break;
-    }
-    state.epoch = epoch + 1;
-    state.batchIndex = 0;
-    NetworkData quantized = QuantizeNetwork(state.net, outputScale);
-    std::printf("epoch %d train loss %.6f validation loss %.6f (results %.6f) positions/s %.0f time %.1f s lr %.6f"
-                " quantization gap %.1f cp\n",
-                epoch + 1, trained > 0 ? trainLoss / static_cast<double>(trained) : 0.0, validation, resultLoss,
-                seconds > 0 ? static_cast<double>(trained) / seconds : 0.0, seconds, crew.lr,
-                QuantizationGap(set, state.net, quantized));
-    std::fflush(stdout);
-    if (!SaveEpoch(state, quantized, networkPath, checkpointPath)) status = 1;
+    status = FinishEpoch(crew, threads, set, tally, epoch, outputScale, networkPath, checkpointPath);
   }
-  crew.quit = true;
-  sync.arrive_and_wait();
-  for (std::thread& helper : helpers) helper.join();
+  StopCrewThreads(crew, threads);
   return status;
 }
