@@ -273,6 +273,13 @@ bool Exists(const std::string& path) {
   return stat(path.c_str(), &info) == 0;
 }
 
+// A run refused before it trains: status 1, nothing written in its folder.
+void ExpectRefusedRun(const TrainingSet& set, const TrainerSettings& settings) {
+  EXPECT_EQ(RunTraining(set, settings), 1);
+  EXPECT_FALSE(Exists(settings.outDir + "/network.qnn"));
+  EXPECT_FALSE(Exists(settings.outDir + "/checkpoint.bin"));
+}
+
 // Settings of a small run: 11 batches an epoch.
 TrainerSettings SmallRun(const std::string& outDir) {
   TrainerSettings settings;
@@ -285,6 +292,21 @@ TrainerSettings SmallRun(const std::string& outDir) {
   settings.outDir = outDir;
   return settings;
 }
+
+// One epoch of a small run of `shape` trained in a folder of its own, which goes with it.
+struct OneEpochRun {
+  explicit OneEpochRun(const NetworkShape& shape = FirstNetworkShape()) : set(RandomGamesSet()), dir(TempDir()) {
+    settings = SmallRun(dir);
+    settings.epochs = 1;
+    settings.shape = shape;
+    status = dir.empty() ? -1 : RunTraining(set, settings);
+  }
+  ~OneEpochRun() { RemoveRun(dir); }
+  TrainingSet set;
+  std::string dir;
+  TrainerSettings settings;
+  int status;
+};
 
 TEST(TrainerRun, ACutAndResumedRunEndsWithTheWeightsOfOneThatRanThrough) {
   TrainingSet set = RandomGamesSet();
@@ -422,12 +444,10 @@ std::string Resealed(std::string bytes, size_t at, const void* value, size_t siz
 }
 
 TEST(TrainerCheckpoint, ADamagedCheckpointOrOneWithABadFieldIsRefused) {
-  TrainingSet set = RandomGamesSet();
-  std::string dir = TempDir();
-  ASSERT_FALSE(dir.empty());
-  TrainerSettings settings = SmallRun(dir);
-  settings.epochs = 1;
-  ASSERT_EQ(RunTraining(set, settings), 0);
+  const OneEpochRun run;
+  ASSERT_EQ(run.status, 0);
+  const TrainingSet& set = run.set;
+  const std::string& dir = run.dir;
   const std::string path = dir + "/checkpoint.bin";
   const std::string good = FileBytes(path);
   TrainerState state;
@@ -517,25 +537,24 @@ TEST(TrainerCheckpoint, ADamagedCheckpointOrOneWithABadFieldIsRefused) {
     ASSERT_TRUE(LoadCheckpoint(bad, state, error)) << error;
     TrainerSettings resumed = SmallRun(out);
     resumed.resume = bad;
-    EXPECT_EQ(RunTraining(set, resumed), 1);
-    EXPECT_FALSE(Exists(out + "/network.qnn"));
-    EXPECT_FALSE(Exists(out + "/checkpoint.bin"));
+    ExpectRefusedRun(set, resumed);
   }
   std::remove(bad.c_str());
   RemoveRun(out);
-  RemoveRun(dir);
 }
 
 // A checkpoint keeps its network's shape, and a run of another shape does not
 // go on from it: refused by name, nothing trained or written.
 TEST(TrainerCheckpoint, KeepsItsShapeAndARunOfAnotherShapeIsRefused) {
-  TrainingSet set = RandomGamesSet();
-  std::string dir = TempDir(), out = TempDir();
-  ASSERT_FALSE(dir.empty() || out.empty());
-  TrainerSettings settings = SmallRun(dir);
-  settings.epochs = 1;
-  ASSERT_TRUE(MakeNetworkShape(64, 8, 8, settings.shape));
-  ASSERT_EQ(RunTraining(set, settings), 0);
+  NetworkShape shape;
+  ASSERT_TRUE(MakeNetworkShape(64, 8, 8, shape));
+  const OneEpochRun run(shape);
+  ASSERT_EQ(run.status, 0);
+  const TrainingSet& set = run.set;
+  const std::string& dir = run.dir;
+  const TrainerSettings& settings = run.settings;
+  const std::string out = TempDir();
+  ASSERT_FALSE(out.empty());
   TrainerState state;
   std::string error;
   ASSERT_TRUE(LoadCheckpoint(dir + "/checkpoint.bin", state, error)) << error;
@@ -559,12 +578,9 @@ TEST(TrainerCheckpoint, KeepsItsShapeAndARunOfAnotherShapeIsRefused) {
     resumed.resume = dir + "/checkpoint.bin";
     ASSERT_TRUE(MakeNetworkShape(other.hidden, other.kingBuckets, other.outputBuckets, resumed.shape));
     SCOPED_TRACE(ShapeText(resumed.shape));
-    EXPECT_EQ(RunTraining(set, resumed), 1);
-    EXPECT_FALSE(Exists(out + "/network.qnn"));
-    EXPECT_FALSE(Exists(out + "/checkpoint.bin"));
+    ExpectRefusedRun(set, resumed);
   }
   RemoveRun(out);
-  RemoveRun(dir);
 }
 
 // A step that leaves weights that are not finite (here an infinite learning

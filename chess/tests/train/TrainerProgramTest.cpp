@@ -50,43 +50,43 @@ TEST(TrainerProgram, RefusesWhatItCannotUseAndNamesIt) {
   const std::string train = "train --data " + dir + "/empty --out " + dir + "/out";
   struct Case {
     std::string arguments;
-    std::string errors;
+    std::string errors;  // in the first table the refusal alone, which the usage follows
   };
   const Case cases[] = {
-      {train + " --epoch 1", "quenlark-train: unknown option --epoch for train\n" + usage},
-      {train + " --lr nan", "quenlark-train: refused --lr nan (a number from 1e-09 to 100)\n" + usage},
-      {train + " --lr inf", "quenlark-train: refused --lr inf (a number from 1e-09 to 100)\n" + usage},
-      {train + " --lr 0", "quenlark-train: refused --lr 0 (a number from 1e-09 to 100)\n" + usage},
-      {train + " --lambda 1.5", "quenlark-train: refused --lambda 1.5 (a number from 0 to 1)\n" + usage},
-      {train + " --k -5", "quenlark-train: refused --k -5 (a number from 0 to 100000)\n" + usage},
+      {train + " --epoch 1", "unknown option --epoch for train"},
+      {train + " --lr nan", "refused --lr nan (a number from 1e-09 to 100)"},
+      {train + " --lr inf", "refused --lr inf (a number from 1e-09 to 100)"},
+      {train + " --lr 0", "refused --lr 0 (a number from 1e-09 to 100)"},
+      {train + " --lambda 1.5", "refused --lambda 1.5 (a number from 0 to 1)"},
+      {train + " --k -5", "refused --k -5 (a number from 0 to 100000)"},
       {train + " --validation-permille 1001",
-       "quenlark-train: refused --validation-permille 1001 (a whole number from 0 to 999)\n" + usage},
-      {train + " --epochs 0", "quenlark-train: refused --epochs 0 (a whole number from 1 to 100000)\n" + usage},
-      {train + " --threads 2.5", "quenlark-train: refused --threads 2.5 (a whole number from 1 to 64)\n" + usage},
-      {train + " --epochs 1 --epochs 2", "quenlark-train: refused --epochs: given twice\n" + usage},
-      {train + " --path avx", "quenlark-train: refused --path avx (portable, or fast)\n" + usage},
-      {train + " --seed", "quenlark-train: --seed wants a value\n" + usage},
-      {train + " --hidden 100", "quenlark-train: refused --hidden 100 (a multiple of 64)\n" + usage},
-      {train + " --hidden 2048", "quenlark-train: refused --hidden 2048 (a whole number from 64 to 1024)\n" + usage},
-      {train + " --king-buckets 3", "quenlark-train: refused --king-buckets 3 (1, 4 or 8)\n" + usage},
+       "refused --validation-permille 1001 (a whole number from 0 to 999)"},
+      {train + " --epochs 0", "refused --epochs 0 (a whole number from 1 to 100000)"},
+      {train + " --threads 2.5", "refused --threads 2.5 (a whole number from 1 to 64)"},
+      {train + " --epochs 1 --epochs 2", "refused --epochs: given twice"},
+      {train + " --path avx", "refused --path avx (portable, or fast)"},
+      {train + " --seed", "--seed wants a value"},
+      {train + " --hidden 100", "refused --hidden 100 (a multiple of 64)"},
+      {train + " --hidden 2048", "refused --hidden 2048 (a whole number from 64 to 1024)"},
+      {train + " --king-buckets 3", "refused --king-buckets 3 (1, 4 or 8)"},
       {train + " --king-buckets 16",
-       "quenlark-train: refused --king-buckets 16 (a whole number from 1 to 8)\n" + usage},
-      {train + " --output-buckets 4", "quenlark-train: refused --output-buckets 4 (1 or 8)\n" + usage},
-      {train + " epochs 3", "quenlark-train: refused epochs: not an --option\n" + usage},
-      {"train --data " + dir + "/empty", "quenlark-train: --out is needed\n" + usage},
+       "refused --king-buckets 16 (a whole number from 1 to 8)"},
+      {train + " --output-buckets 4", "refused --output-buckets 4 (1 or 8)"},
+      {train + " epochs 3", "refused epochs: not an --option"},
+      {"train --data " + dir + "/empty", "--out is needed"},
       {"sample --data " + dir + "/empty --count -1",
-       "quenlark-train: refused --count -1 (a whole number from 1 to 100000000)\n" + usage},
-      {"fitk", "quenlark-train: --data is needed\n" + usage},
-      {"dump --data " + dir + "/none.qdat --count 3 --count 4", "quenlark-train: refused --count: given twice\n" + usage},
-      {"quantize --checkpoint c --out n --data d", "quenlark-train: unknown option --data for quantize\n" + usage},
-      {"fit --data d", "quenlark-train: unknown command fit\n" + usage},
-      {"", "quenlark-train: a command is needed\n" + usage},
+       "refused --count -1 (a whole number from 1 to 100000000)"},
+      {"fitk", "--data is needed"},
+      {"dump --data " + dir + "/none.qdat --count 3 --count 4", "refused --count: given twice"},
+      {"quantize --checkpoint c --out n --data d", "unknown option --data for quantize"},
+      {"fit --data d", "unknown command fit"},
+      {"", "a command is needed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
     std::string output, errors;
     EXPECT_EQ(RunCommand(dir, std::string(QUENLARK_TRAIN) + " " + c.arguments, output, errors), 1);
-    EXPECT_EQ(errors, c.errors);
+    EXPECT_EQ(errors, "quenlark-train: " + c.errors + "\n" + usage);
     EXPECT_EQ(output, "");
   }
   // Failures of the work itself: said, status 1.
