@@ -15,10 +15,45 @@ bool SameMen(const AccumulatorEntry& entry, const GameBoard& board) {
          std::memcmp(entry.squares, board.squares, 64) == 0;
 }
 
+// The view of `colour` as its own king on `board` chooses it.
+NetworkView ViewOf(const GameBoard& board, int colour) {
+  const int king = board.side[board.side[0].colour == colour ? 0 : 1].kingSquare;
+  return NetworkViewOf(gNetwork.shape, colour, king);
+}
+
+bool SameView(const NetworkView& a, const NetworkView& b) { return a.base == b.base && a.flip == b.flip; }
+
 void RecordMen(const GameBoard& board, AccumulatorEntry& entry) {
   std::memcpy(entry.squares, board.squares, 64);
   entry.whiteMen = WhiteMen(board);
   entry.generation = gNetworkGeneration;
+  entry.outputBucket =
+      gNetwork.shape.outputBuckets == 1
+          ? 0
+          : NetworkOutputBucket(gNetwork.shape, PopCount(board.side[0].pieces | board.side[1].pieces));
+}
+
+// One view of `board` from its men alone.
+void RefreshView(const GameBoard& board, int view, const NetworkView& seen, AccumulatorEntry& entry) {
+  const int16_t* added[kMaxAccumulatorRows];
+  int count = 0;
+  for (int s = 0; s < 2; ++s) {
+    const BoardSide& side = board.side[s];
+    for (int type = Pawn; type <= King; ++type) {
+      Bitboard men = type == King ? (Bitboard{1} << side.kingSquare) & side.pieces : side.byType[type - 1];
+      while (men) {
+        const int square = PopLowestSquare(men);
+        added[count] = NetworkRow(gNetwork, NetworkViewInput(seen, view, side.colour, type, square));
+        // 32 men at most on a board; a record with more is cut off rather than overrun.
+        if (++count == kMaxAccumulatorRows) break;
+      }
+      if (count == kMaxAccumulatorRows) break;
+    }
+    if (count == kMaxAccumulatorRows) break;
+  }
+  gNetworkKernels->update(gNetwork.featureBias, entry.values[view], added, count, nullptr, 0,
+                          gNetwork.shape.hidden);
+  entry.views[view] = seen;
 }
 
 // Squares whose piece type differs between the two boards.
@@ -40,8 +75,12 @@ Bitboard DifferentTypes(const uint8_t* a, const uint8_t* b) {
 #endif
 }
 
-// Parent's entry to child's entry; false when too much changed for one update.
+// Parent's entry to child's entry; false when too much changed for one
+// update. A view whose king chose another bucket or side is refreshed alone.
 bool UpdateFromParent(const AccumulatorEntry& parent, const GameBoard& board, AccumulatorEntry& child) {
+  const NetworkView views[2] = {ViewOf(board, Black), ViewOf(board, White)};
+  const bool fresh[2] = {!SameView(views[Black], parent.views[Black]),
+                         !SameView(views[White], parent.views[White])};
   const Bitboard whiteMen = WhiteMen(board);
   Bitboard changed = DifferentTypes(parent.squares, board.squares) | (parent.whiteMen ^ whiteMen);
   const int16_t* added[2][kMaxAccumulatorRows];
@@ -57,7 +96,7 @@ bool UpdateFromParent(const AccumulatorEntry& parent, const GameBoard& board, Ac
       const int colour = (parent.whiteMen & bit) ? White : Black;
       for (int view = 0; view < 2; ++view) {
         removed[view][removedCount] =
-            gNetwork.featureWeights[NetworkInputIndex(view, colour, before, square)];
+            NetworkRow(gNetwork, NetworkViewInput(views[view], view, colour, before, square));
       }
       ++removedCount;
     }
@@ -65,14 +104,20 @@ bool UpdateFromParent(const AccumulatorEntry& parent, const GameBoard& board, Ac
       if (addedCount == kMaxAccumulatorRows) return false;
       const int colour = (whiteMen & bit) ? White : Black;
       for (int view = 0; view < 2; ++view) {
-        added[view][addedCount] = gNetwork.featureWeights[NetworkInputIndex(view, colour, after, square)];
+        added[view][addedCount] =
+            NetworkRow(gNetwork, NetworkViewInput(views[view], view, colour, after, square));
       }
       ++addedCount;
     }
   }
   for (int view = 0; view < 2; ++view) {
+    if (fresh[view]) {
+      RefreshView(board, view, views[view], child);
+      continue;
+    }
     gNetworkKernels->update(parent.values[view], child.values[view], added[view], addedCount, removed[view],
-                            removedCount);
+                            removedCount, gNetwork.shape.hidden);
+    child.views[view] = views[view];
   }
   RecordMen(board, child);
   return true;
@@ -81,27 +126,7 @@ bool UpdateFromParent(const AccumulatorEntry& parent, const GameBoard& board, Ac
 }  // namespace
 
 void RefreshAccumulator(const GameBoard& board, AccumulatorEntry& entry) {
-  const int16_t* added[2][kMaxAccumulatorRows];
-  int count = 0;
-  for (int s = 0; s < 2; ++s) {
-    const BoardSide& side = board.side[s];
-    for (int type = Pawn; type <= King; ++type) {
-      Bitboard men = type == King ? (Bitboard{1} << side.kingSquare) & side.pieces : side.byType[type - 1];
-      while (men) {
-        const int square = PopLowestSquare(men);
-        for (int view = 0; view < 2; ++view) {
-          added[view][count] = gNetwork.featureWeights[NetworkInputIndex(view, side.colour, type, square)];
-        }
-        // 32 men at most on a board; a record with more is cut off rather than overrun.
-        if (++count == kMaxAccumulatorRows) break;
-      }
-      if (count == kMaxAccumulatorRows) break;
-    }
-    if (count == kMaxAccumulatorRows) break;
-  }
-  for (int view = 0; view < 2; ++view) {
-    gNetworkKernels->update(gNetwork.featureBias, entry.values[view], added[view], count, nullptr, 0);
-  }
+  for (int view = 0; view < 2; ++view) RefreshView(board, view, ViewOf(board, view), entry);
   RecordMen(board, entry);
 }
 

@@ -2,8 +2,8 @@
 // accumulators (one per colour's view) for each ply of a thread's search,
 // beside the position records rather than inside them, so that copying a
 // record costs what it did. A child's pair is its parent's plus and minus the
-// few inputs that changed; a position without a usable parent is refreshed
-// from scratch.
+// few inputs that changed; a view whose king changed bucket or mirror side,
+// and a position without a usable parent, are refreshed from scratch.
 #pragma once
 
 #include <cstdint>
@@ -12,13 +12,18 @@
 #include "NetworkFile.h"
 
 struct AccumulatorEntry {
-  alignas(64) int16_t values[2][kNetworkHidden];  // by colour of the view: [Black], [White]
+  // By colour of the view: [Black], [White]; the first gNetwork.shape.hidden lanes are used.
+  alignas(64) int16_t values[2][kMaxNetworkHidden];
   // The men the values were made for: the piece type on each square, the
   // white men and the network they came from. A pair is reused only for a
   // record with exactly these men, so a stale entry can never be read.
   uint8_t squares[64];
   Bitboard whiteMen;
   uint32_t generation;  // gNetworkGeneration when made; 0 never matches
+  // What each view's own king chose (its bucket and mirroring): a child
+  // whose king chose otherwise refreshes that view.
+  NetworkView views[2];
+  int outputBucket;  // chosen by the number of men
 };
 
 // Plies 0 to kAccumulatorPlies - 1; deeper positions are refreshed in the last slot.

@@ -5,11 +5,12 @@
 EvaluationMode gEvaluationMode = EvaluationClassic;
 
 int64_t NetworkOutputCentipawns(const AccumulatorEntry& entry, int us) {
-  const int32_t sumUs = gNetworkKernels->outputSum(entry.values[us], gNetwork.outputWeights);
-  const int32_t sumThem =
-      gNetworkKernels->outputSum(entry.values[us ^ 1], gNetwork.outputWeights + kNetworkHidden);
-  const int64_t total = static_cast<int64_t>(sumUs) + sumThem;   // units QA * QA * QB
-  const int64_t out = total / kNetworkQA + gNetwork.outputBias;  // units QA * QB
+  const int hidden = gNetwork.shape.hidden;
+  const int16_t* weights = gNetwork.outputWeights + static_cast<size_t>(entry.outputBucket) * 2 * hidden;
+  const int64_t sumUs = gNetworkKernels->outputSum(entry.values[us], weights, hidden);
+  const int64_t sumThem = gNetworkKernels->outputSum(entry.values[us ^ 1], weights + hidden, hidden);
+  const int64_t total = sumUs + sumThem;                                             // units QA * QA * QB
+  const int64_t out = total / kNetworkQA + gNetwork.outputBias[entry.outputBucket];  // units QA * QB
   return out * gNetwork.outputScale / (kNetworkQA * kNetworkQB);
 }
 

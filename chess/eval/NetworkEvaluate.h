@@ -14,7 +14,8 @@ constexpr int kNetworkScoreLimit = 3000;
 enum EvaluationMode : uint8_t { EvaluationClassic = 0, EvaluationNetwork = 1 };
 extern EvaluationMode gEvaluationMode;
 
-// The integer output before the clamp, side `us` to move, from one pair of accumulators.
+// The integer output before the clamp, side `us` to move, from one pair of accumulators (and the
+// output bucket their men chose).
 int64_t NetworkOutputCentipawns(const AccumulatorEntry& entry, int us);
 
 // Side[0]'s score from the network: the accumulators at `ply` of `stack` (Accumulator.h), clamped.

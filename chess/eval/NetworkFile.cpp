@@ -4,11 +4,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-Network gNetwork;
+namespace {
+
+// The zero network of the first shape gNetwork reads before any is loaded.
+alignas(64) int16_t sZeroWeights[kNetworkInputs * kNetworkHidden + kNetworkHidden + 2 * kNetworkHidden];
+
+}  // namespace
+
+// Made before any other file's start-up code runs, so that none reads it unmade.
+constinit Network gNetwork{FirstNetworkShape(),
+                           0,
+                           sZeroWeights,
+                           sZeroWeights + kNetworkInputs* kNetworkHidden,
+                           sZeroWeights + kNetworkInputs* kNetworkHidden + kNetworkHidden,
+                           {},
+                           {},
+                           0};
 uint32_t gNetworkGeneration = 0;
 bool gNetworkLoaded = false;
 
@@ -17,12 +33,54 @@ namespace {
 // The image being checked, so that a refused file never touches gNetwork.
 Network sStagedNetwork;
 
+size_t FeatureLanes(const NetworkShape& shape) {
+  return static_cast<size_t>(NetworkInputCount(shape)) * static_cast<size_t>(shape.hidden);
+}
+size_t StorageLanes(const NetworkShape& shape) {
+  const size_t hidden = static_cast<size_t>(shape.hidden);
+  return FeatureLanes(shape) + hidden + 2 * hidden * static_cast<size_t>(shape.outputBuckets);
+}
+
+// Storage for `shape` (kept when it is already the size) and the three blocks placed in it.
+void ShapeNetwork(const NetworkShape& shape, Network& network) {
+  const size_t lanes = StorageLanes(shape);
+  if (network.storage == nullptr || network.storageLanes != lanes) {
+    // Every block is a multiple of 128 bytes, so the total is a multiple of the alignment.
+    network.storage.reset(static_cast<int16_t*>(std::aligned_alloc(64, lanes * sizeof(int16_t))));
+    network.storageLanes = lanes;
+  }
+  network.shape = shape;
+  network.featureWeights = network.storage.get();
+  network.featureBias = network.featureWeights + FeatureLanes(shape);
+  network.outputWeights = network.featureBias + shape.hidden;
+}
+
 }  // namespace
 
 NetworkFault ParseNetwork(const uint8_t* bytes, size_t size, Network& network) {
-  return ParseNetworkImage(bytes, size,
-                           {&network.featureWeights[0][0], network.featureBias, network.outputWeights,
-                            &network.outputBias, &network.outputScale});
+  NetworkData data;
+  const NetworkFault fault = ParseNetworkImage(bytes, size, data);
+  if (fault != NetworkFileOk) return fault;
+  ShapeNetwork(data.shape, network);
+  std::copy(data.featureWeights.begin(), data.featureWeights.end(), network.featureWeights);
+  std::copy(data.featureBias.begin(), data.featureBias.end(), network.featureBias);
+  std::copy(data.outputWeights.begin(), data.outputWeights.end(), network.outputWeights);
+  std::fill(std::begin(network.outputBias), std::end(network.outputBias), 0);
+  std::copy(data.outputBias.begin(), data.outputBias.end(), network.outputBias);
+  network.outputScale = data.outputScale;
+  return NetworkFileOk;
+}
+
+void CopyNetwork(const Network& from, Network& to) {
+  if (&from == &to) return;
+  ShapeNetwork(from.shape, to);
+  std::memcpy(to.featureWeights, from.featureWeights, FeatureLanes(from.shape) * sizeof(int16_t));
+  std::memcpy(to.featureBias, from.featureBias, static_cast<size_t>(from.shape.hidden) * sizeof(int16_t));
+  std::memcpy(to.outputWeights, from.outputWeights,
+              2 * static_cast<size_t>(from.shape.hidden) * static_cast<size_t>(from.shape.outputBuckets) *
+                  sizeof(int16_t));
+  std::memcpy(to.outputBias, from.outputBias, sizeof to.outputBias);
+  to.outputScale = from.outputScale;
 }
 
 NetworkFault UseNetworkBytes(const uint8_t* bytes, size_t size) {
@@ -33,7 +91,7 @@ NetworkFault UseNetworkBytes(const uint8_t* bytes, size_t size) {
 }
 
 void UseParsedNetwork(const Network& network) {
-  std::memcpy(&gNetwork, &network, sizeof gNetwork);
+  CopyNetwork(network, gNetwork);
   ++gNetworkGeneration;
   gNetworkLoaded = true;
 }
@@ -53,8 +111,10 @@ NetworkFault UseNetworkFile(const std::string& path) {
     close(fd);
     return NetworkFileMissing;
   }
-  // One byte more than a good file has, so that trailing bytes show.
-  std::vector<uint8_t> image(kNetworkFileBytes + 1);
+  // One byte more than the file has (and than the largest good file), so that trailing bytes show.
+  const size_t limit = MaxNetworkImageBytes() + 1;
+  const size_t expected = static_cast<size_t>(info.st_size) + 1;
+  std::vector<uint8_t> image(std::min(expected, limit));
   const size_t size = std::fread(image.data(), 1, image.size(), file);
   const bool failed = std::ferror(file) != 0;
   std::fclose(file);

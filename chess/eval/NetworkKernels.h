@@ -13,11 +13,12 @@ constexpr int kMaxAccumulatorRows = 32;
 
 struct NetworkKernels {
   const char* name;
-  // to = from + every row in `added` - every row in `removed` (kNetworkHidden lanes each).
+  // to = from + every row in `added` - every row in `removed` (`hidden` lanes each, a multiple of 64).
   void (*update)(const int16_t* from, int16_t* to, const int16_t* const* added, int addedCount,
-                 const int16_t* const* removed, int removedCount);
-  // sum over j of (int16)(v[j] * weights[j]) * v[j], with v = clamp(accumulator, 0, QA).
-  int32_t (*outputSum)(const int16_t* accumulator, const int16_t* weights);
+                 const int16_t* const* removed, int removedCount, int hidden);
+  // sum over j < hidden of (int16)(v[j] * weights[j]) * v[j], with v = clamp(accumulator, 0, QA): exact at
+  // every width (a 1024-lane sum can pass 2^31; no lane of a partial sum can).
+  int64_t (*outputSum)(const int16_t* accumulator, const int16_t* weights, int hidden);
 };
 
 extern const NetworkKernels kPortableKernels;

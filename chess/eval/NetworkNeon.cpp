@@ -8,13 +8,12 @@
 namespace {
 
 constexpr int kLanes = 8;
-constexpr int kChunks = kNetworkHidden / kLanes;
 
 // The counts of a move fixed at compile time, as in the AVX2 kernels.
 template <int Added, int Removed>
 inline void NeonUpdateFixed(const int16_t* from, int16_t* to, const int16_t* const* added,
-                            const int16_t* const* removed) {
-  for (int c = 0; c < kChunks; ++c) {
+                            const int16_t* const* removed, int chunks) {
+  for (int c = 0; c < chunks; ++c) {
     int16x8_t value = vld1q_s16(from + c * kLanes);
     for (int r = 0; r < Added; ++r) value = vaddq_s16(value, vld1q_s16(added[r] + c * kLanes));
     for (int r = 0; r < Removed; ++r) value = vsubq_s16(value, vld1q_s16(removed[r] + c * kLanes));
@@ -22,12 +21,14 @@ inline void NeonUpdateFixed(const int16_t* from, int16_t* to, const int16_t* con
   }
 }
 
-void NeonUpdate(const int16_t* from, int16_t* to, const int16_t* const* added, int addedCount,
-                const int16_t* const* removed, int removedCount) {
-  if (addedCount == 1 && removedCount == 1) return NeonUpdateFixed<1, 1>(from, to, added, removed);
-  if (addedCount == 1 && removedCount == 2) return NeonUpdateFixed<1, 2>(from, to, added, removed);
-  if (addedCount == 2 && removedCount == 2) return NeonUpdateFixed<2, 2>(from, to, added, removed);
-  for (int c = 0; c < kChunks; ++c) {
+__attribute__((always_inline)) inline void NeonUpdateChunks(const int16_t* from, int16_t* to,
+                                                            const int16_t* const* added, int addedCount,
+                                                            const int16_t* const* removed, int removedCount,
+                                                            int chunks) {
+  if (addedCount == 1 && removedCount == 1) return NeonUpdateFixed<1, 1>(from, to, added, removed, chunks);
+  if (addedCount == 1 && removedCount == 2) return NeonUpdateFixed<1, 2>(from, to, added, removed, chunks);
+  if (addedCount == 2 && removedCount == 2) return NeonUpdateFixed<2, 2>(from, to, added, removed, chunks);
+  for (int c = 0; c < chunks; ++c) {
     int16x8_t value = vld1q_s16(from + c * kLanes);
     for (int r = 0; r < addedCount; ++r) value = vaddq_s16(value, vld1q_s16(added[r] + c * kLanes));
     for (int r = 0; r < removedCount; ++r) value = vsubq_s16(value, vld1q_s16(removed[r] + c * kLanes));
@@ -35,19 +36,51 @@ void NeonUpdate(const int16_t* from, int16_t* to, const int16_t* const* added, i
   }
 }
 
-int32_t NeonOutputSum(const int16_t* accumulator, const int16_t* weights) {
+// The usual widths get loops of a known length.
+void NeonUpdate(const int16_t* from, int16_t* to, const int16_t* const* added, int addedCount,
+                const int16_t* const* removed, int removedCount, int hidden) {
+  switch (hidden) {
+    case 256:
+      return NeonUpdateChunks(from, to, added, addedCount, removed, removedCount, 256 / kLanes);
+    case 512:
+      return NeonUpdateChunks(from, to, added, addedCount, removed, removedCount, 512 / kLanes);
+    case 1024:
+      return NeonUpdateChunks(from, to, added, addedCount, removed, removedCount, 1024 / kLanes);
+    default:
+      return NeonUpdateChunks(from, to, added, addedCount, removed, removedCount, hidden / kLanes);
+  }
+}
+
+__attribute__((always_inline)) inline int64_t NeonOutputSumChunks(const int16_t* accumulator,
+                                                                  const int16_t* weights, int chunks) {
   const int16x8_t zero = vdupq_n_s16(0);
   const int16x8_t ceiling = vdupq_n_s16(kNetworkQA);
-  int32x4_t sum = vdupq_n_s32(0);
-  for (int c = 0; c < kChunks; ++c) {
+  // The low and high halves in sums of their own: a 32-bit lane gains at most
+  // 32768 * 255 a chunk, and 128 chunks (1024 lanes) stay below 2^31.
+  int32x4_t low = vdupq_n_s32(0);
+  int32x4_t high = vdupq_n_s32(0);
+  for (int c = 0; c < chunks; ++c) {
     int16x8_t v = vld1q_s16(accumulator + c * kLanes);
     v = vminq_s16(vmaxq_s16(v, zero), ceiling);
     // The low 16 bits of v * w, then (v * w) * v widened to 32 bits and summed.
     const int16x8_t product = vmulq_s16(v, vld1q_s16(weights + c * kLanes));
-    sum = vmlal_s16(sum, vget_low_s16(product), vget_low_s16(v));
-    sum = vmlal_high_s16(sum, product, v);
+    low = vmlal_s16(low, vget_low_s16(product), vget_low_s16(v));
+    high = vmlal_high_s16(high, product, v);
   }
-  return vaddvq_s32(sum);
+  return vaddlvq_s32(low) + vaddlvq_s32(high);
+}
+
+int64_t NeonOutputSum(const int16_t* accumulator, const int16_t* weights, int hidden) {
+  switch (hidden) {
+    case 256:
+      return NeonOutputSumChunks(accumulator, weights, 256 / kLanes);
+    case 512:
+      return NeonOutputSumChunks(accumulator, weights, 512 / kLanes);
+    case 1024:
+      return NeonOutputSumChunks(accumulator, weights, 1024 / kLanes);
+    default:
+      return NeonOutputSumChunks(accumulator, weights, hidden / kLanes);
+  }
 }
 
 }  // namespace

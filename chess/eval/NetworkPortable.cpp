@@ -5,8 +5,8 @@
 namespace {
 
 void PortableUpdate(const int16_t* from, int16_t* to, const int16_t* const* added, int addedCount,
-                    const int16_t* const* removed, int removedCount) {
-  for (int j = 0; j < kNetworkHidden; ++j) {
+                    const int16_t* const* removed, int removedCount, int hidden) {
+  for (int j = 0; j < hidden; ++j) {
     int value = from[j];
     for (int r = 0; r < addedCount; ++r) value = static_cast<int16_t>(value + added[r][j]);
     for (int r = 0; r < removedCount; ++r) value = static_cast<int16_t>(value - removed[r][j]);
@@ -14,9 +14,9 @@ void PortableUpdate(const int16_t* from, int16_t* to, const int16_t* const* adde
   }
 }
 
-int32_t PortableOutputSum(const int16_t* accumulator, const int16_t* weights) {
-  int32_t sum = 0;
-  for (int j = 0; j < kNetworkHidden; ++j) {
+int64_t PortableOutputSum(const int16_t* accumulator, const int16_t* weights, int hidden) {
+  int64_t sum = 0;
+  for (int j = 0; j < hidden; ++j) {
     int v = accumulator[j];
     v = v < 0 ? 0 : (v > kNetworkQA ? kNetworkQA : v);
     // Multiply before squaring: the product is kept to 16 bits first.

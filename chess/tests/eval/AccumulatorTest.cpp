@@ -11,6 +11,7 @@
 #include "Legal.h"
 #include "MakeMove.h"
 #include "MoveGen.h"
+#include "NetworkEvaluate.h"
 #include "NetworkFile.h"
 #include "NetworkGames.h"
 #include "NetworkTestSupport.h"
@@ -18,8 +19,29 @@
 
 namespace {
 
+// The lanes the network in use has, of both views.
 bool SameValues(const AccumulatorEntry& a, const AccumulatorEntry& b) {
-  return std::memcmp(a.values, b.values, sizeof a.values) == 0;
+  const size_t bytes = sizeof(int16_t) * static_cast<size_t>(gNetwork.shape.hidden);
+  return std::memcmp(a.values[0], b.values[0], bytes) == 0 &&
+         std::memcmp(a.values[1], b.values[1], bytes) == 0;
+}
+
+// The features of `board` for `shape`, built by the format's own function.
+NetFeatures FeaturesOf(const NetworkShape& shape, const GameBoard& board) {
+  NetMan men[32];
+  int count = 0;
+  int kings[2] = {0, 0};
+  for (const BoardSide& side : board.side) {
+    kings[side.colour] = side.kingSquare;
+    for (int square = 0; square < 64 && count < 32; ++square) {
+      if ((side.pieces >> square) & 1) {
+        men[count++] = {static_cast<uint8_t>(square), side.colour, board.squares[square]};
+      }
+    }
+  }
+  NetFeatures features;
+  BuildNetFeatures(shape, men, count, board.side[0].colour, kings[White], kings[Black], features);
+  return features;
 }
 
 TEST(Accumulator, IncrementalEqualsRefreshAlongRandomGames) {
@@ -65,6 +87,64 @@ TEST(Accumulator, IncrementalEqualsRefreshAlongRandomGames) {
   EXPECT_GT(coverage.promotedTaken, 0);
   EXPECT_GT(coverage.nullMoves, 0);
   EXPECT_GT(siblings, coverage.positions);
+}
+
+TEST(Accumulator, ABucketedWideNetworkEqualsItsReferenceAlongRandomGames) {
+  const NetworkShape shape = TestShape(512, 8, 8);
+  const NetworkData net = SeededNetworkData(23, shape, 400, 300, 127, 100000);
+  const std::vector<uint8_t> image = NetworkImage(net);
+  ASSERT_EQ(UseNetworkBytes(image.data(), image.size()), NetworkFileOk);
+  auto stack = std::make_unique<AccumulatorStack>();
+  ClearAccumulatorStack(*stack);
+  auto fresh = std::make_unique<AccumulatorEntry>();
+  std::mt19937 random(6);
+  GameBoard sibling;
+  Move moves[kMaxMoves];
+  int failures = 0, bucketChanges = 0, sideChanges = 0;
+  bool outputBucketSeen[8] = {};
+  // Checks one position both ways against the reference; counts the kings that changed bucket or side.
+  auto check = [&](const GameBoard& board, int ply, const char* what) {
+    const int us = board.side[0].colour;
+    const int64_t kept = NetworkOutputCentipawns(AccumulatorFor(*stack, board, ply), us);
+    RefreshAccumulator(board, *fresh);
+    const int64_t scratch = NetworkOutputCentipawns(*fresh, us);
+    const NetFeatures features = FeaturesOf(shape, board);
+    const int64_t reference = NetworkReferenceOutput(net, features);
+    outputBucketSeen[features.outputBucket] = true;
+    if ((kept != reference || scratch != reference) && ++failures <= 5) {
+      ADD_FAILURE() << what << " at ply " << ply << ": " << FENFromBoard(board) << ": kept " << kept
+                    << ", from scratch " << scratch << ", reference " << reference;
+    }
+    if (board.parent == nullptr) return;
+    for (const BoardSide& side : board.side) {
+      const int colour = side.colour;
+      const int parentKing = board.parent->side[board.parent->side[0].colour == colour ? 0 : 1].kingSquare;
+      const NetworkView before = NetworkViewOf(shape, colour, parentKing);
+      const NetworkView after = NetworkViewOf(shape, colour, side.kingSquare);
+      if (before.base != after.base) ++bucketChanges;
+      if (before.flip != after.flip) ++sideChanges;
+    }
+  };
+#if defined(QUENLARK_SANITIZED)
+  constexpr int kGames = 20;
+#else
+  constexpr int kGames = 80;
+#endif
+  GameCoverage coverage;
+  PlayRandomGames(77, kGames, true, coverage, [&](const GameBoard& board, int ply) {
+    check(board, ply, "game");
+    const int count = LegalMoves(board, moves);
+    for (int k = 0; k < 2 && count > 0; ++k) {
+      if (MakeChild(board, moves[random() % count], sibling)) check(sibling, ply + 1, "child");
+    }
+  });
+  EXPECT_EQ(failures, 0);
+  // The games made the kings change bucket and side, and the men fill several output buckets.
+  EXPECT_GT(bucketChanges, 20);
+  EXPECT_GT(sideChanges, 20);
+  int outputBuckets = 0;
+  for (bool seen : outputBucketSeen) outputBuckets += seen;
+  EXPECT_GE(outputBuckets, 4);
 }
 
 TEST(Accumulator, NeverReusesValuesOfAnotherNetwork) {

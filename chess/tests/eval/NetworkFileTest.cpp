@@ -13,7 +13,15 @@
 
 namespace {
 
-bool SameNetwork(const Network& a, const Network& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameNetwork(const Network& a, const Network& b) {
+  const size_t hidden = static_cast<size_t>(a.shape.hidden),
+               outputs = static_cast<size_t>(a.shape.outputBuckets);
+  return SameNetworkShape(a.shape, b.shape) && a.outputScale == b.outputScale &&
+         std::memcmp(a.featureWeights, b.featureWeights, NetworkInputCount(a.shape) * hidden * 2) == 0 &&
+         std::memcmp(a.featureBias, b.featureBias, hidden * 2) == 0 &&
+         std::memcmp(a.outputWeights, b.outputWeights, 2 * hidden * outputs * 2) == 0 &&
+         std::memcmp(a.outputBias, b.outputBias, sizeof a.outputBias) == 0;
+}
 
 TEST(NetworkFile, AGoodImageIsReadFieldByField) {
   std::vector<uint8_t> image = SeededImage(7, 300, 200, 100, 5000);
@@ -42,16 +50,16 @@ TEST(NetworkFile, AGoodImageIsReadFieldByField) {
   SealImage(image);
   auto network = std::make_unique<Network>();
   ASSERT_EQ(ParseNetwork(image.data(), image.size(), *network), NetworkFileOk);
-  EXPECT_EQ(network->featureWeights[0][0], -2);
-  EXPECT_EQ(network->featureWeights[0][255], 3);
-  EXPECT_EQ(network->featureWeights[1][0], 4);
-  EXPECT_EQ(network->featureWeights[767][255], -5);
+  EXPECT_EQ(network->featureWeights[0], -2);
+  EXPECT_EQ(network->featureWeights[255], 3);
+  EXPECT_EQ(network->featureWeights[256], 4);
+  EXPECT_EQ(network->featureWeights[767 * 256 + 255], -5);
   EXPECT_EQ(network->featureBias[0], 6);
   EXPECT_EQ(network->featureBias[255], -7);
   EXPECT_EQ(network->outputWeights[0], 8);
   EXPECT_EQ(network->outputWeights[256], 9);
   EXPECT_EQ(network->outputWeights[511], -10);
-  EXPECT_EQ(network->outputBias, -53191);
+  EXPECT_EQ(network->outputBias[0], -53191);
   EXPECT_EQ(network->outputScale, 400);
 }
 
@@ -68,7 +76,7 @@ TEST(NetworkFile, EveryKindOfBadFileIsRefusedAndTheNetworkInUseStays) {
   ASSERT_EQ(UseNetworkBytes(good.data(), good.size()), NetworkFileOk);
   const uint32_t generation = gNetworkGeneration;
   auto before = std::make_unique<Network>();
-  std::memcpy(before.get(), &gNetwork, sizeof gNetwork);
+  CopyNetwork(gNetwork, *before);
 
   struct Case {
     const char* what;
@@ -95,7 +103,7 @@ TEST(NetworkFile, EveryKindOfBadFileIsRefusedAndTheNetworkInUseStays) {
   cases.push_back({"checksum cut", std::vector<uint8_t>(good.begin(), good.end() - 1), NetworkFileTruncated});
   cases.push_back({"a byte too many", changed([](auto& i) { i.push_back(0); }, false), NetworkFileTrailing});
   cases.push_back({"magic", changed([](auto& i) { i[3] = 'F'; }, true), NetworkFileMagic});
-  cases.push_back({"version", header([](ImageHeader& h) { h.version = 2; }), NetworkFileVersion});
+  cases.push_back({"version", header([](ImageHeader& h) { h.version = 3; }), NetworkFileVersion});
   cases.push_back({"inputs", header([](ImageHeader& h) { h.inputs = 769; }), NetworkFileSizes});
   cases.push_back({"hidden", header([](ImageHeader& h) { h.hidden = 512; }), NetworkFileSizes});
   cases.push_back({"outputs", header([](ImageHeader& h) { h.outputs = 2; }), NetworkFileSizes});

@@ -40,8 +40,12 @@ class NetworkKernelsAgree : public ::testing::TestWithParam<const NetworkKernels
   void TearDown() override { gNetworkKernels = WidestNetworkKernels(); }
 };
 
-std::vector<int16_t> Lanes(std::mt19937& random, int low, int high) {
-  std::vector<int16_t> lanes(kNetworkHidden);
+// Every width a network may have that a kernel treats its own way: the three
+// of a known length and two of a length known only at run time.
+constexpr int kWidths[] = {256, 512, 1024, 64, 192};
+
+std::vector<int16_t> Lanes(std::mt19937& random, int count, int low, int high) {
+  std::vector<int16_t> lanes(count);
   for (int16_t& lane : lanes)
     lane = static_cast<int16_t>(std::uniform_int_distribution<int>(low, high)(random));
   return lanes;
@@ -49,47 +53,56 @@ std::vector<int16_t> Lanes(std::mt19937& random, int low, int high) {
 
 TEST_P(NetworkKernelsAgree, OnUpdatesOfEveryCountEvenWhereTheyWrap) {
   std::mt19937 random(3);
-  for (int round = 0; round < 200; ++round) {
-    // Small values, and full-range ones that wrap around 16 bits.
-    const int bound = round % 2 ? 32767 : 500;
-    const std::vector<int16_t> from = Lanes(random, -bound, bound);
-    std::vector<std::vector<int16_t>> rows;
-    for (int r = 0; r < 2 * kMaxAccumulatorRows; ++r) rows.push_back(Lanes(random, -bound, bound));
-    const int16_t* added[kMaxAccumulatorRows];
-    const int16_t* removed[kMaxAccumulatorRows];
-    const int addedCount = round < 100 ? round % 4 : round % (kMaxAccumulatorRows + 1);
-    const int removedCount = round < 100 ? (round / 4) % 4 : (round * 7) % (kMaxAccumulatorRows + 1);
-    for (int r = 0; r < kMaxAccumulatorRows; ++r) {
-      added[r] = rows[r].data();
-      removed[r] = rows[kMaxAccumulatorRows + r].data();
+  for (const int width : kWidths) {
+    for (int round = 0; round < 200; ++round) {
+      // Small values, and full-range ones that wrap around 16 bits.
+      const int bound = round % 2 ? 32767 : 500;
+      const std::vector<int16_t> from = Lanes(random, width, -bound, bound);
+      std::vector<std::vector<int16_t>> rows;
+      for (int r = 0; r < 2 * kMaxAccumulatorRows; ++r) rows.push_back(Lanes(random, width, -bound, bound));
+      const int16_t* added[kMaxAccumulatorRows];
+      const int16_t* removed[kMaxAccumulatorRows];
+      const int addedCount = round < 100 ? round % 4 : round % (kMaxAccumulatorRows + 1);
+      const int removedCount = round < 100 ? (round / 4) % 4 : (round * 7) % (kMaxAccumulatorRows + 1);
+      for (int r = 0; r < kMaxAccumulatorRows; ++r) {
+        added[r] = rows[r].data();
+        removed[r] = rows[kMaxAccumulatorRows + r].data();
+      }
+      const NetworkKernels& simd = *GetParam();
+      // One lane past the width on each side stays as it was.
+      std::vector<int16_t> portable(width + 1, 77), wide(width + 1, 77);
+      kPortableKernels.update(from.data(), portable.data(), added, addedCount, removed, removedCount, width);
+      simd.update(from.data(), wide.data(), added, addedCount, removed, removedCount, width);
+      ASSERT_EQ(portable, wide) << simd.name << ", width " << width << ", round " << round << ", "
+                                << addedCount << " added, " << removedCount << " removed";
+      ASSERT_EQ(wide[width], 77) << "width " << width;
     }
-    const NetworkKernels& simd = *GetParam();
-    std::vector<int16_t> portable(kNetworkHidden), wide(kNetworkHidden);
-    kPortableKernels.update(from.data(), portable.data(), added, addedCount, removed, removedCount);
-    simd.update(from.data(), wide.data(), added, addedCount, removed, removedCount);
-    ASSERT_EQ(portable, wide) << simd.name << ", round " << round << ", " << addedCount << " added, " << removedCount
-                              << " removed";
   }
 }
 
 TEST_P(NetworkKernelsAgree, OnOutputSumsAcrossTheClampAndTheProductsLimits) {
   const NetworkKernels& simd = *GetParam();
   std::mt19937 random(4);
-  for (int round = 0; round < 300; ++round) {
-    const int spread = round % 3 == 0 ? 32767 : 600;
-    const std::vector<int16_t> accumulator = Lanes(random, -spread, spread);
-    // Within the trainer's bounds (|w| <= 127), then any 16-bit weight.
-    const int weightBound = round % 2 ? 127 : 32767;
-    const std::vector<int16_t> weights = Lanes(random, -weightBound, weightBound);
-    EXPECT_EQ(kPortableKernels.outputSum(accumulator.data(), weights.data()),
-              simd.outputSum(accumulator.data(), weights.data()))
-        << "round " << round;
+  for (const int width : kWidths) {
+    for (int round = 0; round < 300; ++round) {
+      const int spread = round % 3 == 0 ? 32767 : 600;
+      const std::vector<int16_t> accumulator = Lanes(random, width, -spread, spread);
+      // Within the trainer's bounds (|w| <= 127), then any 16-bit weight.
+      const int weightBound = round % 2 ? 127 : 32767;
+      const std::vector<int16_t> weights = Lanes(random, width, -weightBound, weightBound);
+      EXPECT_EQ(kPortableKernels.outputSum(accumulator.data(), weights.data(), width),
+                simd.outputSum(accumulator.data(), weights.data(), width))
+          << "width " << width << ", round " << round;
+    }
+    // Every lane at the ceiling with the largest weights: the sum's extremes,
+    // past 2^31 from 512 lanes on.
+    const std::vector<int16_t> full(width, 1000), high(width, 127), low(width, -127);
+    const int64_t extreme = int64_t{width} * 255 * 255 * 127;
+    EXPECT_EQ(simd.outputSum(full.data(), high.data(), width), extreme) << width;
+    EXPECT_EQ(simd.outputSum(full.data(), low.data(), width), -extreme) << width;
+    EXPECT_EQ(kPortableKernels.outputSum(full.data(), high.data(), width), extreme) << width;
+    EXPECT_EQ(kPortableKernels.outputSum(full.data(), low.data(), width), -extreme) << width;
   }
-  // Every lane at the ceiling with the largest weights: the sum's extremes.
-  const std::vector<int16_t> full(kNetworkHidden, 1000), high(kNetworkHidden, 127), low(kNetworkHidden, -127);
-  EXPECT_EQ(simd.outputSum(full.data(), high.data()), 256 * 255 * 255 * 127);
-  EXPECT_EQ(simd.outputSum(full.data(), low.data()), -256 * 255 * 255 * 127);
-  EXPECT_EQ(kPortableKernels.outputSum(full.data(), high.data()), 256 * 255 * 255 * 127);
 }
 
 TEST_P(NetworkKernelsAgree, OnWholeEvaluationsOfRandomGames) {

@@ -151,6 +151,32 @@ int64_t ReferenceCentipawns(const std::vector<uint8_t>& image, const GameBoard& 
   return out * outputScale / (255 * 64);
 }
 
+NetworkData SeededNetworkData(uint32_t seed, const NetworkShape& shape, int w1Bound, int b1Bound, int w2Bound,
+                              int b2Bound) {
+  std::mt19937 random(seed);
+  auto draw = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  NetworkData net;
+  net.shape = shape;
+  net.outputScale = 400;
+  net.featureWeights.resize(size_t{768} * shape.kingBuckets * shape.hidden);
+  for (int16_t& w : net.featureWeights) w = static_cast<int16_t>(draw(-w1Bound, w1Bound));
+  net.featureBias.resize(shape.hidden);
+  for (int16_t& b : net.featureBias) b = static_cast<int16_t>(draw(-b1Bound / 2, b1Bound));
+  net.outputWeights.resize(size_t{2} * shape.hidden * shape.outputBuckets);
+  for (int16_t& w : net.outputWeights) w = static_cast<int16_t>(draw(-w2Bound, w2Bound));
+  net.outputBias.resize(shape.outputBuckets);
+  for (int32_t& b : net.outputBias) b = draw(-b2Bound, b2Bound);
+  return net;
+}
+
+NetworkShape TestShape(int hidden, int kingBuckets, int outputBuckets) {
+  NetworkShape shape = FirstNetworkShape();
+  shape.hidden = hidden;
+  EXPECT_TRUE(KingBucketLayout(kingBuckets, shape)) << kingBuckets;
+  shape.outputBuckets = outputBuckets;
+  return shape;
+}
+
 std::string WriteTemporaryFile(const std::string& name, const std::vector<uint8_t>& bytes) {
   const std::string path = ::testing::TempDir() + name;
   std::FILE* file = std::fopen(path.c_str(), "wb");

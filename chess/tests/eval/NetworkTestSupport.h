@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Board.h"
+#include "NetworkFormat.h"
 
 // A float network of the file's shape, the weights drawn uniformly within the given bounds.
 struct FloatNetwork {
@@ -42,3 +43,10 @@ int64_t ReferenceCentipawns(const std::vector<uint8_t>& image, const GameBoard& 
 
 // A file in the test's temporary folder holding `bytes`; its path.
 std::string WriteTemporaryFile(const std::string& name, const std::vector<uint8_t>& bytes);
+
+// A network of any shape with integer weights drawn from the given bounds (feature biases from
+// -b1Bound / 2 to b1Bound, as SeededImage draws them) and output scale 400.
+NetworkData SeededNetworkData(uint32_t seed, const NetworkShape& shape, int w1Bound, int b1Bound, int w2Bound,
+                              int b2Bound);
+// The shape with `hidden` neurons, one of KingBucketLayout's layouts and `outputBuckets`.
+NetworkShape TestShape(int hidden, int kingBuckets, int outputBuckets);
