@@ -101,16 +101,21 @@ double PositionPassGeneric(const PassPointers& p, const NetFeatures& f, float ta
   alignas(64) float a[2][kMaxNetworkHidden];
   const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
   __m256 sum = _mm256_setzero_ps();
+  // Row after row, each read straight through: rows a multiple of 4 KiB apart
+  // would fight for the same cache sets if read block by block side by side.
   for (int half = 0; half < 2; ++half) {
     const uint16_t* active = half == 0 ? f.us : f.them;
-    const float* rows[32];
-    for (int k = 0; k < f.count; ++k) rows[k] = p.w1 + size_t{active[k]} * H;
+    float* acc = a[half];
+    for (int j = 0; j < H; j += 8) _mm256_store_ps(acc + j, _mm256_loadu_ps(p.b1 + j));
+    for (int k = 0; k < f.count; ++k) {
+      const float* row = p.w1 + size_t{active[k]} * H;
+      for (int j = 0; j < H; j += 8) {
+        _mm256_store_ps(acc + j, _mm256_add_ps(_mm256_load_ps(acc + j), _mm256_loadu_ps(row + j)));
+      }
+    }
     const float* w2 = p.w2 + outputAt + half * H;
     for (int j = 0; j < H; j += 8) {
-      __m256 v = _mm256_loadu_ps(p.b1 + j);
-      for (int k = 0; k < f.count; ++k) v = _mm256_add_ps(v, _mm256_loadu_ps(rows[k] + j));
-      _mm256_store_ps(a[half] + j, v);
-      __m256 c = _mm256_min_ps(_mm256_max_ps(v, zero), one);
+      __m256 c = _mm256_min_ps(_mm256_max_ps(_mm256_load_ps(acc + j), zero), one);
       sum = _mm256_fmadd_ps(_mm256_mul_ps(c, c), _mm256_loadu_ps(w2 + j), sum);
     }
   }
@@ -124,10 +129,9 @@ double PositionPassGeneric(const PassPointers& p, const NetFeatures& f, float ta
   float gs = 2.0f * error * prediction * (1.0f - prediction);
   p.gb2[f.outputBucket] += gs;
   const __m256 g = _mm256_set1_ps(gs), g2 = _mm256_set1_ps(2.0f * gs);
+  alignas(64) float delta[kMaxNetworkHidden];
   for (int half = 0; half < 2; ++half) {
     const uint16_t* active = half == 0 ? f.us : f.them;
-    float* rows[32];
-    for (int k = 0; k < f.count; ++k) rows[k] = p.gw1 + size_t{active[k]} * H;
     const float* w2 = p.w2 + outputAt + half * H;
     float* gw2 = p.gw2 + outputAt + half * H;
     for (int j = 0; j < H; j += 8) {
@@ -135,9 +139,15 @@ double PositionPassGeneric(const PassPointers& p, const NetFeatures& f, float ta
       __m256 c = _mm256_min_ps(_mm256_max_ps(x, zero), one);
       _mm256_storeu_ps(gw2 + j, _mm256_fmadd_ps(g, _mm256_mul_ps(c, c), _mm256_loadu_ps(gw2 + j)));
       __m256 live = _mm256_and_ps(_mm256_cmp_ps(x, zero, _CMP_GT_OQ), _mm256_cmp_ps(x, one, _CMP_LT_OQ));
-      __m256 delta = _mm256_and_ps(live, _mm256_mul_ps(_mm256_mul_ps(g2, _mm256_loadu_ps(w2 + j)), x));
-      _mm256_storeu_ps(p.gb1 + j, _mm256_add_ps(_mm256_loadu_ps(p.gb1 + j), delta));
-      for (int k = 0; k < f.count; ++k) _mm256_storeu_ps(rows[k] + j, _mm256_add_ps(_mm256_loadu_ps(rows[k] + j), delta));
+      __m256 d = _mm256_and_ps(live, _mm256_mul_ps(_mm256_mul_ps(g2, _mm256_loadu_ps(w2 + j)), x));
+      _mm256_store_ps(delta + j, d);
+      _mm256_storeu_ps(p.gb1 + j, _mm256_add_ps(_mm256_loadu_ps(p.gb1 + j), d));
+    }
+    for (int k = 0; k < f.count; ++k) {
+      float* row = p.gw1 + size_t{active[k]} * H;
+      for (int j = 0; j < H; j += 8) {
+        _mm256_storeu_ps(row + j, _mm256_add_ps(_mm256_loadu_ps(row + j), _mm256_load_ps(delta + j)));
+      }
     }
   }
   return static_cast<double>(error) * error;
