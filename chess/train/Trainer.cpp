@@ -494,8 +494,8 @@ bool LoadCheckpoint(const std::string& path, TrainerState& state, std::string& e
     error += bytes.size() < wanted ? "cut short" : "longer than a checkpoint";
     return false;
   }
-  uint64_t sum;
-  std::memcpy(&sum, bytes.data() + size - 8, 8);
+  uint64_t sum = 0;
+  if (!old) std::memcpy(&sum, bytes.data() + size - 8, 8);  // the format before checksums ends before it
   if (!old && sum != Fnv1a64(bytes.data(), size - 8)) {
     error += "damaged (its checksum does not match)";
     return false;
