@@ -30,9 +30,9 @@ float RecordTarget(const TrainingRecord& record, double lambda, double scaleK);
 // squares over the records given), searched between 50 and 1000.
 double FitSigmoidScale(const std::vector<TrainingRecord>& records, const std::vector<uint32_t>& sample);
 
-// Gradient of the summed loss over `count` positions, added into `grad`
-// (sized like `net`); returns the summed loss. The features must be built for `net`'s shape. `avx2` picks the AVX2 path
-// (the caller checks the processor has it).
+// Gradient of the summed loss over `count` positions (their features built
+// for `net`'s shape), added into `grad` (sized like `net`); returns the summed
+// loss. `avx2` picks the AVX2 path (the caller checks the processor has it).
 double AccumulateGradient(const FloatNetwork& net, const NetFeatures* features, const float* targets, int count,
                           FloatNetwork& grad, bool avx2);
 // The summed loss alone.

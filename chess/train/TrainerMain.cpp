@@ -48,7 +48,8 @@ struct CommandOptions {
 };
 const CommandOptions kCommands[] = {
     {"train", {"data", "out", "epochs", "batch", "lr", "lr-decay", "lambda", "k", "threads", "seed",
-               "validation-permille", "max-positions", "checkpoint-batches", "resume", "path", "max-batches", "hidden", "king-buckets", "output-buckets"}},
+               "validation-permille", "max-positions", "checkpoint-batches", "resume", "path", "max-batches",
+               "hidden", "king-buckets", "output-buckets"}},
     {"quantize", {"checkpoint", "out"}},
     {"fixture", {"checkpoint", "fens", "qnn", "txt"}},
     {"eval", {"network", "checkpoint"}},
