@@ -75,12 +75,25 @@ Bitboard DifferentTypes(const uint8_t* a, const uint8_t* b) {
 #endif
 }
 
+// Both views of `board`: with one king bucket and no mirroring (KingViews
+// false) they are the same for every position.
+template <bool KingViews>
+void ViewsOf(const GameBoard& board, NetworkView* views) {
+  if (KingViews) {
+    views[Black] = ViewOf(board, Black);
+    views[White] = ViewOf(board, White);
+  } else {
+    views[Black] = {0, 56};
+    views[White] = {0, 0};
+  }
+}
+
 // Parent's entry to child's entry; false when too much changed for one
 // update. A view whose king chose another bucket or side is refreshed alone.
-bool UpdateFromParent(const AccumulatorEntry& parent, const GameBoard& board, AccumulatorEntry& child) {
-  const NetworkView views[2] = {ViewOf(board, Black), ViewOf(board, White)};
-  const bool fresh[2] = {!SameView(views[Black], parent.views[Black]),
-                         !SameView(views[White], parent.views[White])};
+template <bool KingViews>
+bool UpdateFromParentOf(const AccumulatorEntry& parent, const GameBoard& board, AccumulatorEntry& child) {
+  NetworkView views[2];
+  ViewsOf<KingViews>(board, views);
   const Bitboard whiteMen = WhiteMen(board);
   Bitboard changed = DifferentTypes(parent.squares, board.squares) | (parent.whiteMen ^ whiteMen);
   const int16_t* added[2][kMaxAccumulatorRows];
@@ -111,7 +124,7 @@ bool UpdateFromParent(const AccumulatorEntry& parent, const GameBoard& board, Ac
     }
   }
   for (int view = 0; view < 2; ++view) {
-    if (fresh[view]) {
+    if (KingViews && !SameView(views[view], parent.views[view])) {
       RefreshView(board, view, views[view], child);
       continue;
     }
@@ -121,6 +134,11 @@ bool UpdateFromParent(const AccumulatorEntry& parent, const GameBoard& board, Ac
   }
   RecordMen(board, child);
   return true;
+}
+
+bool UpdateFromParent(const AccumulatorEntry& parent, const GameBoard& board, AccumulatorEntry& child) {
+  return gNetwork.kingViews ? UpdateFromParentOf<true>(parent, board, child)
+                            : UpdateFromParentOf<false>(parent, board, child);
 }
 
 }  // namespace

@@ -44,20 +44,17 @@ __attribute__((target("avx2"), always_inline)) inline void Avx2UpdateChunks(cons
   }
 }
 
-// The usual widths get loops of a known length, as the first network's always had.
+// The widths networks are made with get loops of a known length, the first network's tested first.
 __attribute__((target("avx2"))) void Avx2Update(const int16_t* from, int16_t* to, const int16_t* const* added,
                                                 int addedCount, const int16_t* const* removed,
                                                 int removedCount, int hidden) {
-  switch (hidden) {
-    case 256:
-      return Avx2UpdateChunks(from, to, added, addedCount, removed, removedCount, 256 / kLanes);
-    case 512:
-      return Avx2UpdateChunks(from, to, added, addedCount, removed, removedCount, 512 / kLanes);
-    case 1024:
-      return Avx2UpdateChunks(from, to, added, addedCount, removed, removedCount, 1024 / kLanes);
-    default:
-      return Avx2UpdateChunks(from, to, added, addedCount, removed, removedCount, hidden / kLanes);
-  }
+  if (hidden == kNetworkHidden)
+    return Avx2UpdateChunks(from, to, added, addedCount, removed, removedCount, kNetworkHidden / kLanes);
+  if (hidden == 512)
+    return Avx2UpdateChunks(from, to, added, addedCount, removed, removedCount, 512 / kLanes);
+  if (hidden == 1024)
+    return Avx2UpdateChunks(from, to, added, addedCount, removed, removedCount, 1024 / kLanes);
+  return Avx2UpdateChunks(from, to, added, addedCount, removed, removedCount, hidden / kLanes);
 }
 
 __attribute__((target("avx2"), always_inline)) inline int64_t Avx2OutputSumChunks(const int16_t* accumulator,
@@ -74,6 +71,12 @@ __attribute__((target("avx2"), always_inline)) inline int64_t Avx2OutputSumChunk
     // The low 16 bits of v * w, then pairs of (v * w) * v summed into 32 bits.
     sum = _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_mullo_epi16(v, w), v));
   }
+  if (chunks * kLanes <= kNetworkHidden) {
+    // 256 lanes of at most 32768 * 255 stay below 2^31: the eight lanes added at 32 bits.
+    const __m128i half = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+    const __m128i quarter = _mm_add_epi32(half, _mm_shuffle_epi32(half, 0x4e));
+    return _mm_cvtsi128_si32(_mm_add_epi32(quarter, _mm_shuffle_epi32(quarter, 0xb1)));
+  }
   // The eight lanes added at 64 bits.
   const __m256i wide = _mm256_add_epi64(_mm256_cvtepi32_epi64(_mm256_castsi256_si128(sum)),
                                         _mm256_cvtepi32_epi64(_mm256_extracti128_si256(sum, 1)));
@@ -83,16 +86,10 @@ __attribute__((target("avx2"), always_inline)) inline int64_t Avx2OutputSumChunk
 
 __attribute__((target("avx2"))) int64_t Avx2OutputSum(const int16_t* accumulator, const int16_t* weights,
                                                       int hidden) {
-  switch (hidden) {
-    case 256:
-      return Avx2OutputSumChunks(accumulator, weights, 256 / kLanes);
-    case 512:
-      return Avx2OutputSumChunks(accumulator, weights, 512 / kLanes);
-    case 1024:
-      return Avx2OutputSumChunks(accumulator, weights, 1024 / kLanes);
-    default:
-      return Avx2OutputSumChunks(accumulator, weights, hidden / kLanes);
-  }
+  if (hidden == kNetworkHidden) return Avx2OutputSumChunks(accumulator, weights, kNetworkHidden / kLanes);
+  if (hidden == 512) return Avx2OutputSumChunks(accumulator, weights, 512 / kLanes);
+  if (hidden == 1024) return Avx2OutputSumChunks(accumulator, weights, 1024 / kLanes);
+  return Avx2OutputSumChunks(accumulator, weights, hidden / kLanes);
 }
 
 }  // namespace

@@ -50,6 +50,7 @@ void ShapeNetwork(const NetworkShape& shape, Network& network) {
     network.storageLanes = lanes;
   }
   network.shape = shape;
+  network.kingViews = shape.kingBuckets > 1 || shape.mirrored;
   network.featureWeights = network.storage.get();
   network.featureBias = network.featureWeights + FeatureLanes(shape);
   network.outputWeights = network.featureBias + shape.hidden;

@@ -27,6 +27,7 @@ struct Network {
   int32_t outputBias[kMaxOutputBuckets] = {};
   std::unique_ptr<int16_t, AlignedFree> storage;  // null for the zero network gNetwork starts with
   size_t storageLanes = 0;
+  bool kingViews = false;  // whether a view's inputs depend on its king (more than one bucket, or mirrored)
 };
 
 // The first row of input `input`.

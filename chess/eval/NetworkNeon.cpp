@@ -36,19 +36,16 @@ __attribute__((always_inline)) inline void NeonUpdateChunks(const int16_t* from,
   }
 }
 
-// The usual widths get loops of a known length.
+// The widths networks are made with get loops of a known length, the first network's tested first.
 void NeonUpdate(const int16_t* from, int16_t* to, const int16_t* const* added, int addedCount,
                 const int16_t* const* removed, int removedCount, int hidden) {
-  switch (hidden) {
-    case 256:
-      return NeonUpdateChunks(from, to, added, addedCount, removed, removedCount, 256 / kLanes);
-    case 512:
-      return NeonUpdateChunks(from, to, added, addedCount, removed, removedCount, 512 / kLanes);
-    case 1024:
-      return NeonUpdateChunks(from, to, added, addedCount, removed, removedCount, 1024 / kLanes);
-    default:
-      return NeonUpdateChunks(from, to, added, addedCount, removed, removedCount, hidden / kLanes);
-  }
+  if (hidden == kNetworkHidden)
+    return NeonUpdateChunks(from, to, added, addedCount, removed, removedCount, kNetworkHidden / kLanes);
+  if (hidden == 512)
+    return NeonUpdateChunks(from, to, added, addedCount, removed, removedCount, 512 / kLanes);
+  if (hidden == 1024)
+    return NeonUpdateChunks(from, to, added, addedCount, removed, removedCount, 1024 / kLanes);
+  return NeonUpdateChunks(from, to, added, addedCount, removed, removedCount, hidden / kLanes);
 }
 
 __attribute__((always_inline)) inline int64_t NeonOutputSumChunks(const int16_t* accumulator,
@@ -71,16 +68,10 @@ __attribute__((always_inline)) inline int64_t NeonOutputSumChunks(const int16_t*
 }
 
 int64_t NeonOutputSum(const int16_t* accumulator, const int16_t* weights, int hidden) {
-  switch (hidden) {
-    case 256:
-      return NeonOutputSumChunks(accumulator, weights, 256 / kLanes);
-    case 512:
-      return NeonOutputSumChunks(accumulator, weights, 512 / kLanes);
-    case 1024:
-      return NeonOutputSumChunks(accumulator, weights, 1024 / kLanes);
-    default:
-      return NeonOutputSumChunks(accumulator, weights, hidden / kLanes);
-  }
+  if (hidden == kNetworkHidden) return NeonOutputSumChunks(accumulator, weights, kNetworkHidden / kLanes);
+  if (hidden == 512) return NeonOutputSumChunks(accumulator, weights, 512 / kLanes);
+  if (hidden == 1024) return NeonOutputSumChunks(accumulator, weights, 1024 / kLanes);
+  return NeonOutputSumChunks(accumulator, weights, hidden / kLanes);
 }
 
 }  // namespace

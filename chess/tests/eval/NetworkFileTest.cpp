@@ -142,3 +142,41 @@ TEST(NetworkFile, EveryKindOfBadFileIsRefusedAndTheNetworkInUseStays) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NetworkFile, ASecondVersionFileIsLoadedWhole) {
+  const NetworkData net = SeededNetworkData(13, TestShape(512, 8, 8), 300, 300, 100, 5000);
+  const std::vector<uint8_t> image = NetworkImage(net);
+  const std::string path = WriteTemporaryFile("wide-network.qnn", image);
+  std::vector<uint8_t> longer = image;
+  longer.push_back(0);
+  const std::string longerPath = WriteTemporaryFile("wide-network-longer.qnn", longer);
+  const std::string shorterPath =
+      WriteTemporaryFile("wide-network-shorter.qnn", std::vector<uint8_t>(image.begin(), image.end() - 1));
+  EXPECT_EQ(UseNetworkFile(longerPath), NetworkFileTrailing);
+  EXPECT_EQ(UseNetworkFile(shorterPath), NetworkFileTruncated);
+  const NetworkFault loaded = UseNetworkFile(path);
+  std::remove(path.c_str());
+  std::remove(longerPath.c_str());
+  std::remove(shorterPath.c_str());
+  ASSERT_EQ(loaded, NetworkFileOk);
+  EXPECT_TRUE(SameNetworkShape(gNetwork.shape, net.shape));
+  EXPECT_TRUE(gNetwork.kingViews);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(gNetwork.featureWeights) % 64, 0u);
+  EXPECT_EQ(
+      std::vector<int16_t>(gNetwork.featureWeights, gNetwork.featureWeights + net.featureWeights.size()),
+      net.featureWeights);
+  EXPECT_EQ(std::vector<int16_t>(gNetwork.featureBias, gNetwork.featureBias + 512), net.featureBias);
+  EXPECT_EQ(std::vector<int16_t>(gNetwork.outputWeights, gNetwork.outputWeights + net.outputWeights.size()),
+            net.outputWeights);
+  EXPECT_EQ(std::vector<int32_t>(gNetwork.outputBias, gNetwork.outputBias + 8), net.outputBias);
+  // And the first shape again: the storage shrinks back to it.
+  const std::vector<uint8_t> first = SeededImage(14, 200, 200, 100, 5000);
+  ASSERT_EQ(UseNetworkBytes(first.data(), first.size()), NetworkFileOk);
+  EXPECT_TRUE(SameNetworkShape(gNetwork.shape, FirstNetworkShape()));
+  EXPECT_FALSE(gNetwork.kingViews);
+  EXPECT_EQ(gNetwork.storageLanes, size_t{768 * 256 + 256 + 512});
+}
+
+}  // namespace
