@@ -21,10 +21,6 @@ float Activation(float x) {
   return c * c;
 }
 
-NetworkWeights WeightsOf(const QuantizedNetwork& net) {
-  return {net.w1.data(), net.b1.data(), net.w2.data(), net.b2, net.outputScale};
-}
-
 // The trainer's words for each refusal, in NetworkFault's order.
 constexpr const char* kTrainerFaultTexts[] = {"",
                                               "cannot open",
@@ -43,19 +39,36 @@ static_assert(sizeof kTrainerFaultTexts / sizeof kTrainerFaultTexts[0] == Networ
 
 }  // namespace
 
-void ResizeFloatNetwork(FloatNetwork& net) {
-  net.w1.assign(size_t{kNetInputs} * kNetHidden, 0.0f);
-  net.b1.assign(kNetHidden, 0.0f);
-  net.w2.assign(2 * kNetHidden, 0.0f);
-  net.b2 = 0.0f;
+bool MakeNetworkShape(int hidden, int kingBuckets, int outputBuckets, NetworkShape& shape) {
+  shape = FirstNetworkShape();
+  if (hidden < 64 || hidden > kMaxNetworkHidden || hidden % 64 != 0) return false;
+  if (outputBuckets < 1 || outputBuckets > kMaxOutputBuckets) return false;
+  if (!KingBucketLayout(kingBuckets, shape)) return false;
+  shape.hidden = hidden;
+  shape.outputBuckets = outputBuckets;
+  return true;
 }
 
-void InitFloatNetwork(FloatNetwork& net, uint64_t seed) {
-  ResizeFloatNetwork(net);
+std::string ShapeText(const NetworkShape& shape) {
+  return "hidden " + std::to_string(shape.hidden) + ", king buckets " + std::to_string(shape.kingBuckets) +
+         (shape.mirrored ? " (mirrored)" : "") + ", output buckets " + std::to_string(shape.outputBuckets);
+}
+
+void ResizeFloatNetwork(FloatNetwork& net, const NetworkShape& shape) {
+  net.shape = shape;
+  const size_t hidden = static_cast<size_t>(shape.hidden), outputs = static_cast<size_t>(shape.outputBuckets);
+  net.w1.assign(static_cast<size_t>(NetworkInputCount(shape)) * hidden, 0.0f);
+  net.b1.assign(hidden, 0.0f);
+  net.w2.assign(outputs * 2 * hidden, 0.0f);
+  net.b2.assign(outputs, 0.0f);
+}
+
+void InitFloatNetwork(FloatNetwork& net, uint64_t seed, const NetworkShape& shape) {
+  ResizeFloatNetwork(net, shape);
   uint64_t state = seed;
   // About 30 men are active: their sum starts near the activation's live range.
   for (float& w : net.w1) w = Uniform(state, 0.18f);
-  for (float& w : net.w2) w = Uniform(state, 1.0f / std::sqrt(2.0f * kNetHidden));
+  for (float& w : net.w2) w = Uniform(state, 1.0f / std::sqrt(2.0f * static_cast<float>(shape.hidden)));
 }
 
 void ClipFloatNetwork(FloatNetwork& net) {
@@ -65,38 +78,46 @@ void ClipFloatNetwork(FloatNetwork& net) {
 }
 
 double FloatForward(const FloatNetwork& net, const NetFeatures& features) {
-  double y = net.b2;
+  const int hidden = net.shape.hidden;
+  const size_t bucket = static_cast<size_t>(features.outputBucket);
+  double y = net.b2[bucket];
   for (int half = 0; half < 2; ++half) {
     const uint16_t* active = half == 0 ? features.us : features.them;
-    for (int j = 0; j < kNetHidden; ++j) {
+    const float* w2 = net.w2.data() + (bucket * 2 + half) * hidden;
+    for (int j = 0; j < hidden; ++j) {
       float a = net.b1[j];
-      for (int k = 0; k < features.count; ++k) a += net.w1[size_t{active[k]} * kNetHidden + j];
-      y += static_cast<double>(Activation(a)) * net.w2[half * kNetHidden + j];
+      for (int k = 0; k < features.count; ++k) a += net.w1[size_t{active[k]} * hidden + j];
+      y += static_cast<double>(Activation(a)) * w2[j];
     }
   }
   return y;
 }
 
-QuantizedNetwork QuantizeNetwork(const FloatNetwork& source, int outputScale) {
+NetworkData QuantizeNetwork(const FloatNetwork& source, int outputScale) {
   FloatNetwork net = source;
   ClipFloatNetwork(net);
-  QuantizedNetwork q;
+  NetworkData q;
+  q.shape = net.shape;
   q.outputScale = outputScale;
-  q.w1.resize(net.w1.size());
-  q.b1.resize(net.b1.size());
-  q.w2.resize(net.w2.size());
-  for (size_t i = 0; i < net.w1.size(); ++i) q.w1[i] = static_cast<int16_t>(std::lround(net.w1[i] * kNetQA));
-  for (size_t i = 0; i < net.b1.size(); ++i) q.b1[i] = static_cast<int16_t>(std::lround(net.b1[i] * kNetQA));
-  for (size_t i = 0; i < net.w2.size(); ++i) q.w2[i] = static_cast<int16_t>(std::lround(net.w2[i] * kNetQB));
-  q.b2 = static_cast<int32_t>(std::lround(static_cast<double>(net.b2) * kNetQA * kNetQB));
+  q.featureWeights.resize(net.w1.size());
+  q.featureBias.resize(net.b1.size());
+  q.outputWeights.resize(net.w2.size());
+  q.outputBias.resize(net.b2.size());
+  auto round16 = [](float x, int scale) { return static_cast<int16_t>(std::lround(x * static_cast<float>(scale))); };
+  for (size_t i = 0; i < net.w1.size(); ++i) q.featureWeights[i] = round16(net.w1[i], kNetQA);
+  for (size_t i = 0; i < net.b1.size(); ++i) q.featureBias[i] = round16(net.b1[i], kNetQA);
+  for (size_t i = 0; i < net.w2.size(); ++i) q.outputWeights[i] = round16(net.w2[i], kNetQB);
+  for (size_t i = 0; i < net.b2.size(); ++i) {
+    q.outputBias[i] = static_cast<int32_t>(std::lround(static_cast<double>(net.b2[i]) * kNetQA * kNetQB));
+  }
   return q;
 }
 
-int IntegerEvaluate(const QuantizedNetwork& net, const NetFeatures& features) {
-  return static_cast<int>(NetworkReferenceOutput(WeightsOf(net), features));
+int IntegerEvaluate(const NetworkData& net, const NetFeatures& features) {
+  return static_cast<int>(NetworkReferenceOutput(net, features));
 }
 
-std::vector<uint8_t> SerializeNetwork(const QuantizedNetwork& net) { return NetworkImage(WeightsOf(net)); }
+std::vector<uint8_t> SerializeNetwork(const NetworkData& net) { return NetworkImage(net); }
 
 bool ReplaceFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::string temp = path + ".tmp";
@@ -110,22 +131,18 @@ bool ReplaceFileBytes(const std::string& path, const std::vector<uint8_t>& bytes
   return ok;
 }
 
-bool WriteNetworkFile(const std::string& path, const QuantizedNetwork& net) {
+bool WriteNetworkFile(const std::string& path, const NetworkData& net) {
   return ReplaceFileBytes(path, SerializeNetwork(net));
 }
 
-bool ParseNetwork(const std::vector<uint8_t>& bytes, QuantizedNetwork& net, std::string& error) {
-  net.w1.resize(size_t{kNetInputs} * kNetHidden);
-  net.b1.resize(kNetHidden);
-  net.w2.resize(2 * kNetHidden);
-  const NetworkFault fault = ParseNetworkImage(
-      bytes.data(), bytes.size(), {net.w1.data(), net.b1.data(), net.w2.data(), &net.b2, &net.outputScale});
+bool ParseNetwork(const std::vector<uint8_t>& bytes, NetworkData& net, std::string& error) {
+  const NetworkFault fault = ParseNetworkImage(bytes.data(), bytes.size(), net);
   if (fault == NetworkFileOk) return true;
   error = kTrainerFaultTexts[fault];
   return false;
 }
 
-bool ReadNetworkFile(const std::string& path, QuantizedNetwork& net, std::string& error) {
+bool ReadNetworkFile(const std::string& path, NetworkData& net, std::string& error) {
   FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
     error = "cannot open";

@@ -1,5 +1,6 @@
-// The evaluation network as the trainer holds it: floats, and the integers
-// they round to (the format, its inputs and its file are NetworkFormat.h).
+// The evaluation network as the trainer holds it: floats of any shape the
+// format allows, and the integers they round to (the format, its inputs, its
+// file and the integer evaluation are NetworkFormat.h).
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,7 @@
 
 #include "NetworkFormat.h"
 
-constexpr int kNetInputs = kNetworkInputs;
+constexpr int kNetInputs = kNetworkInputs;  // the first shape's
 constexpr int kNetHidden = kNetworkHidden;
 constexpr int kNetQA = kNetworkQA;
 constexpr int kNetQB = kNetworkQB;
@@ -18,39 +19,40 @@ constexpr float kFeatureWeightLimit = 3.8f;
 constexpr float kOutputWeightLimit = 127.0f / 64.0f;
 
 struct FloatNetwork {
-  std::vector<float> w1;  // [768][256]
-  std::vector<float> b1;  // [256]
-  std::vector<float> w2;  // [512]: the side to move's half, then the other side's
-  float b2;
+  NetworkShape shape;
+  std::vector<float> w1;  // [768 * kingBuckets][hidden]
+  std::vector<float> b1;  // [hidden]
+  std::vector<float> w2;  // [outputBuckets][2 * hidden]: per bucket the side to move's half, then the other side's
+  std::vector<float> b2;  // [outputBuckets]
 };
 
-struct QuantizedNetwork {
-  int32_t outputScale;
-  std::vector<int16_t> w1;
-  std::vector<int16_t> b1;
-  std::vector<int16_t> w2;
-  int32_t b2;
-};
+// The shape of `hidden` neurons, the named king-bucket layout of `kingBuckets`
+// and `outputBuckets` output buckets; false when the format has no such shape.
+bool MakeNetworkShape(int hidden, int kingBuckets, int outputBuckets, NetworkShape& shape);
+// "hidden 512, king buckets 8 (mirrored), output buckets 8"
+std::string ShapeText(const NetworkShape& shape);
 
-void ResizeFloatNetwork(FloatNetwork& net);
+// Zeroes, sized for `shape`.
+void ResizeFloatNetwork(FloatNetwork& net, const NetworkShape& shape = FirstNetworkShape());
 // Small random weights from `seed`, biases zero.
-void InitFloatNetwork(FloatNetwork& net, uint64_t seed);
+void InitFloatNetwork(FloatNetwork& net, uint64_t seed, const NetworkShape& shape = FirstNetworkShape());
 // Clamps every weight to the bounds above.
 void ClipFloatNetwork(FloatNetwork& net);
 
-// The float model's output y (eval in centipawns = y * outputScale).
+// The float model's output y (eval in centipawns = y * outputScale), with the output bucket of `features`.
 double FloatForward(const FloatNetwork& net, const NetFeatures& features);
 
 // Rounds the clipped float network to integers.
-QuantizedNetwork QuantizeNetwork(const FloatNetwork& net, int outputScale);
+NetworkData QuantizeNetwork(const FloatNetwork& net, int outputScale);
 
 // The integer evaluation in centipawns, side to move's view, before any clamp (NetworkReferenceOutput).
-int IntegerEvaluate(const QuantizedNetwork& net, const NetFeatures& features);
+int IntegerEvaluate(const NetworkData& net, const NetFeatures& features);
 
-std::vector<uint8_t> SerializeNetwork(const QuantizedNetwork& net);
+// The file image: version 1 for the first shape, else version 2.
+std::vector<uint8_t> SerializeNetwork(const NetworkData& net);
 // Writes `bytes` to `path` through a synced temporary file, which a failure removes.
 bool ReplaceFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
-bool WriteNetworkFile(const std::string& path, const QuantizedNetwork& net);
+bool WriteNetworkFile(const std::string& path, const NetworkData& net);
 // False with `error` saying what is wrong when the bytes are not a network file.
-bool ParseNetwork(const std::vector<uint8_t>& bytes, QuantizedNetwork& net, std::string& error);
-bool ReadNetworkFile(const std::string& path, QuantizedNetwork& net, std::string& error);
+bool ParseNetwork(const std::vector<uint8_t>& bytes, NetworkData& net, std::string& error);
+bool ReadNetworkFile(const std::string& path, NetworkData& net, std::string& error);

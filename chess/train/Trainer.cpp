@@ -19,29 +19,31 @@
 
 namespace {
 
-constexpr int H = kNetHidden;
-
 // One position's forward and backward pass over the float network: the
-// portable loops, and the same steps in AVX2 vectors. Each half's hidden
-// values are summed block by block over the rows of its active inputs.
+// portable loops, and the same steps in AVX2 vectors, for any hidden size the
+// format allows. Each half's hidden values are summed block by block over the
+// rows of its active inputs (their king buckets are in the inputs already);
+// the output weights and bias are the position's output bucket's.
 struct PassPointers {
+  int hidden;
   const float* w1;
   const float* b1;
-  const float* w2;
-  float b2;
-  float* gw1;  // null: the loss alone
+  const float* w2;  // [outputBuckets][2 * hidden]
+  const float* b2;  // [outputBuckets]
+  float* gw1;       // null: the loss alone
   float* gb1;
   float* gw2;
   float* gb2;
 };
 
 PassPointers PointersOf(const FloatNetwork& net, FloatNetwork* grad) {
-  PassPointers p{net.w1.data(), net.b1.data(), net.w2.data(), net.b2, nullptr, nullptr, nullptr, nullptr};
+  PassPointers p{net.shape.hidden, net.w1.data(), net.b1.data(), net.w2.data(), net.b2.data(),
+                 nullptr,          nullptr,       nullptr,       nullptr};
   if (grad != nullptr) {
     p.gw1 = grad->w1.data();
     p.gb1 = grad->b1.data();
     p.gw2 = grad->w2.data();
-    p.gb2 = &grad->b2;
+    p.gb2 = grad->b2.data();
   }
   return p;
 }
@@ -49,8 +51,10 @@ PassPointers PointersOf(const FloatNetwork& net, FloatNetwork* grad) {
 float Logistic(float y) { return static_cast<float>(1.0 / (1.0 + std::exp(-static_cast<double>(y)))); }
 
 double PositionPassGeneric(const PassPointers& p, const NetFeatures& f, float target) {
-  alignas(64) float a[2][H];
-  float y = p.b2;
+  const int H = p.hidden;
+  const size_t outputAt = static_cast<size_t>(f.outputBucket) * 2 * H;
+  alignas(64) float a[2][kMaxNetworkHidden];
+  float y = p.b2[f.outputBucket];
   for (int half = 0; half < 2; ++half) {
     const uint16_t* active = half == 0 ? f.us : f.them;
     float* __restrict acc = a[half];
@@ -59,7 +63,7 @@ double PositionPassGeneric(const PassPointers& p, const NetFeatures& f, float ta
       const float* __restrict row = p.w1 + size_t{active[k]} * H;
       for (int j = 0; j < H; ++j) acc[j] += row[j];
     }
-    const float* w2 = p.w2 + half * H;
+    const float* w2 = p.w2 + outputAt + half * H;
     for (int j = 0; j < H; ++j) {
       float c = std::clamp(acc[j], 0.0f, 1.0f);
       y += c * c * w2[j];
@@ -69,11 +73,11 @@ double PositionPassGeneric(const PassPointers& p, const NetFeatures& f, float ta
   float error = prediction - target;
   if (p.gw1 == nullptr) return static_cast<double>(error) * error;
   float g = 2.0f * error * prediction * (1.0f - prediction);
-  *p.gb2 += g;
+  p.gb2[f.outputBucket] += g;
   for (int half = 0; half < 2; ++half) {
-    const float* w2 = p.w2 + half * H;
-    float* __restrict gw2 = p.gw2 + half * H;
-    alignas(64) float delta[H];
+    const float* w2 = p.w2 + outputAt + half * H;
+    float* __restrict gw2 = p.gw2 + outputAt + half * H;
+    alignas(64) float delta[kMaxNetworkHidden];
     for (int j = 0; j < H; ++j) {
       float x = a[half][j];
       float c = std::clamp(x, 0.0f, 1.0f);
@@ -92,46 +96,58 @@ double PositionPassGeneric(const PassPointers& p, const NetFeatures& f, float ta
 
 #if defined(__x86_64__)
 [[gnu::target("avx2,fma")]] double PositionPassAvx2(const PassPointers& p, const NetFeatures& f, float target) {
-  alignas(64) float a[2][H];
+  const int H = p.hidden;
+  const size_t outputAt = static_cast<size_t>(f.outputBucket) * 2 * H;
+  alignas(64) float a[2][kMaxNetworkHidden];
   const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
   __m256 sum = _mm256_setzero_ps();
+  // Row after row, each read straight through: rows a multiple of 4 KiB apart
+  // would fight for the same cache sets if read block by block side by side.
   for (int half = 0; half < 2; ++half) {
     const uint16_t* active = half == 0 ? f.us : f.them;
-    const float* rows[32];
-    for (int k = 0; k < f.count; ++k) rows[k] = p.w1 + size_t{active[k]} * H;
-    const float* w2 = p.w2 + half * H;
+    float* acc = a[half];
+    for (int j = 0; j < H; j += 8) _mm256_store_ps(acc + j, _mm256_loadu_ps(p.b1 + j));
+    for (int k = 0; k < f.count; ++k) {
+      const float* row = p.w1 + size_t{active[k]} * H;
+      for (int j = 0; j < H; j += 8) {
+        _mm256_store_ps(acc + j, _mm256_add_ps(_mm256_load_ps(acc + j), _mm256_loadu_ps(row + j)));
+      }
+    }
+    const float* w2 = p.w2 + outputAt + half * H;
     for (int j = 0; j < H; j += 8) {
-      __m256 v = _mm256_loadu_ps(p.b1 + j);
-      for (int k = 0; k < f.count; ++k) v = _mm256_add_ps(v, _mm256_loadu_ps(rows[k] + j));
-      _mm256_store_ps(a[half] + j, v);
-      __m256 c = _mm256_min_ps(_mm256_max_ps(v, zero), one);
+      __m256 c = _mm256_min_ps(_mm256_max_ps(_mm256_load_ps(acc + j), zero), one);
       sum = _mm256_fmadd_ps(_mm256_mul_ps(c, c), _mm256_loadu_ps(w2 + j), sum);
     }
   }
   alignas(32) float lanes[8];
   _mm256_store_ps(lanes, sum);
-  float y = p.b2;
+  float y = p.b2[f.outputBucket];
   for (int l = 0; l < 8; ++l) y += lanes[l];
   float prediction = Logistic(y);
   float error = prediction - target;
   if (p.gw1 == nullptr) return static_cast<double>(error) * error;
   float gs = 2.0f * error * prediction * (1.0f - prediction);
-  *p.gb2 += gs;
+  p.gb2[f.outputBucket] += gs;
   const __m256 g = _mm256_set1_ps(gs), g2 = _mm256_set1_ps(2.0f * gs);
+  alignas(64) float delta[kMaxNetworkHidden];
   for (int half = 0; half < 2; ++half) {
     const uint16_t* active = half == 0 ? f.us : f.them;
-    float* rows[32];
-    for (int k = 0; k < f.count; ++k) rows[k] = p.gw1 + size_t{active[k]} * H;
-    const float* w2 = p.w2 + half * H;
-    float* gw2 = p.gw2 + half * H;
+    const float* w2 = p.w2 + outputAt + half * H;
+    float* gw2 = p.gw2 + outputAt + half * H;
     for (int j = 0; j < H; j += 8) {
       __m256 x = _mm256_load_ps(a[half] + j);
       __m256 c = _mm256_min_ps(_mm256_max_ps(x, zero), one);
       _mm256_storeu_ps(gw2 + j, _mm256_fmadd_ps(g, _mm256_mul_ps(c, c), _mm256_loadu_ps(gw2 + j)));
       __m256 live = _mm256_and_ps(_mm256_cmp_ps(x, zero, _CMP_GT_OQ), _mm256_cmp_ps(x, one, _CMP_LT_OQ));
-      __m256 delta = _mm256_and_ps(live, _mm256_mul_ps(_mm256_mul_ps(g2, _mm256_loadu_ps(w2 + j)), x));
-      _mm256_storeu_ps(p.gb1 + j, _mm256_add_ps(_mm256_loadu_ps(p.gb1 + j), delta));
-      for (int k = 0; k < f.count; ++k) _mm256_storeu_ps(rows[k] + j, _mm256_add_ps(_mm256_loadu_ps(rows[k] + j), delta));
+      __m256 d = _mm256_and_ps(live, _mm256_mul_ps(_mm256_mul_ps(g2, _mm256_loadu_ps(w2 + j)), x));
+      _mm256_store_ps(delta + j, d);
+      _mm256_storeu_ps(p.gb1 + j, _mm256_add_ps(_mm256_loadu_ps(p.gb1 + j), d));
+    }
+    for (int k = 0; k < f.count; ++k) {
+      float* row = p.gw1 + size_t{active[k]} * H;
+      for (int j = 0; j < H; j += 8) {
+        _mm256_storeu_ps(row + j, _mm256_add_ps(_mm256_loadu_ps(row + j), _mm256_load_ps(delta + j)));
+      }
     }
   }
   return static_cast<double>(error) * error;
@@ -218,23 +234,33 @@ void AdamStretch(float* w, float* m, float* v, float* const* grads, int threads,
 
 }  // namespace
 
-bool FeaturesFromRecord(const TrainingRecord& record, NetFeatures& features) {
+bool FeaturesFromRecord(const TrainingRecord& record, NetFeatures& features, const NetworkShape& shape) {
   RecordMan men[32];
-  int count = UnpackRecordMen(record, men);
+  const int count = UnpackRecordMen(record, men);
   if (count < 2) return false;
-  features.count = 0;
-  for (int i = 0; i < count; ++i) AddFeatureMan(features, record.sideToMove, men[i].colour, men[i].type, men[i].square);
+  NetMan netMen[32];
+  int kings[2] = {-1, -1};
+  for (int i = 0; i < count; ++i) {
+    netMen[i] = {men[i].square, men[i].colour, men[i].type};
+    if (men[i].type == King) kings[men[i].colour & 1] = men[i].square;
+  }
+  if (kings[0] < 0 || kings[1] < 0) return false;
+  BuildNetFeatures(shape, netMen, count, record.sideToMove, kings[1], kings[0], features);
   return true;
 }
 
-NetFeatures FeaturesFromBoard(const GameBoard& board) {
-  NetFeatures features;
-  features.count = 0;
-  const int toMove = board.side[0].colour;
-  for (Bitboard b = board.occupied; b != 0;) {
-    int square = PopLowestSquare(b);
-    AddFeatureMan(features, toMove, ColourOnSquare(board, square), board.squares[square], square);
+NetFeatures FeaturesFromBoard(const GameBoard& board, const NetworkShape& shape) {
+  NetMan men[32];
+  int count = 0;
+  int kings[2] = {0, 0};
+  for (Bitboard b = board.occupied; b != 0 && count < 32;) {
+    const int square = PopLowestSquare(b);
+    const int colour = ColourOnSquare(board, square), type = board.squares[square];
+    men[count++] = {static_cast<uint8_t>(square), static_cast<uint8_t>(colour), static_cast<uint8_t>(type)};
+    if (type == King) kings[colour & 1] = square;
   }
+  NetFeatures features;
+  BuildNetFeatures(shape, men, count, board.side[0].colour, kings[1], kings[0], features);
   return features;
 }
 
@@ -323,36 +349,69 @@ bool LoadTrainingSet(const std::vector<std::string>& paths, int validationPermil
 
 namespace {
 
-// Checkpoint file: "QCK2", uint64 step, int32 epoch, int32 batch, double K,
-// the weights, Adam's m and v (each w1 b1 w2 b2 as floats), then uint64
-// FNV-1a 64 of every byte before it.
-constexpr char kCheckpointMagic[4] = {'Q', 'C', 'K', '2'};
+// Checkpoint file: "QCK3", uint64 step, int32 epoch, int32 batch, double K,
+// the shape (uint32 hidden, king buckets, mirrored, output buckets, then the
+// 64-byte king-bucket map), the weights, Adam's m and v (each w1 b1 w2 b2 as
+// floats), then uint64 FNV-1a 64 of every byte before it. "QCK2" is the same
+// without the shape, "QCKP" without the shape and the checksum: both hold the
+// first shape.
+constexpr char kCheckpointMagic[4] = {'Q', 'C', 'K', '3'};
+constexpr char kUnshapedCheckpointMagic[4] = {'Q', 'C', 'K', '2'};
 constexpr char kOldCheckpointMagic[4] = {'Q', 'C', 'K', 'P'};
+constexpr size_t kCheckpointCountsBytes = 28;  // magic, step, epoch, batch, K
+constexpr size_t kCheckpointShapeBytes = 4 * 4 + 64;
 
 void PutBytes(std::vector<uint8_t>& out, const void* bytes, size_t size) {
-  const uint8_t* p = static_cast<const uint8_t*>(bytes);
-  out.insert(out.end(), p, p + size);
+  const size_t at = out.size();
+  out.resize(at + size);
+  if (size > 0) std::memcpy(out.data() + at, bytes, size);
 }
 
 void PutFloats(std::vector<uint8_t>& out, const FloatNetwork& net) {
-  PutBytes(out, net.w1.data(), net.w1.size() * sizeof(float));
-  PutBytes(out, net.b1.data(), net.b1.size() * sizeof(float));
-  PutBytes(out, net.w2.data(), net.w2.size() * sizeof(float));
-  PutBytes(out, &net.b2, sizeof(float));
+  for (const std::vector<float>* part : {&net.w1, &net.b1, &net.w2, &net.b2}) {
+    PutBytes(out, part->data(), part->size() * sizeof(float));
+  }
 }
 
-size_t FloatsBytes() { return (size_t{kNetInputs} * kNetHidden + kNetHidden + 2 * kNetHidden + 1) * sizeof(float); }
+size_t FloatsBytes(const NetworkShape& shape) {
+  const size_t hidden = static_cast<size_t>(shape.hidden), outputs = static_cast<size_t>(shape.outputBuckets);
+  return (static_cast<size_t>(NetworkInputCount(shape)) * hidden + hidden + outputs * (2 * hidden + 1)) *
+         sizeof(float);
+}
 
-const uint8_t* TakeFloats(const uint8_t* p, FloatNetwork& net) {
-  ResizeFloatNetwork(net);
-  std::memcpy(net.w1.data(), p, net.w1.size() * sizeof(float));
-  p += net.w1.size() * sizeof(float);
-  std::memcpy(net.b1.data(), p, net.b1.size() * sizeof(float));
-  p += net.b1.size() * sizeof(float);
-  std::memcpy(net.w2.data(), p, net.w2.size() * sizeof(float));
-  p += net.w2.size() * sizeof(float);
-  std::memcpy(&net.b2, p, sizeof(float));
-  return p + sizeof(float);
+const uint8_t* TakeFloats(const uint8_t* p, const NetworkShape& shape, FloatNetwork& net) {
+  ResizeFloatNetwork(net, shape);
+  for (std::vector<float>* part : {&net.w1, &net.b1, &net.w2, &net.b2}) {
+    std::memcpy(part->data(), p, part->size() * sizeof(float));
+    p += part->size() * sizeof(float);
+  }
+  return p;
+}
+
+void PutShape(std::vector<uint8_t>& out, const NetworkShape& shape) {
+  const uint32_t fields[4] = {static_cast<uint32_t>(shape.hidden), static_cast<uint32_t>(shape.kingBuckets),
+                              shape.mirrored ? 1u : 0u, static_cast<uint32_t>(shape.outputBuckets)};
+  PutBytes(out, fields, sizeof fields);
+  PutBytes(out, shape.kingBucket, 64);
+}
+
+// False when the recorded shape is none the network format allows.
+bool TakeShape(const uint8_t* p, NetworkShape& shape) {
+  uint32_t fields[4];
+  std::memcpy(fields, p, sizeof fields);
+  std::memcpy(shape.kingBucket, p + sizeof fields, 64);
+  if (fields[0] < 64 || fields[0] > kMaxNetworkHidden || fields[0] % 64 != 0) return false;
+  if (fields[1] < 1 || fields[1] > kMaxKingBuckets || fields[2] > 1) return false;
+  if (fields[3] < 1 || fields[3] > kMaxOutputBuckets) return false;
+  shape.hidden = static_cast<int>(fields[0]);
+  shape.kingBuckets = static_cast<int>(fields[1]);
+  shape.mirrored = fields[2] == 1;
+  shape.outputBuckets = static_cast<int>(fields[3]);
+  for (int sq = 0; sq < 64; ++sq) {
+    if (shape.kingBucket[sq] >= fields[1]) return false;
+    if (shape.mirrored && shape.kingBucket[sq] != shape.kingBucket[sq ^ 7]) return false;
+  }
+  return true;
 }
 
 bool AllFinite(const FloatNetwork& net) {
@@ -362,19 +421,36 @@ bool AllFinite(const FloatNetwork& net) {
     }
     return true;
   };
-  return finite(net.w1) && finite(net.b1) && finite(net.w2) && std::isfinite(net.b2);
+  return finite(net.w1) && finite(net.b1) && finite(net.w2) && finite(net.b2);
+}
+
+// Up to `most` bytes of `path`; false when it cannot be read.
+bool ReadAtMost(const std::string& path, size_t most, std::vector<uint8_t>& bytes, std::string& error) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    error = "cannot read checkpoint " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  bytes.resize(most);
+  size_t got = std::fread(bytes.data(), 1, most, file);
+  const bool readError = std::ferror(file) != 0;
+  std::fclose(file);
+  bytes.resize(got);
+  if (readError) error = "cannot read checkpoint " + path;
+  return !readError;
 }
 
 }  // namespace
 
 bool SaveCheckpoint(const std::string& path, const TrainerState& state) {
   std::vector<uint8_t> bytes;
-  bytes.reserve(28 + 3 * FloatsBytes() + 8);
+  bytes.reserve(kCheckpointCountsBytes + kCheckpointShapeBytes + 3 * FloatsBytes(state.net.shape) + 8);
   int32_t counts[2] = {state.epoch, state.batchIndex};
   PutBytes(bytes, kCheckpointMagic, 4);
   PutBytes(bytes, &state.step, 8);
   PutBytes(bytes, counts, 8);
   PutBytes(bytes, &state.scaleK, 8);
+  PutShape(bytes, state.net.shape);
   PutFloats(bytes, state.net);
   PutFloats(bytes, state.m);
   PutFloats(bytes, state.v);
@@ -384,34 +460,42 @@ bool SaveCheckpoint(const std::string& path, const TrainerState& state) {
 }
 
 bool LoadCheckpoint(const std::string& path, TrainerState& state, std::string& error) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    error = "cannot read checkpoint " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  const size_t size = 28 + 3 * FloatsBytes() + 8;  // header, three networks, checksum
-  std::vector<uint8_t> bytes(size + 1);
-  size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
-  bool readError = std::ferror(file) != 0;
-  std::fclose(file);
+  std::vector<uint8_t> bytes;
+  const size_t headerBytes = kCheckpointCountsBytes + kCheckpointShapeBytes;
+  if (!ReadAtMost(path, headerBytes, bytes, error)) return false;
   error = "checkpoint " + path + " is refused: ";
-  if (readError) {
-    error = "cannot read checkpoint " + path;
-    return false;
-  }
-  // The format before checksums still reads: its fields are checked as any.
-  const bool old = got >= 4 && std::memcmp(bytes.data(), kOldCheckpointMagic, 4) == 0;
-  if (!old && (got < 4 || std::memcmp(bytes.data(), kCheckpointMagic, 4) != 0)) {
+  const bool old = bytes.size() >= 4 && std::memcmp(bytes.data(), kOldCheckpointMagic, 4) == 0;
+  const bool unshaped = bytes.size() >= 4 && std::memcmp(bytes.data(), kUnshapedCheckpointMagic, 4) == 0;
+  if (!old && !unshaped && (bytes.size() < 4 || std::memcmp(bytes.data(), kCheckpointMagic, 4) != 0)) {
     error += "not a checkpoint";
     return false;
   }
+  NetworkShape shape = FirstNetworkShape();
+  size_t floatsAt = kCheckpointCountsBytes;
+  if (!old && !unshaped) {
+    if (bytes.size() < headerBytes) {
+      error += "cut short";
+      return false;
+    }
+    if (!TakeShape(bytes.data() + kCheckpointCountsBytes, shape)) {
+      error += "a network shape the format does not allow";
+      return false;
+    }
+    floatsAt = headerBytes;
+  }
+  const size_t size = floatsAt + 3 * FloatsBytes(shape) + 8;  // header, three networks, checksum
   const size_t wanted = old ? size - 8 : size;
-  if (got != wanted) {
-    error += got < wanted ? "cut short" : "longer than a checkpoint";
+  std::string readError;
+  if (!ReadAtMost(path, wanted + 1, bytes, readError)) {
+    error = readError;
     return false;
   }
-  uint64_t sum;
-  std::memcpy(&sum, bytes.data() + size - 8, 8);
+  if (bytes.size() != wanted) {
+    error += bytes.size() < wanted ? "cut short" : "longer than a checkpoint";
+    return false;
+  }
+  uint64_t sum = 0;
+  if (!old) std::memcpy(&sum, bytes.data() + size - 8, 8);  // the format before checksums ends before it
   if (!old && sum != Fnv1a64(bytes.data(), size - 8)) {
     error += "damaged (its checksum does not match)";
     return false;
@@ -420,10 +504,10 @@ bool LoadCheckpoint(const std::string& path, TrainerState& state, std::string& e
   std::memcpy(&state.step, bytes.data() + 4, 8);
   std::memcpy(counts, bytes.data() + 12, 8);
   std::memcpy(&state.scaleK, bytes.data() + 20, 8);
-  const uint8_t* p = bytes.data() + 28;
-  p = TakeFloats(p, state.net);
-  p = TakeFloats(p, state.m);
-  TakeFloats(p, state.v);
+  const uint8_t* p = bytes.data() + floatsAt;
+  p = TakeFloats(p, shape, state.net);
+  p = TakeFloats(p, shape, state.m);
+  TakeFloats(p, shape, state.v);
   state.epoch = counts[0];
   state.batchIndex = counts[1];
   if (state.epoch < 0 || state.batchIndex < 0) {
@@ -470,7 +554,7 @@ void CrewShare(Crew& crew, int t) {
   int count = 0;
   for (size_t i = from; i < to; ++i) {
     const TrainingRecord& record = crew.set->records[(*crew.order)[i]];
-    FeaturesFromRecord(record, features[count]);
+    FeaturesFromRecord(record, features[count], crew.state->net.shape);
     targets[count] = RecordTarget(record, crew.lambda, crew.state->scaleK);
     ++count;
   }
@@ -484,9 +568,10 @@ void CrewUpdate(Crew& crew, int t) {
   const float scale = 1.0f / static_cast<float>(crew.end - crew.begin);
   const float c1 = 1.0f - std::pow(0.9f, static_cast<float>(s.step));
   const float c2 = 1.0f - std::pow(0.999f, static_cast<float>(s.step));
+  const size_t H = static_cast<size_t>(s.net.shape.hidden);
   std::vector<float*> g(crew.threads);
-  size_t rows = kNetInputs;
-  size_t from = rows * t / crew.threads * H, to = rows * (t + 1) / crew.threads * H;
+  const size_t rows = static_cast<size_t>(NetworkInputCount(s.net.shape));
+  const size_t from = rows * t / crew.threads * H, to = rows * (t + 1) / crew.threads * H;
   for (int k = 0; k < crew.threads; ++k) g[k] = crew.grads[k].w1.data();
   AdamStretch(s.net.w1.data(), s.m.w1.data(), s.v.w1.data(), g.data(), crew.threads, from, to, scale, crew.lr, c1,
               c2, kFeatureWeightLimit);
@@ -495,10 +580,11 @@ void CrewUpdate(Crew& crew, int t) {
   AdamStretch(s.net.b1.data(), s.m.b1.data(), s.v.b1.data(), g.data(), crew.threads, 0, H, scale, crew.lr, c1, c2,
               kFeatureWeightLimit);
   for (int k = 0; k < crew.threads; ++k) g[k] = crew.grads[k].w2.data();
-  AdamStretch(s.net.w2.data(), s.m.w2.data(), s.v.w2.data(), g.data(), crew.threads, 0, 2 * H, scale, crew.lr, c1,
-              c2, kOutputWeightLimit);
-  for (int k = 0; k < crew.threads; ++k) g[k] = &crew.grads[k].b2;
-  AdamStretch(&s.net.b2, &s.m.b2, &s.v.b2, g.data(), crew.threads, 0, 1, scale, crew.lr, c1, c2, 1e9f);
+  AdamStretch(s.net.w2.data(), s.m.w2.data(), s.v.w2.data(), g.data(), crew.threads, 0, s.net.w2.size(), scale,
+              crew.lr, c1, c2, kOutputWeightLimit);
+  for (int k = 0; k < crew.threads; ++k) g[k] = crew.grads[k].b2.data();
+  AdamStretch(s.net.b2.data(), s.m.b2.data(), s.v.b2.data(), g.data(), crew.threads, 0, s.net.b2.size(), scale,
+              crew.lr, c1, c2, 1e9f);
 }
 
 double Seconds() {
@@ -518,12 +604,17 @@ bool StartingState(const TrainingSet& set, const TrainerSettings& settings, Trai
       std::fprintf(stderr, "quenlark-train: %s\n", error.c_str());
       return false;
     }
+    if (!SameNetworkShape(state.net.shape, settings.shape)) {
+      std::fprintf(stderr, "quenlark-train: checkpoint %s holds a network of %s, not the %s asked for\n",
+                   settings.resume.c_str(), ShapeText(state.net.shape).c_str(), ShapeText(settings.shape).c_str());
+      return false;
+    }
     std::printf("resumed from %s: epoch %d, batch %d, K %.1f\n", settings.resume.c_str(), state.epoch,
                 state.batchIndex, state.scaleK);
   } else {
-    InitFloatNetwork(state.net, settings.seed);
-    ResizeFloatNetwork(state.m);
-    ResizeFloatNetwork(state.v);
+    InitFloatNetwork(state.net, settings.seed, settings.shape);
+    ResizeFloatNetwork(state.m, settings.shape);
+    ResizeFloatNetwork(state.v, settings.shape);
     state.step = 0;
     state.epoch = 0;
     state.batchIndex = 0;
@@ -555,7 +646,7 @@ void PrepareCrew(Crew& crew, const TrainingSet& set, TrainerState& state, const 
   const size_t share = static_cast<size_t>(settings.batch) / crew.threads + 2;
   const size_t validationShare = 65536 / crew.threads + 2;
   for (int t = 0; t < crew.threads; ++t) {
-    ResizeFloatNetwork(crew.grads[t]);
+    ResizeFloatNetwork(crew.grads[t], state.net.shape);
     crew.features[t].resize(std::max(share, validationShare));
     crew.targets[t].resize(std::max(share, validationShare));
   }
@@ -604,12 +695,12 @@ int CheckStartingPoint(const TrainerState& state, const TrainerSettings& setting
 }
 
 // How far the integer evaluation strays from the float model, on held-out positions.
-double QuantizationGap(const TrainingSet& set, const FloatNetwork& net, const QuantizedNetwork& q) {
+double QuantizationGap(const TrainingSet& set, const FloatNetwork& net, const NetworkData& q) {
   double sum = 0;
   int n = 0;
   for (size_t i = 0; i < set.validation.size() && n < 2000; i += 1 + set.validation.size() / 2000, ++n) {
     NetFeatures f;
-    FeaturesFromRecord(set.records[set.validation[i]], f);
+    FeaturesFromRecord(set.records[set.validation[i]], f, net.shape);
     sum += std::fabs(IntegerEvaluate(q, f) - FloatForward(net, f) * q.outputScale);
   }
   return n > 0 ? sum / n : 0.0;
@@ -637,7 +728,7 @@ bool SaveFiniteCheckpoint(const TrainerState& state, const std::string& checkpoi
 }
 
 // The network first: a checkpoint that says an epoch is done comes with that epoch's network.
-bool SaveEpoch(const TrainerState& state, const QuantizedNetwork& quantized, const std::string& networkPath,
+bool SaveEpoch(const TrainerState& state, const NetworkData& quantized, const std::string& networkPath,
                const std::string& checkpointPath) {
   if (!AllFinite(state.net)) return SaveFiniteCheckpoint(state, checkpointPath);  // refuses, and says why
   if (!WriteNetworkFile(networkPath, quantized)) {
@@ -649,6 +740,128 @@ bool SaveEpoch(const TrainerState& state, const QuantizedNetwork& quantized, con
 
 }  // namespace
 
+namespace {
+
+// The crew's threads: in each pass all threads take their share of the batch,
+// then their stretch of the update; thread 0 is the caller's.
+struct CrewThreads {
+  explicit CrewThreads(int threads) : sync(threads) {}
+  std::barrier<> sync;
+  std::vector<std::thread> helpers;
+};
+
+void StartCrewThreads(Crew& crew, CrewThreads& threads) {
+  auto work = [&crew, &threads](int t) {
+    for (;;) {
+      threads.sync.arrive_and_wait();
+      if (crew.quit) return;
+      CrewShare(crew, t);
+      threads.sync.arrive_and_wait();
+      if (!crew.validate) CrewUpdate(crew, t);
+      threads.sync.arrive_and_wait();
+    }
+  };
+  for (int t = 1; t < crew.threads; ++t) threads.helpers.emplace_back(work, t);
+}
+
+void StopCrewThreads(Crew& crew, CrewThreads& threads) {
+  crew.quit = true;
+  threads.sync.arrive_and_wait();
+  for (std::thread& helper : threads.helpers) helper.join();
+}
+
+// One pass of all threads over crew.begin .. crew.end; the summed loss.
+double RunPass(Crew& crew, CrewThreads& threads) {
+  threads.sync.arrive_and_wait();
+  CrewShare(crew, 0);
+  threads.sync.arrive_and_wait();
+  if (!crew.validate) CrewUpdate(crew, 0);
+  threads.sync.arrive_and_wait();
+  double sum = 0;
+  for (double l : crew.loss) sum += l;
+  return sum;
+}
+
+// The mean loss on the held-out positions against the target of `lambda`
+// (1: against the results alone).
+double ValidationLoss(Crew& crew, CrewThreads& threads, double lambda) {
+  const std::vector<uint32_t>& validation = crew.set->validation;
+  const double trainingLambda = crew.lambda;
+  crew.lambda = lambda;
+  crew.validate = true;
+  crew.order = &validation;
+  double sum = 0;
+  for (size_t at = 0; at < validation.size(); at += 65536) {
+    crew.begin = at;
+    crew.end = std::min(validation.size(), at + 65536);
+    sum += RunPass(crew, threads);
+  }
+  crew.lambda = trainingLambda;
+  crew.validate = false;
+  return validation.empty() ? 0.0 : sum / static_cast<double>(validation.size());
+}
+
+// What one epoch's batches came to.
+struct EpochTally {
+  double loss = 0;
+  size_t trained = 0;
+  double seconds = 0;
+  bool cut = false;  // stopped by --max-batches
+};
+
+// Trains the epoch's batches from state.batchIndex on, saving a checkpoint
+// every checkpointBatches; 1 when a loss is not finite or a checkpoint fails.
+int TrainEpochBatches(Crew& crew, CrewThreads& threads, const TrainerSettings& settings, size_t batches,
+                      int& runBatches, const std::string& checkpointPath, EpochTally& tally) {
+  TrainerState& state = *crew.state;
+  const double start = Seconds();
+  for (size_t b = static_cast<size_t>(state.batchIndex); b < batches; ++b) {
+    if (settings.maxBatches > 0 && runBatches >= settings.maxBatches) {
+      tally.cut = true;
+      break;
+    }
+    ++runBatches;
+    crew.begin = b * settings.batch;
+    crew.end = crew.begin + settings.batch;
+    ++state.step;
+    const double loss = RunPass(crew, threads);
+    if (!LossIsFinite(loss, "training", state, checkpointPath)) return 1;
+    tally.loss += loss;
+    tally.trained += static_cast<size_t>(settings.batch);
+    state.batchIndex = static_cast<int>(b + 1);
+    if (settings.checkpointBatches > 0 && (b + 1) % settings.checkpointBatches == 0 &&
+        !SaveFiniteCheckpoint(state, checkpointPath)) {
+      return 1;
+    }
+  }
+  tally.seconds = Seconds() - start;
+  return 0;
+}
+
+// The end of an epoch: the validation losses, its line, its network and checkpoint.
+int FinishEpoch(Crew& crew, CrewThreads& threads, const TrainingSet& set, const EpochTally& tally, int epoch,
+                int outputScale, const std::string& networkPath, const std::string& checkpointPath) {
+  TrainerState& state = *crew.state;
+  const double validation = ValidationLoss(crew, threads, crew.lambda);
+  const double resultLoss = ValidationLoss(crew, threads, 1.0);
+  if (!LossIsFinite(validation, "validation", state, checkpointPath) ||
+      !LossIsFinite(resultLoss, "validation", state, checkpointPath)) {
+    return 1;
+  }
+  state.epoch = epoch + 1;
+  state.batchIndex = 0;
+  const NetworkData quantized = QuantizeNetwork(state.net, outputScale);
+  std::printf("epoch %d train loss %.6f validation loss %.6f (results %.6f) positions/s %.0f time %.1f s lr %.6f"
+              " quantization gap %.1f cp\n",
+              epoch + 1, tally.trained > 0 ? tally.loss / static_cast<double>(tally.trained) : 0.0, validation,
+              resultLoss, tally.seconds > 0 ? static_cast<double>(tally.trained) / tally.seconds : 0.0,
+              tally.seconds, crew.lr, QuantizationGap(set, state.net, quantized));
+  std::fflush(stdout);
+  return SaveEpoch(state, quantized, networkPath, checkpointPath) ? 0 : 1;
+}
+
+}  // namespace
+
 int RunTraining(const TrainingSet& set, const TrainerSettings& settings) {
   TrainerState state;
   if (!StartingState(set, settings, state)) return 1;
@@ -656,117 +869,37 @@ int RunTraining(const TrainingSet& set, const TrainerSettings& settings) {
 
   Crew crew;
   PrepareCrew(crew, set, state, settings);
+  std::printf("network: %s\n", ShapeText(state.net.shape).c_str());
   std::printf("threads %d, %s path, batch %d, lambda %.2f, K %d, learning rate %g (x%.2f per epoch)\n",
               crew.threads, crew.avx2 ? "AVX2" : "portable", settings.batch, settings.lambda, outputScale,
               settings.learningRate, settings.learningRateDecay);
   std::fflush(stdout);
-
-  // Each pass: all threads take their share of the batch, then their stretch of the update.
-  std::barrier sync(crew.threads);
-  auto work = [&](int t) {
-    for (;;) {
-      sync.arrive_and_wait();
-      if (crew.quit) return;
-      CrewShare(crew, t);
-      sync.arrive_and_wait();
-      if (!crew.validate) CrewUpdate(crew, t);
-      sync.arrive_and_wait();
-    }
-  };
-  std::vector<std::thread> helpers;
-  for (int t = 1; t < crew.threads; ++t) helpers.emplace_back(work, t);
-  auto runPass = [&]() {
-    sync.arrive_and_wait();
-    CrewShare(crew, 0);
-    sync.arrive_and_wait();
-    if (!crew.validate) CrewUpdate(crew, 0);
-    sync.arrive_and_wait();
-    double sum = 0;
-    for (double l : crew.loss) sum += l;
-    return sum;
-  };
-  // The loss against the blended target, or with lambda 1 against the results alone.
-  auto validationLoss = [&](double lambda) {
-    crew.lambda = lambda;
-    crew.validate = true;
-    crew.order = &set.validation;
-    double sum = 0;
-    for (size_t at = 0; at < set.validation.size(); at += 65536) {
-      crew.begin = at;
-      crew.end = std::min(set.validation.size(), at + 65536);
-      sum += runPass();
-    }
-    crew.lambda = settings.lambda;
-    return set.validation.empty() ? 0.0 : sum / static_cast<double>(set.validation.size());
-  };
+  CrewThreads threads(crew.threads);
+  StartCrewThreads(crew, threads);
 
   const std::string checkpointPath = settings.outDir + "/checkpoint.bin";
   const std::string networkPath = settings.outDir + "/network.qnn";
-  std::vector<uint32_t> order = set.train;
   const size_t batches = set.train.size() / static_cast<size_t>(settings.batch);
   int status = CheckStartingPoint(state, settings, batches, outputScale, networkPath);
   int runBatches = 0;
+  std::vector<uint32_t> order;
   for (int epoch = state.epoch; status == 0 && epoch < settings.epochs; ++epoch) {
     order = set.train;
     ShuffleFor(order, settings.seed, epoch);
     crew.order = &order;
     crew.validate = false;
     crew.lr = static_cast<float>(settings.learningRate * std::pow(settings.learningRateDecay, epoch));
-    double start = Seconds();
-    double trainLoss = 0;
-    size_t trained = 0;
-    bool cut = false;
-    for (size_t b = static_cast<size_t>(state.batchIndex); status == 0 && b < batches; ++b) {
-      if (settings.maxBatches > 0 && runBatches >= settings.maxBatches) {
-        cut = true;
-        break;
-      }
-      ++runBatches;
-      crew.begin = b * settings.batch;
-      crew.end = crew.begin + settings.batch;
-      ++state.step;
-      double loss = runPass();
-      if (!LossIsFinite(loss, "training", state, checkpointPath)) {
-        status = 1;
-        break;
-      }
-      trainLoss += loss;
-      trained += static_cast<size_t>(settings.batch);
-      state.batchIndex = static_cast<int>(b + 1);
-      if (settings.checkpointBatches > 0 && (b + 1) % settings.checkpointBatches == 0 &&
-          !SaveFiniteCheckpoint(state, checkpointPath)) {
-        status = 1;
-      }
-    }
+    EpochTally tally;
+    status = TrainEpochBatches(crew, threads, settings, batches, runBatches, checkpointPath, tally);
     if (status != 0) break;
-    double seconds = Seconds() - start;
-    if (cut) {
+    if (tally.cut) {
       if (!SaveFiniteCheckpoint(state, checkpointPath)) status = 1;
       std::printf("stopped after %d batches: epoch %d, batch %d saved\n", runBatches, state.epoch + 1,
                   state.batchIndex);
       break;
     }
-    double validation = validationLoss(settings.lambda);
-    double resultLoss = validationLoss(1.0);
-    crew.validate = false;
-    if (!LossIsFinite(validation, "validation", state, checkpointPath) ||
-        !LossIsFinite(resultLoss, "validation", state, checkpointPath)) {
-      status = 1;
-      break;
-    }
-    state.epoch = epoch + 1;
-    state.batchIndex = 0;
-    QuantizedNetwork quantized = QuantizeNetwork(state.net, outputScale);
-    std::printf("epoch %d train loss %.6f validation loss %.6f (results %.6f) positions/s %.0f time %.1f s lr %.6f"
-                " quantization gap %.1f cp\n",
-                epoch + 1, trained > 0 ? trainLoss / static_cast<double>(trained) : 0.0, validation, resultLoss,
-                seconds > 0 ? static_cast<double>(trained) / seconds : 0.0, seconds, crew.lr,
-                QuantizationGap(set, state.net, quantized));
-    std::fflush(stdout);
-    if (!SaveEpoch(state, quantized, networkPath, checkpointPath)) status = 1;
+    status = FinishEpoch(crew, threads, set, tally, epoch, outputScale, networkPath, checkpointPath);
   }
-  crew.quit = true;
-  sync.arrive_and_wait();
-  for (std::thread& helper : helpers) helper.join();
+  StopCrewThreads(crew, threads);
   return status;
 }

@@ -14,10 +14,12 @@
 #include "Network.h"
 #include "TrainingRecord.h"
 
-// The inputs of a record; false when the record is malformed.
-bool FeaturesFromRecord(const TrainingRecord& record, NetFeatures& features);
+// The inputs of a record for a network of `shape`; false when the record is
+// malformed (a man that is no man, or not one king of each colour).
+bool FeaturesFromRecord(const TrainingRecord& record, NetFeatures& features,
+                        const NetworkShape& shape = FirstNetworkShape());
 // The inputs of a position (side[0] to move), men in rising square order as in a record.
-NetFeatures FeaturesFromBoard(const GameBoard& board);
+NetFeatures FeaturesFromBoard(const GameBoard& board, const NetworkShape& shape = FirstNetworkShape());
 
 inline double Sigmoid(double x) { return 1.0 / (1.0 + __builtin_exp(-x)); }
 
@@ -28,9 +30,9 @@ float RecordTarget(const TrainingRecord& record, double lambda, double scaleK);
 // squares over the records given), searched between 50 and 1000.
 double FitSigmoidScale(const std::vector<TrainingRecord>& records, const std::vector<uint32_t>& sample);
 
-// Gradient of the summed loss over `count` positions, added into `grad`
-// (sized like a network); returns the summed loss. `avx2` picks the AVX2 path
-// (the caller checks the processor has it).
+// Gradient of the summed loss over `count` positions (their features built
+// for `net`'s shape), added into `grad` (sized like `net`); returns the summed
+// loss. `avx2` picks the AVX2 path (the caller checks the processor has it).
 double AccumulateGradient(const FloatNetwork& net, const NetFeatures* features, const float* targets, int count,
                           FloatNetwork& grad, bool avx2);
 // The summed loss alone.
@@ -62,7 +64,8 @@ struct TrainerSettings {
   bool portable = false;  // the portable path even where AVX2 is there
   int maxBatches = 0;     // stop after this many batches of this run (checkpoint saved); 0: no limit
   std::string outDir;
-  std::string resume;  // a checkpoint to go on from
+  std::string resume;  // a checkpoint to go on from, whose shape must be this one
+  NetworkShape shape = FirstNetworkShape();
 };
 
 // Trains and writes, in outDir, network.qnn and then checkpoint.bin after
@@ -83,8 +86,9 @@ struct TrainerState {
   int batchIndex;  // batches of the current epoch finished
   double scaleK;
 };
-// A checkpoint carries a checksum; a damaged one, or one with a negative count,
-// a K that is not positive or a weight that is not finite, is refused with
-// `error` saying why.
+// A checkpoint carries the network's shape and a checksum; a damaged one, or
+// one with a shape the format does not allow, a negative count, a K that is
+// not positive or a weight that is not finite, is refused with `error` saying
+// why. The two formats before the shape was recorded read as the first shape.
 bool SaveCheckpoint(const std::string& path, const TrainerState& state);
 bool LoadCheckpoint(const std::string& path, TrainerState& state, std::string& error);

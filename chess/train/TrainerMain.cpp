@@ -5,6 +5,7 @@
 //                        [--lr-decay X] [--lambda X] [--k K] [--threads N] [--seed S]
 //                        [--validation-permille N] [--max-positions N] [--checkpoint-batches N]
 //                        [--resume CHECKPOINT] [--path portable] [--max-batches N]
+//                        [--hidden 256] [--king-buckets 1|4|8] [--output-buckets 1|8]
 //   quenlark-train quantize --checkpoint FILE --out NETWORK
 //   quenlark-train fixture --checkpoint FILE --fens FILE --qnn NETWORK --txt FILE
 //   quenlark-train eval --network NETWORK [--checkpoint FILE]      FENs on standard input
@@ -47,7 +48,8 @@ struct CommandOptions {
 };
 const CommandOptions kCommands[] = {
     {"train", {"data", "out", "epochs", "batch", "lr", "lr-decay", "lambda", "k", "threads", "seed",
-               "validation-permille", "max-positions", "checkpoint-batches", "resume", "path", "max-batches"}},
+               "validation-permille", "max-positions", "checkpoint-batches", "resume", "path", "max-batches",
+               "hidden", "king-buckets", "output-buckets"}},
     {"quantize", {"checkpoint", "out"}},
     {"fixture", {"checkpoint", "fens", "qnn", "txt"}},
     {"eval", {"network", "checkpoint"}},
@@ -135,12 +137,12 @@ std::string Required(const Arguments& arguments, const std::string& name) {
   return value;
 }
 
-// The inputs of a FEN position; false when it does not read.
-bool FeaturesFromFEN(const std::string& fen, NetFeatures& features) {
+// The inputs of a FEN position for a network of `shape`; false when it does not read.
+bool FeaturesFromFEN(const std::string& fen, const NetworkShape& shape, NetFeatures& features) {
   GameBoard board;
   FenError error;
   if (!ReadFEN(fen.c_str(), board, error)) return false;
-  features = FeaturesFromBoard(board);
+  features = FeaturesFromBoard(board, shape);
   return true;
 }
 
@@ -151,13 +153,13 @@ std::string Trim(const std::string& line) {
 }
 
 // "<FEN> ; <integer cp> ; <float cp>" for every FEN line of `in`.
-int WriteEvaluations(std::istream& in, FILE* out, const QuantizedNetwork& net, const FloatNetwork* floats) {
+int WriteEvaluations(std::istream& in, FILE* out, const NetworkData& net, const FloatNetwork* floats) {
   std::string line;
   while (std::getline(in, line)) {
     std::string fen = Trim(line.substr(0, line.find(';')));
     if (fen.empty() || fen[0] == '#') continue;
     NetFeatures features;
-    if (!FeaturesFromFEN(fen, features)) {
+    if (!FeaturesFromFEN(fen, net.shape, features)) {
       std::fprintf(stderr, "quenlark-train: bad FEN: %s\n", fen.c_str());
       return 1;
     }
@@ -175,7 +177,7 @@ bool LoadFloats(const std::string& path, TrainerState& state) {
   return false;
 }
 
-int WriteNetwork(const std::string& path, const QuantizedNetwork& net) {
+int WriteNetwork(const std::string& path, const NetworkData& net) {
   if (WriteNetworkFile(path, net)) return 0;
   std::fprintf(stderr, "quenlark-train: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
   return 1;
@@ -212,6 +214,17 @@ int Train(const Arguments& arguments) {
   if (path != "fast" && path != "portable") Usage("refused --path " + path + " (portable, or fast)");
   settings.portable = path == "portable";
   settings.maxBatches = static_cast<int>(Integer(arguments, "max-batches", 0, 0, 1000000000));
+  const int hidden = static_cast<int>(Integer(arguments, "hidden", kNetHidden, 64, kMaxNetworkHidden));
+  const int kingBuckets = static_cast<int>(Integer(arguments, "king-buckets", 1, 1, 8));
+  const int outputBuckets = static_cast<int>(Integer(arguments, "output-buckets", 1, 1, 8));
+  if (hidden % 64 != 0) Usage("refused --hidden " + Text(arguments, "hidden") + " (a multiple of 64)");
+  if (kingBuckets != 1 && kingBuckets != 4 && kingBuckets != 8) {
+    Usage("refused --king-buckets " + Text(arguments, "king-buckets") + " (1, 4 or 8)");
+  }
+  if (outputBuckets != 1 && outputBuckets != 8) {
+    Usage("refused --output-buckets " + Text(arguments, "output-buckets") + " (1 or 8)");
+  }
+  MakeNetworkShape(hidden, kingBuckets, outputBuckets, settings.shape);
   std::vector<std::string> data = All(arguments, "data");
   int permille = static_cast<int>(Integer(arguments, "validation-permille", 20, 0, 999));
   int64_t most = Integer(arguments, "max-positions", 4000000000, 1, 4000000000);
@@ -287,7 +300,7 @@ int main(int argc, char** argv) {
     TrainerState state;
     if (!LoadFloats(Required(arguments, "checkpoint"), state)) return 1;
     ClipFloatNetwork(state.net);
-    QuantizedNetwork net = QuantizeNetwork(state.net, static_cast<int>(std::lround(state.scaleK)));
+    NetworkData net = QuantizeNetwork(state.net, static_cast<int>(std::lround(state.scaleK)));
     if (WriteNetwork(Required(arguments, "qnn"), net) != 0) return 1;
     const std::string fens = Required(arguments, "fens"), txt = Required(arguments, "txt");
     std::ifstream in(fens);
@@ -308,7 +321,7 @@ int main(int argc, char** argv) {
     return status;
   }
   if (command == "eval") {
-    QuantizedNetwork net;
+    NetworkData net;
     std::string error;
     if (!ReadNetworkFile(Required(arguments, "network"), net, error)) {
       std::fprintf(stderr, "quenlark-train: network refused: %s\n", error.c_str());
@@ -317,6 +330,11 @@ int main(int argc, char** argv) {
     TrainerState state;
     std::string checkpoint = Text(arguments, "checkpoint");
     if (!checkpoint.empty() && !LoadFloats(checkpoint, state)) return 1;
+    if (!checkpoint.empty() && !SameNetworkShape(state.net.shape, net.shape)) {
+      std::fprintf(stderr, "quenlark-train: checkpoint %s holds a network of %s, the network file one of %s\n",
+                   checkpoint.c_str(), ShapeText(state.net.shape).c_str(), ShapeText(net.shape).c_str());
+      return 1;
+    }
     if (!checkpoint.empty()) ClipFloatNetwork(state.net);
     return WriteEvaluations(std::cin, stdout, net, checkpoint.empty() ? nullptr : &state.net);
   }

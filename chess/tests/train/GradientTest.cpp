@@ -3,6 +3,7 @@
 // that ran through, and runs that fail: a write, a checkpoint, a step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -38,14 +39,29 @@ struct Sample {
   NetFeatures features[kPositions];
 };
 
-Sample MakeSample() {
+// The first shape, and a small one with every kind of bucket: 4 mirrored king
+// buckets and 8 output buckets, which the four positions (32, 32, 14 and 8
+// men) spread over.
+struct ShapeCase {
+  const char* what;
+  int hidden, kingBuckets, outputBuckets;
+};
+const ShapeCase kShapes[] = {{"256/1/1", 256, 1, 1}, {"64/4/8", 64, 4, 8}};
+
+NetworkShape ShapeOf(const ShapeCase& c) {
+  NetworkShape shape;
+  EXPECT_TRUE(MakeNetworkShape(c.hidden, c.kingBuckets, c.outputBuckets, shape)) << c.what;
+  return shape;
+}
+
+Sample MakeSample(const NetworkShape& shape) {
   Sample s;
-  InitFloatNetwork(s.net, 11);
+  InitFloatNetwork(s.net, 11, shape);
   // Biases and output weights spread so that the activations cover their range.
-  for (int j = 0; j < kNetHidden; ++j) s.net.b1[j] = 0.4f * std::sin(j * 1.7f);
-  for (int j = 0; j < 2 * kNetHidden; ++j) s.net.w2[j] = 0.8f * std::cos(j * 0.9f);
-  s.net.b2 = 0.1f;
-  for (int i = 0; i < kPositions; ++i) s.features[i] = FeaturesFromBoard(BoardFromFEN(kFens[i]));
+  for (size_t j = 0; j < s.net.b1.size(); ++j) s.net.b1[j] = 0.4f * std::sin(static_cast<float>(j) * 1.7f);
+  for (size_t j = 0; j < s.net.w2.size(); ++j) s.net.w2[j] = 0.8f * std::cos(static_cast<float>(j) * 0.9f);
+  for (size_t o = 0; o < s.net.b2.size(); ++o) s.net.b2[o] = 0.1f - 0.03f * static_cast<float>(o);
+  for (int i = 0; i < kPositions; ++i) s.features[i] = FeaturesFromBoard(BoardFromFEN(kFens[i]), shape);
   return s;
 }
 
@@ -61,15 +77,16 @@ double LossOf(const Sample& s) {
 // Pre-activation of neuron j for perspective half of position i.
 float PreActivation(const Sample& s, int i, int half, int j) {
   const uint16_t* active = half == 0 ? s.features[i].us : s.features[i].them;
+  const size_t hidden = static_cast<size_t>(s.net.shape.hidden);
   float a = s.net.b1[j];
-  for (int k = 0; k < s.features[i].count; ++k) a += s.net.w1[size_t{active[k]} * kNetHidden + j];
+  for (int k = 0; k < s.features[i].count; ++k) a += s.net.w1[size_t{active[k]} * hidden + j];
   return a;
 }
 
 // Neurons whose pre-activations stay clear of the kinks at 0 and 1, some live in at least one place.
 std::vector<int> SmoothNeurons(const Sample& s) {
   std::vector<int> neurons;
-  for (int j = 0; j < kNetHidden && neurons.size() < 16; ++j) {
+  for (int j = 0; j < s.net.shape.hidden && neurons.size() < 16; ++j) {
     bool clear = true, live = false;
     for (int i = 0; i < kPositions; ++i) {
       for (int half = 0; half < 2; ++half) {
@@ -83,10 +100,11 @@ std::vector<int> SmoothNeurons(const Sample& s) {
   return neurons;
 }
 
-void CheckGradients(bool avx2) {
-  Sample s = MakeSample();
+void CheckGradients(const NetworkShape& shape, bool avx2) {
+  Sample s = MakeSample(shape);
+  const size_t hidden = static_cast<size_t>(shape.hidden);
   FloatNetwork grad;
-  ResizeFloatNetwork(grad);
+  ResizeFloatNetwork(grad, shape);
   double loss = AccumulateGradient(s.net, s.features, kTargets, kPositions, grad, avx2);
   EXPECT_NEAR(loss, LossOf(s), 1e-5);
   std::vector<int> neurons = SmoothNeurons(s);
@@ -104,39 +122,74 @@ void CheckGradients(bool avx2) {
     EXPECT_NEAR(analytic, numeric, 2e-3 * std::fabs(numeric) + 2e-5) << what;
     ++checked;
   };
-  check(s.net.b2, grad.b2, "b2");
+  // The output bias of every position's bucket (one bucket may serve two positions).
+  for (int i = 0; i < kPositions; ++i) {
+    const int bucket = s.features[i].outputBucket;
+    check(s.net.b2[bucket], grad.b2[bucket], "b2 " + std::to_string(bucket));
+  }
   for (int j : neurons) {
     check(s.net.b1[j], grad.b1[j], "b1 " + std::to_string(j));
-    check(s.net.w2[j], grad.w2[j], "w2 us " + std::to_string(j));
-    check(s.net.w2[kNetHidden + j], grad.w2[kNetHidden + j], "w2 them " + std::to_string(j));
+    // The output weights of the first and the third position's buckets, both halves.
+    for (int i : {0, 2}) {
+      const size_t at = static_cast<size_t>(s.features[i].outputBucket) * 2 * hidden + j;
+      check(s.net.w2[at], grad.w2[at], "w2 us " + std::to_string(at));
+      check(s.net.w2[at + hidden], grad.w2[at + hidden], "w2 them " + std::to_string(at + hidden));
+    }
     // An input active for the side to move in one position, and one seen by the other side.
     for (int input : {int(s.features[1].us[3]), int(s.features[2].them[5]), int(s.features[0].us[0])}) {
-      size_t at = size_t(input) * kNetHidden + j;
+      size_t at = size_t(input) * hidden + j;
       check(s.net.w1[at], grad.w1[at], "w1 " + std::to_string(input) + " " + std::to_string(j));
     }
   }
   EXPECT_GE(checked, 50);
 }
 
-TEST(TrainerGradient, PortablePathMatchesFiniteDifferences) { CheckGradients(false); }
+TEST(TrainerGradient, PortablePathMatchesFiniteDifferences) {
+  for (const ShapeCase& c : kShapes) {
+    SCOPED_TRACE(c.what);
+    CheckGradients(ShapeOf(c), false);
+  }
+}
 
 TEST(TrainerGradient, Avx2PathMatchesFiniteDifferences) {
   if (!TrainerCanUseAvx2()) GTEST_SKIP() << "no AVX2 here";
-  CheckGradients(true);
+  for (const ShapeCase& c : kShapes) {
+    SCOPED_TRACE(c.what);
+    CheckGradients(ShapeOf(c), true);
+  }
+}
+
+// The small shape's positions really sit in different buckets, and a king
+// bucket is the view's own king's: the inputs of the two views differ in their bucket.
+TEST(TrainerGradient, TheSmallShapesPositionsSpreadOverTheBuckets) {
+  const Sample s = MakeSample(ShapeOf(kShapes[1]));
+  std::vector<int> outputs, kingBuckets;
+  for (const NetFeatures& f : s.features) {
+    outputs.push_back(f.outputBucket);
+    for (int k = 0; k < f.count; ++k) kingBuckets.push_back(f.us[k] / 768 * 10 + f.them[k] / 768);
+  }
+  EXPECT_EQ(outputs, (std::vector<int>{7, 7, 3, 1}));  // (men - 1) / 4
+  std::sort(kingBuckets.begin(), kingBuckets.end());
+  EXPECT_GE(std::unique(kingBuckets.begin(), kingBuckets.end()) - kingBuckets.begin(), 3);
 }
 
 TEST(TrainerGradient, BothPathsGiveTheSameLossAndGradient) {
   if (!TrainerCanUseAvx2()) GTEST_SKIP() << "no AVX2 here";
-  Sample s = MakeSample();
-  FloatNetwork portable, avx2;
-  ResizeFloatNetwork(portable);
-  ResizeFloatNetwork(avx2);
-  double a = AccumulateGradient(s.net, s.features, kTargets, kPositions, portable, false);
-  double b = AccumulateGradient(s.net, s.features, kTargets, kPositions, avx2, true);
-  EXPECT_NEAR(a, b, 1e-6);
-  EXPECT_NEAR(SummedLoss(s.net, s.features, kTargets, kPositions, true), a, 1e-6);
-  for (size_t i = 0; i < portable.w1.size(); ++i) ASSERT_NEAR(portable.w1[i], avx2.w1[i], 1e-6) << i;
-  for (int j = 0; j < 2 * kNetHidden; ++j) ASSERT_NEAR(portable.w2[j], avx2.w2[j], 1e-6) << j;
+  for (const ShapeCase& c : kShapes) {
+    SCOPED_TRACE(c.what);
+    const NetworkShape shape = ShapeOf(c);
+    Sample s = MakeSample(shape);
+    FloatNetwork portable, avx2;
+    ResizeFloatNetwork(portable, shape);
+    ResizeFloatNetwork(avx2, shape);
+    double a = AccumulateGradient(s.net, s.features, kTargets, kPositions, portable, false);
+    double b = AccumulateGradient(s.net, s.features, kTargets, kPositions, avx2, true);
+    EXPECT_NEAR(a, b, 1e-6);
+    EXPECT_NEAR(SummedLoss(s.net, s.features, kTargets, kPositions, true), a, 1e-6);
+    for (size_t i = 0; i < portable.w1.size(); ++i) ASSERT_NEAR(portable.w1[i], avx2.w1[i], 1e-6) << i;
+    for (size_t j = 0; j < portable.w2.size(); ++j) ASSERT_NEAR(portable.w2[j], avx2.w2[j], 1e-6) << j;
+    for (size_t o = 0; o < portable.b2.size(); ++o) ASSERT_NEAR(portable.b2[o], avx2.b2[o], 1e-6) << o;
+  }
 }
 
 // The target blends the game's result (weight lambda) with the score's
@@ -220,6 +273,13 @@ bool Exists(const std::string& path) {
   return stat(path.c_str(), &info) == 0;
 }
 
+// A run refused before it trains: status 1, nothing written in its folder.
+void ExpectRefusedRun(const TrainingSet& set, const TrainerSettings& settings) {
+  EXPECT_EQ(RunTraining(set, settings), 1);
+  EXPECT_FALSE(Exists(settings.outDir + "/network.qnn"));
+  EXPECT_FALSE(Exists(settings.outDir + "/checkpoint.bin"));
+}
+
 // Settings of a small run: 11 batches an epoch.
 TrainerSettings SmallRun(const std::string& outDir) {
   TrainerSettings settings;
@@ -232,6 +292,21 @@ TrainerSettings SmallRun(const std::string& outDir) {
   settings.outDir = outDir;
   return settings;
 }
+
+// One epoch of a small run of `shape` trained in a folder of its own, which goes with it.
+struct OneEpochRun {
+  explicit OneEpochRun(const NetworkShape& shape = FirstNetworkShape()) : set(RandomGamesSet()), dir(TempDir()) {
+    settings = SmallRun(dir);
+    settings.epochs = 1;
+    settings.shape = shape;
+    status = dir.empty() ? -1 : RunTraining(set, settings);
+  }
+  ~OneEpochRun() { RemoveRun(dir); }
+  TrainingSet set;
+  std::string dir;
+  TrainerSettings settings;
+  int status;
+};
 
 TEST(TrainerRun, ACutAndResumedRunEndsWithTheWeightsOfOneThatRanThrough) {
   TrainingSet set = RandomGamesSet();
@@ -369,12 +444,10 @@ std::string Resealed(std::string bytes, size_t at, const void* value, size_t siz
 }
 
 TEST(TrainerCheckpoint, ADamagedCheckpointOrOneWithABadFieldIsRefused) {
-  TrainingSet set = RandomGamesSet();
-  std::string dir = TempDir();
-  ASSERT_FALSE(dir.empty());
-  TrainerSettings settings = SmallRun(dir);
-  settings.epochs = 1;
-  ASSERT_EQ(RunTraining(set, settings), 0);
+  const OneEpochRun run;
+  ASSERT_EQ(run.status, 0);
+  const TrainingSet& set = run.set;
+  const std::string& dir = run.dir;
   const std::string path = dir + "/checkpoint.bin";
   const std::string good = FileBytes(path);
   TrainerState state;
@@ -385,10 +458,18 @@ TEST(TrainerCheckpoint, ADamagedCheckpointOrOneWithABadFieldIsRefused) {
   const int32_t minusOne = -1, minusThree = -3;
   const double zeroK = 0, nanK = std::nan("");
   const float nanWeight = std::nanf("");
+  // Shape fields at 28: hidden, king buckets, mirrored, output buckets, the 64-byte map.
+  const uint32_t hidden100 = 100, buckets17 = 17, mirrored2 = 2, zeroBuckets = 0;
+  const uint8_t bucket1 = 1;
   std::string flipped = good;
   flipped[5000] = static_cast<char>(flipped[5000] ^ 1);
-  // The format before checksums: no checksum at the end.
-  std::string oldFormat = good.substr(0, good.size() - 8);
+  // The formats before the shape was recorded (80 bytes after K): with a
+  // checksum ("QCK2"), and before checksums ("QCKP", no checksum at the end).
+  const size_t shapeAt = 28, shapeBytes = 80;
+  std::string unshaped = good.substr(0, shapeAt) + good.substr(shapeAt + shapeBytes);
+  unshaped[3] = '2';
+  unshaped = Resealed(unshaped, 0, "QCK2", 4);
+  std::string oldFormat = unshaped.substr(0, unshaped.size() - 8);
   oldFormat[3] = 'P';
   struct Case {
     const char* what;
@@ -411,6 +492,12 @@ TEST(TrainerCheckpoint, ADamagedCheckpointOrOneWithABadFieldIsRefused) {
       {"K 0", Resealed(good, 20, &zeroK, 8), "K is not a positive number"},
       {"K nan", Resealed(good, 20, &nanK, 8), "K is not a positive number"},
       {"a weight nan", Resealed(good, 28 + 4 * 777, &nanWeight, 4), "a weight that is not a finite number"},
+      {"hidden 100", Resealed(good, 28, &hidden100, 4), "a network shape the format does not allow"},
+      {"17 king buckets", Resealed(good, 32, &buckets17, 4), "a network shape the format does not allow"},
+      {"mirrored 2", Resealed(good, 36, &mirrored2, 4), "a network shape the format does not allow"},
+      {"no output bucket", Resealed(good, 40, &zeroBuckets, 4), "a network shape the format does not allow"},
+      {"bucket 1 of 1", Resealed(good, 44 + 9, &bucket1, 1), "a network shape the format does not allow"},
+      {"cut in the shape", good.substr(0, 60), "cut short"},
   };
   const std::string bad = dir + "/bad.bin";
   for (const Case& c : cases) {
@@ -420,15 +507,19 @@ TEST(TrainerCheckpoint, ADamagedCheckpointOrOneWithABadFieldIsRefused) {
     EXPECT_EQ(error, "checkpoint " + bad + " is refused: " + c.reason);
   }
 
-  // The format before checksums reads as it did.
-  TrainerState before;
-  WriteBytes(bad, oldFormat);
-  ASSERT_TRUE(LoadCheckpoint(bad, before, error)) << error;
-  ASSERT_TRUE(LoadCheckpoint(path, state, error)) << error;
-  EXPECT_EQ(before.step, state.step);
-  EXPECT_EQ(before.epoch, state.epoch);
-  EXPECT_EQ(before.net.w1, state.net.w1);
-  EXPECT_EQ(before.v.b2, state.v.b2);
+  // The formats before read as they did, as the first shape.
+  for (const std::string& earlier : {oldFormat, unshaped}) {
+    SCOPED_TRACE(earlier.substr(0, 4));
+    TrainerState before;
+    WriteBytes(bad, earlier);
+    ASSERT_TRUE(LoadCheckpoint(bad, before, error)) << error;
+    ASSERT_TRUE(LoadCheckpoint(path, state, error)) << error;
+    EXPECT_TRUE(SameNetworkShape(before.net.shape, FirstNetworkShape()));
+    EXPECT_EQ(before.step, state.step);
+    EXPECT_EQ(before.epoch, state.epoch);
+    EXPECT_EQ(before.net.w1, state.net.w1);
+    EXPECT_EQ(before.v.b2, state.v.b2);
+  }
 
   // Fields that read but do not fit the run: nothing is trained or written.
   const int32_t hugeEpoch = 1000000, twelve = 12;
@@ -446,13 +537,50 @@ TEST(TrainerCheckpoint, ADamagedCheckpointOrOneWithABadFieldIsRefused) {
     ASSERT_TRUE(LoadCheckpoint(bad, state, error)) << error;
     TrainerSettings resumed = SmallRun(out);
     resumed.resume = bad;
-    EXPECT_EQ(RunTraining(set, resumed), 1);
-    EXPECT_FALSE(Exists(out + "/network.qnn"));
-    EXPECT_FALSE(Exists(out + "/checkpoint.bin"));
+    ExpectRefusedRun(set, resumed);
   }
   std::remove(bad.c_str());
   RemoveRun(out);
-  RemoveRun(dir);
+}
+
+// A checkpoint keeps its network's shape, and a run of another shape does not
+// go on from it: refused by name, nothing trained or written.
+TEST(TrainerCheckpoint, KeepsItsShapeAndARunOfAnotherShapeIsRefused) {
+  NetworkShape shape;
+  ASSERT_TRUE(MakeNetworkShape(64, 8, 8, shape));
+  const OneEpochRun run(shape);
+  ASSERT_EQ(run.status, 0);
+  const TrainingSet& set = run.set;
+  const std::string& dir = run.dir;
+  const TrainerSettings& settings = run.settings;
+  const std::string out = TempDir();
+  ASSERT_FALSE(out.empty());
+  TrainerState state;
+  std::string error;
+  ASSERT_TRUE(LoadCheckpoint(dir + "/checkpoint.bin", state, error)) << error;
+  EXPECT_TRUE(SameNetworkShape(state.net.shape, settings.shape));
+  EXPECT_EQ(state.net.w1.size(), size_t{768} * 8 * 64);
+  EXPECT_EQ(state.m.w2.size(), size_t{8} * 2 * 64);
+  EXPECT_EQ(state.v.b2.size(), 8u);
+  NetworkData written;
+  ASSERT_TRUE(ReadNetworkFile(dir + "/network.qnn", written, error)) << error;
+  EXPECT_TRUE(SameNetworkShape(written.shape, settings.shape));
+  EXPECT_EQ(FileBytes(dir + "/network.qnn"),
+            std::string(reinterpret_cast<const char*>(SerializeNetwork(QuantizeNetwork(state.net, 200)).data()),
+                        SerializeNetwork(QuantizeNetwork(state.net, 200)).size()));
+
+  const struct {
+    int hidden, kingBuckets, outputBuckets;
+  } others[] = {{128, 8, 8}, {64, 4, 8}, {64, 8, 1}, {256, 1, 1}};
+  for (const auto& other : others) {
+    TrainerSettings resumed = SmallRun(out);
+    resumed.epochs = 2;
+    resumed.resume = dir + "/checkpoint.bin";
+    ASSERT_TRUE(MakeNetworkShape(other.hidden, other.kingBuckets, other.outputBuckets, resumed.shape));
+    SCOPED_TRACE(ShapeText(resumed.shape));
+    ExpectRefusedRun(set, resumed);
+  }
+  RemoveRun(out);
 }
 
 // A step that leaves weights that are not finite (here an infinite learning
@@ -502,7 +630,7 @@ double MeanValidationLoss(const TrainingSet& set, const FloatNetwork& net, doubl
   std::vector<float> targets(set.validation.size());
   for (size_t i = 0; i < set.validation.size(); ++i) {
     const TrainingRecord& record = set.records[set.validation[i]];
-    EXPECT_TRUE(FeaturesFromRecord(record, features[i]));
+    EXPECT_TRUE(FeaturesFromRecord(record, features[i], net.shape));
     targets[i] = RecordTarget(record, lambda, scaleK);
   }
   const int count = static_cast<int>(features.size());
@@ -512,30 +640,35 @@ double MeanValidationLoss(const TrainingSet& set, const FloatNetwork& net, doubl
 TEST(TrainerRun, TrainingLowersTheLossOnHeldOutGamesEpochByEpoch) {
   const TrainingSet set = SelfPlaySet();
   ASSERT_GT(set.validation.size(), 300u);
-  TrainerSettings settings;
-  settings.batch = 64;
-  settings.threads = 2;
-  settings.scaleK = 200;
-  settings.learningRate = 0.001;
-  settings.checkpointBatches = 0;
-  settings.outDir = TempDir();
-  ASSERT_FALSE(settings.outDir.empty());
-  std::vector<double> losses;
-  // One epoch at a time, each run going on from the last one's checkpoint.
-  for (int epochs = 1; epochs <= 3; ++epochs) {
-    settings.epochs = epochs;
-    settings.resume = epochs == 1 ? "" : settings.outDir + "/checkpoint.bin";
-    ASSERT_EQ(RunTraining(set, settings), 0);
-    TrainerState state;
-    std::string error;
-    ASSERT_TRUE(LoadCheckpoint(settings.outDir + "/checkpoint.bin", state, error)) << error;
-    ASSERT_EQ(state.epoch, epochs);
-    losses.push_back(MeanValidationLoss(set, state.net, settings.lambda, settings.scaleK));
+  for (const ShapeCase& c : kShapes) {
+    SCOPED_TRACE(c.what);
+    TrainerSettings settings;
+    settings.batch = 64;
+    settings.threads = 2;
+    settings.scaleK = 200;
+    // The bucketed shape spreads the few positions over many more weights: longer steps.
+    settings.learningRate = c.kingBuckets == 1 ? 0.001 : 0.003;
+    settings.checkpointBatches = 0;
+    settings.shape = ShapeOf(c);
+    settings.outDir = TempDir();
+    ASSERT_FALSE(settings.outDir.empty());
+    std::vector<double> losses;
+    // One epoch at a time, each run going on from the last one's checkpoint.
+    for (int epochs = 1; epochs <= 3; ++epochs) {
+      settings.epochs = epochs;
+      settings.resume = epochs == 1 ? "" : settings.outDir + "/checkpoint.bin";
+      ASSERT_EQ(RunTraining(set, settings), 0);
+      TrainerState state;
+      std::string error;
+      ASSERT_TRUE(LoadCheckpoint(settings.outDir + "/checkpoint.bin", state, error)) << error;
+      ASSERT_EQ(state.epoch, epochs);
+      losses.push_back(MeanValidationLoss(set, state.net, settings.lambda, settings.scaleK));
+    }
+    // Adam's first steps leave the near-even start; from there every epoch must do better.
+    for (size_t i = 1; i < losses.size(); ++i) EXPECT_LT(losses[i], losses[i - 1]) << "epoch " << i + 1;
+    EXPECT_LT(losses.back(), 0.9 * losses.front());
+    RemoveRun(settings.outDir);
   }
-  // Adam's first steps leave the near-even start; from there every epoch must do better.
-  for (size_t i = 1; i < losses.size(); ++i) EXPECT_LT(losses[i], losses[i - 1]) << "epoch " << i + 1;
-  EXPECT_LT(losses.back(), 0.9 * losses.front());
-  RemoveRun(settings.outDir);
 }
 
 }  // namespace

@@ -29,32 +29,38 @@ std::vector<std::string> FixtureFens() {
   return fens;
 }
 
-TEST(TrainedNetwork, TheEngineEvaluatesItToTheTrainersIntegers) {
+// The first shape (a version 1 file) and a bucketed one (version 2).
+void CheckTheEngineAgrees(int hidden, int kingBuckets, int outputBuckets) {
+  NetworkShape shape;
+  ASSERT_TRUE(MakeNetworkShape(hidden, kingBuckets, outputBuckets, shape));
   const std::vector<std::string> fens = FixtureFens();
   ASSERT_GE(fens.size(), 10u);
   std::vector<NetFeatures> features;
   std::vector<float> targets;
   for (size_t i = 0; i < fens.size(); ++i) {
-    features.push_back(FeaturesFromBoard(BoardFromFEN(fens[i])));
+    features.push_back(FeaturesFromBoard(BoardFromFEN(fens[i]), shape));
     targets.push_back(i % 2 == 0 ? 0.9f : 0.1f);  // far from the start, so every step moves the weights
   }
   const int count = static_cast<int>(features.size());
 
   // A few plain gradient steps from a seeded start: a tiny trained network.
   FloatNetwork net, grad;
-  InitFloatNetwork(net, 11);
+  InitFloatNetwork(net, 11, shape);
   const double firstLoss = SummedLoss(net, features.data(), targets.data(), count, false);
   for (int step = 0; step < 20; ++step) {
-    ResizeFloatNetwork(grad);
+    ResizeFloatNetwork(grad, shape);
     AccumulateGradient(net, features.data(), targets.data(), count, grad, false);
     for (size_t i = 0; i < net.w1.size(); ++i) net.w1[i] -= 0.05f * grad.w1[i];
     for (size_t i = 0; i < net.b1.size(); ++i) net.b1[i] -= 0.05f * grad.b1[i];
     for (size_t i = 0; i < net.w2.size(); ++i) net.w2[i] -= 0.05f * grad.w2[i];
-    net.b2 -= 0.05f * grad.b2;
+    for (size_t i = 0; i < net.b2.size(); ++i) net.b2[i] -= 0.05f * grad.b2[i];
   }
   ASSERT_LT(SummedLoss(net, features.data(), targets.data(), count, false), firstLoss);
 
-  const QuantizedNetwork q = QuantizeNetwork(net, 400);
+  const NetworkData q = QuantizeNetwork(net, 400);
+  const std::vector<uint8_t> image = SerializeNetwork(q);
+  ASSERT_GE(image.size(), 8u);
+  EXPECT_EQ(int{image[4]}, SameNetworkShape(shape, FirstNetworkShape()) ? 1 : 2) << "the file's version";
   const std::string path = ::testing::TempDir() + "trained-network-" + std::to_string(getpid()) + ".qnn";
   ASSERT_TRUE(WriteNetworkFile(path, q));
   const NetworkFault fault = UseNetworkFile(path);
@@ -65,12 +71,23 @@ TEST(TrainedNetwork, TheEngineEvaluatesItToTheTrainersIntegers) {
   int nonZero = 0;
   for (const std::string& fen : fens) {
     const GameBoard board = BoardFromFEN(fen);
-    const int expected = IntegerEvaluate(q, FeaturesFromBoard(board));
+    const int expected = IntegerEvaluate(q, FeaturesFromBoard(board, shape));
     RefreshAccumulator(board, *entry);
     EXPECT_EQ(NetworkOutputCentipawns(*entry, board.side[0].colour), expected) << fen;
     if (expected != 0) ++nonZero;
   }
   EXPECT_GT(nonZero, count / 2);  // the numbers compared are the network's, not a constant
+}
+
+TEST(TrainedNetwork, TheEngineEvaluatesItToTheTrainersIntegers) {
+  const struct {
+    int hidden, kingBuckets, outputBuckets;
+  } shapes[] = {{256, 1, 1}, {128, 8, 8}, {64, 4, 1}};
+  for (const auto& c : shapes) {
+    SCOPED_TRACE(std::to_string(c.hidden) + "/" + std::to_string(c.kingBuckets) + "/" +
+                 std::to_string(c.outputBuckets));
+    CheckTheEngineAgrees(c.hidden, c.kingBuckets, c.outputBuckets);
+  }
 }
 
 }  // namespace

@@ -9,7 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
+
+#include "Network.h"
+#include "TestPositions.h"
+#include "Trainer.h"
 
 namespace {
 
@@ -44,37 +50,43 @@ TEST(TrainerProgram, RefusesWhatItCannotUseAndNamesIt) {
   const std::string train = "train --data " + dir + "/empty --out " + dir + "/out";
   struct Case {
     std::string arguments;
-    std::string errors;
+    std::string errors;  // in the first table the refusal alone, which the usage follows
   };
   const Case cases[] = {
-      {train + " --epoch 1", "quenlark-train: unknown option --epoch for train\n" + usage},
-      {train + " --lr nan", "quenlark-train: refused --lr nan (a number from 1e-09 to 100)\n" + usage},
-      {train + " --lr inf", "quenlark-train: refused --lr inf (a number from 1e-09 to 100)\n" + usage},
-      {train + " --lr 0", "quenlark-train: refused --lr 0 (a number from 1e-09 to 100)\n" + usage},
-      {train + " --lambda 1.5", "quenlark-train: refused --lambda 1.5 (a number from 0 to 1)\n" + usage},
-      {train + " --k -5", "quenlark-train: refused --k -5 (a number from 0 to 100000)\n" + usage},
+      {train + " --epoch 1", "unknown option --epoch for train"},
+      {train + " --lr nan", "refused --lr nan (a number from 1e-09 to 100)"},
+      {train + " --lr inf", "refused --lr inf (a number from 1e-09 to 100)"},
+      {train + " --lr 0", "refused --lr 0 (a number from 1e-09 to 100)"},
+      {train + " --lambda 1.5", "refused --lambda 1.5 (a number from 0 to 1)"},
+      {train + " --k -5", "refused --k -5 (a number from 0 to 100000)"},
       {train + " --validation-permille 1001",
-       "quenlark-train: refused --validation-permille 1001 (a whole number from 0 to 999)\n" + usage},
-      {train + " --epochs 0", "quenlark-train: refused --epochs 0 (a whole number from 1 to 100000)\n" + usage},
-      {train + " --threads 2.5", "quenlark-train: refused --threads 2.5 (a whole number from 1 to 64)\n" + usage},
-      {train + " --epochs 1 --epochs 2", "quenlark-train: refused --epochs: given twice\n" + usage},
-      {train + " --path avx", "quenlark-train: refused --path avx (portable, or fast)\n" + usage},
-      {train + " --seed", "quenlark-train: --seed wants a value\n" + usage},
-      {train + " epochs 3", "quenlark-train: refused epochs: not an --option\n" + usage},
-      {"train --data " + dir + "/empty", "quenlark-train: --out is needed\n" + usage},
+       "refused --validation-permille 1001 (a whole number from 0 to 999)"},
+      {train + " --epochs 0", "refused --epochs 0 (a whole number from 1 to 100000)"},
+      {train + " --threads 2.5", "refused --threads 2.5 (a whole number from 1 to 64)"},
+      {train + " --epochs 1 --epochs 2", "refused --epochs: given twice"},
+      {train + " --path avx", "refused --path avx (portable, or fast)"},
+      {train + " --seed", "--seed wants a value"},
+      {train + " --hidden 100", "refused --hidden 100 (a multiple of 64)"},
+      {train + " --hidden 2048", "refused --hidden 2048 (a whole number from 64 to 1024)"},
+      {train + " --king-buckets 3", "refused --king-buckets 3 (1, 4 or 8)"},
+      {train + " --king-buckets 16",
+       "refused --king-buckets 16 (a whole number from 1 to 8)"},
+      {train + " --output-buckets 4", "refused --output-buckets 4 (1 or 8)"},
+      {train + " epochs 3", "refused epochs: not an --option"},
+      {"train --data " + dir + "/empty", "--out is needed"},
       {"sample --data " + dir + "/empty --count -1",
-       "quenlark-train: refused --count -1 (a whole number from 1 to 100000000)\n" + usage},
-      {"fitk", "quenlark-train: --data is needed\n" + usage},
-      {"dump --data " + dir + "/none.qdat --count 3 --count 4", "quenlark-train: refused --count: given twice\n" + usage},
-      {"quantize --checkpoint c --out n --data d", "quenlark-train: unknown option --data for quantize\n" + usage},
-      {"fit --data d", "quenlark-train: unknown command fit\n" + usage},
-      {"", "quenlark-train: a command is needed\n" + usage},
+       "refused --count -1 (a whole number from 1 to 100000000)"},
+      {"fitk", "--data is needed"},
+      {"dump --data " + dir + "/none.qdat --count 3 --count 4", "refused --count: given twice"},
+      {"quantize --checkpoint c --out n --data d", "unknown option --data for quantize"},
+      {"fit --data d", "unknown command fit"},
+      {"", "a command is needed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
     std::string output, errors;
     EXPECT_EQ(RunCommand(dir, std::string(QUENLARK_TRAIN) + " " + c.arguments, output, errors), 1);
-    EXPECT_EQ(errors, c.errors);
+    EXPECT_EQ(errors, "quenlark-train: " + c.errors + "\n" + usage);
     EXPECT_EQ(output, "");
   }
   // Failures of the work itself: said, status 1.
@@ -98,6 +110,65 @@ TEST(TrainerProgram, RefusesWhatItCannotUseAndNamesIt) {
   }
   rmdir((dir + "/out").c_str());
   rmdir((dir + "/empty").c_str());
+  rmdir(dir.c_str());
+}
+
+// A checkpoint of a seeded network of `shape`, K 300.
+TrainerState SeededState(const NetworkShape& shape) {
+  TrainerState state;
+  InitFloatNetwork(state.net, 5, shape);
+  for (size_t i = 0; i < state.net.b1.size(); ++i) state.net.b1[i] = 0.3f;
+  ResizeFloatNetwork(state.m, shape);
+  ResizeFloatNetwork(state.v, shape);
+  state.step = 0;
+  state.epoch = 1;
+  state.batchIndex = 0;
+  state.scaleK = 300;
+  return state;
+}
+
+// quantize and eval take the network's shape from the checkpoint and the network file.
+TEST(TrainerProgram, QuantizeAndEvalTakeTheShapeFromTheirFiles) {
+  const std::string dir = TempDir();
+  ASSERT_FALSE(dir.empty());
+  NetworkShape shape;
+  ASSERT_TRUE(MakeNetworkShape(64, 4, 8, shape));
+  const TrainerState state = SeededState(shape);
+  ASSERT_TRUE(SaveCheckpoint(dir + "/c.bin", state));
+  ASSERT_TRUE(SaveCheckpoint(dir + "/first.bin", SeededState(FirstNetworkShape())));
+  const std::string train = std::string(QUENLARK_TRAIN);
+  std::string output, errors;
+  ASSERT_EQ(RunCommand(dir, train + " quantize --checkpoint " + dir + "/c.bin --out " + dir + "/n.qnn", output,
+                       errors), 0) << errors;
+  const NetworkData expected = QuantizeNetwork(state.net, 300);
+  const std::vector<uint8_t> image = SerializeNetwork(expected);
+  EXPECT_TRUE(FileText(dir + "/n.qnn") == std::string(image.begin(), image.end()));
+
+  const char* const fens[] = {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+                              "8/1k5p/8/8/8/2K5/8/8 b - - 0 1", "4k3/8/8/8/8/8/P7/6K1 w - - 0 1"};
+  std::ofstream(dir + "/fens.txt") << fens[0] << "\n" << fens[1] << "\n" << fens[2] << "\n";
+  ASSERT_EQ(RunCommand(dir, train + " eval --network " + dir + "/n.qnn --checkpoint " + dir + "/c.bin <" + dir +
+                                "/fens.txt", output, errors), 0) << errors;
+  std::istringstream lines(output);
+  std::string line;
+  FloatNetwork clipped = state.net;
+  ClipFloatNetwork(clipped);
+  for (const char* fen : fens) {
+    ASSERT_TRUE(std::getline(lines, line));
+    const NetFeatures f = FeaturesFromBoard(BoardFromFEN(fen), shape);
+    char floatText[32];
+    std::snprintf(floatText, sizeof floatText, "%.3f", FloatForward(clipped, f) * 300);
+    EXPECT_EQ(line, std::string(fen) + " ; " + std::to_string(IntegerEvaluate(expected, f)) + " ; " + floatText);
+  }
+
+  // A checkpoint of another shape than the network's is refused.
+  EXPECT_EQ(RunCommand(dir, train + " eval --network " + dir + "/n.qnn --checkpoint " + dir + "/first.bin <" + dir +
+                                "/fens.txt", output, errors), 1);
+  EXPECT_EQ(errors, "quenlark-train: checkpoint " + dir + "/first.bin holds a network of hidden 256, king buckets 1,"
+                    " output buckets 1, the network file one of hidden 64, king buckets 4 (mirrored), output buckets"
+                    " 8\n");
+  EXPECT_EQ(output, "");
+  for (const char* name : {"/c.bin", "/first.bin", "/n.qnn", "/fens.txt"}) std::remove((dir + name).c_str());
   rmdir(dir.c_str());
 }
 
