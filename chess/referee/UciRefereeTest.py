@@ -25,6 +25,13 @@ MATED = "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3"  # fool'
 STALEMATE = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"
 
 
+def check_perft_counts(test, cases, chess960=False):
+    """Each (fen, depth, count) against the leaves the referee's own move generator counts."""
+    for fen, depth, count in cases:
+        with test.subTest(fen=fen):
+            test.assertEqual(rules.perft(rules.read_fen(fen, chess960), depth), count)
+
+
 class MoveGeneration(unittest.TestCase):
     def test_perft_counts(self):
         # The standard figures: castling, en passant, promotions, pins and checks in every kind.
@@ -35,9 +42,7 @@ class MoveGeneration(unittest.TestCase):
             ("r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 3, 9467),
             ("rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 2, 1486),
         ]
-        for fen, depth, count in cases:
-            with self.subTest(fen=fen):
-                self.assertEqual(rules.perft(rules.read_fen(fen), depth), count)
+        check_perft_counts(self, cases)
 
     def test_fen_round_trip_and_faults(self):
         for fen in (rules.START_FEN, "r3k2r/8/8/3pP3/8/8/8/R3K2R w Kq d6 0 12", STALEMATE):
@@ -237,9 +242,7 @@ class Chess960(unittest.TestCase):
             ("1r4kr/8/8/1b6/8/8/8/1R4KR b Hhb - 0 1", 3, 14783),
             ("bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9", 3, 12189),
         ]
-        for fen, depth, count in cases:
-            with self.subTest(fen=fen):
-                self.assertEqual(rules.perft(rules.read_fen(fen, True), depth), count)
+        check_perft_counts(self, cases, chess960=True)
 
     def test_castling_moves_fen_and_san(self):
         position = rules.read_fen("1rkr4/pppppppp/8/8/8/8/PPPPPPPP/1RKR4 w DBdb - 0 1", True)
