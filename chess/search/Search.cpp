@@ -100,32 +100,22 @@ static bool CutBeforeMoves(SearchThread& thread, const GameBoard& board, int d, 
       return true;
     }
   }
-  if (d < 2) return false;
-  if (!haveEval) staticEval = StaticEvaluation(thread, board, ply, alpha, beta);
-  if (staticEval < beta - 200) return false;
-  GameBoard child;
-  MakeNullMove(board, child);
-  PrincipalVariation scratch;
-  int v = -Search(thread, false, child, d < 6 ? d - 3 : d - 4, false, -beta, -beta + 1, ply + 1, scratch);
-  if (v < beta) return false;
-  // Neither a mate nor a table win behind a passed move is trusted.
-  score = v > kTablebaseWinBound ? beta : v;
-  return true;
-}
-
-// One child's search: the first move of a principal variation with the whole
-// window; any other with a null window, a late quiet move that gives no check
-// first at reduced depth, and again with the whole window when it lands inside.
-static int SearchChild(SearchThread& thread, bool isPV, bool first, bool reducible, const GameBoard& child, int d,
-                       int reducedDepth, int alpha, int beta, int ply, PrincipalVariation& childPV) {
-  if (isPV && first) return -Search(thread, true, child, d - 1, true, -beta, -alpha, ply + 1, childPV);
-  if (reducible && !KingInCheck(child)) {
-    const int v = -Search(thread, false, child, reducedDepth, true, -alpha - 1, -alpha, ply + 1, childPV);
-    if (v <= alpha) return v;
+  if (d >= 2) {
+    if (!haveEval) staticEval = StaticEvaluation(thread, board, ply, alpha, beta);
+    // Marked likely, as it mostly is: the passed move's board copy then stays as fast as a move's.
+    if (staticEval >= beta - 200) [[likely]] {
+      GameBoard child;
+      MakeNullMove(board, child);
+      PrincipalVariation scratch;
+      int v = -Search(thread, false, child, d < 6 ? d - 3 : d - 4, false, -beta, -beta + 1, ply + 1, scratch);
+      // Neither a mate nor a table win behind a passed move is trusted.
+      if (v >= beta) {
+        score = v > kTablebaseWinBound ? beta : v;
+        return true;
+      }
+    }
   }
-  int v = -Search(thread, false, child, d - 1, true, -alpha - 1, -alpha, ply + 1, childPV);
-  if (isPV && v > alpha && v < beta) v = -Search(thread, true, child, d - 1, true, -beta, -alpha, ply + 1, childPV);
-  return v;
+  return false;
 }
 
 int Search(SearchThread& thread, bool isPV, const GameBoard& board, int depth, bool nullAllowed, int alpha, int beta,
@@ -176,9 +166,23 @@ int Search(SearchThread& thread, bool isPV, const GameBoard& board, int depth, b
       child.parent = &board;
       if (!MakeMove(child, move)) continue;
       SwapSides(child);
-      const bool reducible =
-          stage == 3 && d > 3 && !inCheck && move.order <= 0 && !IsPawnToSecondOrSeventhRank(board, move);
-      const int v = SearchChild(thread, isPV, searched == 0, reducible, child, d, reducedDepth, alpha, beta, ply, childPV);
+      int v = 0;
+      if (isPV && searched == 0) {
+        v = -Search(thread, true, child, d - 1, true, -beta, -alpha, ply + 1, childPV);
+      } else {
+        bool finished = false;
+        if (stage == 3 && d > 3 && !inCheck && move.order <= 0 && !IsPawnToSecondOrSeventhRank(board, move) &&
+            !KingInCheck(child)) {
+          v = -Search(thread, false, child, reducedDepth, true, -alpha - 1, -alpha, ply + 1, childPV);
+          finished = v <= alpha;
+        }
+        if (!finished) {
+          v = -Search(thread, false, child, d - 1, true, -alpha - 1, -alpha, ply + 1, childPV);
+          if (isPV && v > alpha && v < beta) {
+            v = -Search(thread, true, child, d - 1, true, -beta, -alpha, ply + 1, childPV);
+          }
+        }
+      }
       if (SearchAborted()) return alpha;
       ++searched;
       if (v > alpha) {
