@@ -32,6 +32,15 @@ def check_perft_counts(test, cases, chess960=False):
             test.assertEqual(rules.perft(rules.read_fen(fen, chess960), depth), count)
 
 
+def read_openings_text(text, name):
+    """What the referee reads from an openings file called `name` that holds `text`."""
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, name)
+        with open(path, "w") as stream:
+            stream.write(text)
+        return referee.read_openings(path)
+
+
 class MoveGeneration(unittest.TestCase):
     def test_perft_counts(self):
         # The standard figures: castling, en passant, promotions, pins and checks in every kind.
@@ -174,36 +183,29 @@ class Notation(unittest.TestCase):
                 self.assertEqual(pgn.move_comment(lines, used_ms), expected)
 
     def test_openings_file(self):
-        with tempfile.TemporaryDirectory() as folder:
-            path = os.path.join(folder, "openings.txt")
-            with open(path, "w") as stream:
-                stream.write("# a comment line\n\ne2e4 c7c5  # Sicilian\n"
-                             "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3\n"
-                             "rnbqkb1r/pppppppp/5n2/8/3P4/8/PPP1PPPP/RNBQKBNR w KQkq - bm c4; id \"x\";\n")
-            openings = referee.read_openings(path)
-            self.assertEqual([(o.fen, o.moves) for o in openings], [
-                (None, ["e2e4", "c7c5"]),
-                ("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", []),
-                ("rnbqkb1r/pppppppp/5n2/8/3P4/8/PPP1PPPP/RNBQKBNR w KQkq - 0 1", [])])
-            for text, fault in (("e2e4 e7e5 e5e4\n", "line 1: move 3, e5e4, is not legal"),
-                                ("e2e4\n8/8/8/8/8/8/8/8 w - -\n", "line 2: each side needs exactly one king"),
-                                ("# nothing\n", "holds no openings")):
-                with open(path, "w") as stream:
-                    stream.write(text)
-                with self.subTest(text=text), self.assertRaises(referee.ConfigError) as caught:
-                    referee.read_openings(path)
-                self.assertIn(fault, str(caught.exception))
+        openings = read_openings_text("# a comment line\n\ne2e4 c7c5  # Sicilian\n"
+                                      "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3\n"
+                                      "rnbqkb1r/pppppppp/5n2/8/3P4/8/PPP1PPPP/RNBQKBNR w KQkq - bm c4; id \"x\";\n",
+                                      "openings.txt")
+        self.assertEqual([(o.fen, o.moves) for o in openings], [
+            (None, ["e2e4", "c7c5"]),
+            ("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", []),
+            ("rnbqkb1r/pppppppp/5n2/8/3P4/8/PPP1PPPP/RNBQKBNR w KQkq - 0 1", [])])
+        for text, fault in (("e2e4 e7e5 e5e4\n", "line 1: move 3, e5e4, is not legal"),
+                            ("e2e4\n8/8/8/8/8/8/8/8 w - -\n", "line 2: each side needs exactly one king"),
+                            ("# nothing\n", "holds no openings")):
+            with self.subTest(text=text), self.assertRaises(referee.ConfigError) as caught:
+                read_openings_text(text, "openings.txt")
+            self.assertIn(fault, str(caught.exception))
 
     def test_epd_counters(self):
-        with tempfile.TemporaryDirectory() as folder:
-            path = os.path.join(folder, "openings.epd")
-            with open(path, "w") as stream:
-                stream.write("rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - ce 12; hmvc 0; fmvn 2;\n"
-                             "4k3/8/8/8/8/8/8/R3K3 b - - id \"x\"; fmvn 31; hmvc 7;\n"
-                             "4k3/8/8/8/8/8/8/R3K3 b - - bm Kd7;\n")
-            self.assertEqual([o.fen for o in referee.read_openings(path)], [
-                "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2",
-                "4k3/8/8/8/8/8/8/R3K3 b - - 7 31", "4k3/8/8/8/8/8/8/R3K3 b - - 0 1"])
+        openings = read_openings_text(
+            "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - ce 12; hmvc 0; fmvn 2;\n"
+            "4k3/8/8/8/8/8/8/R3K3 b - - id \"x\"; fmvn 31; hmvc 7;\n"
+            "4k3/8/8/8/8/8/8/R3K3 b - - bm Kd7;\n", "openings.epd")
+        self.assertEqual([o.fen for o in openings], [
+            "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2",
+            "4k3/8/8/8/8/8/8/R3K3 b - - 7 31", "4k3/8/8/8/8/8/8/R3K3 b - - 0 1"])
 
     def test_built_in_openings_are_legal_and_distinct(self):
         self.assertGreaterEqual(len(referee.OPENINGS), 30)
