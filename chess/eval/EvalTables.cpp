@@ -36,29 +36,17 @@ bool ParseInteger(const char* text, int& value) {
 // Listed value to stored value: four fifths, truncated toward zero.
 int Scaled(int value) { return value * 80 / 100; }
 
-int8_t* WhiteTable(int block) {
+// Black's tables are White's turned over; the king's endgame table serves both colours.
+int8_t* SideTable(int colour, int block) {
   switch (block) {
-    case 0: return gPieceSquareValue[White][Knight];
-    case 1: return gPieceSquareValue[White][Bishop];
-    case 2: return gPieceSquareValue[White][Rook];
-    case 3: return gPieceSquareValue[White][Queen];
-    case 4: return gKingSquareValue[White];
-    case 5: return gKingEndgameSquareValue;
-    case 6: return gPawnSquareValue[White];
-    default: return gPassedPawnSquareValue[White];
-  }
-}
-
-int8_t* BlackTable(int block) {
-  switch (block) {
-    case 0: return gPieceSquareValue[Black][Knight];
-    case 1: return gPieceSquareValue[Black][Bishop];
-    case 2: return gPieceSquareValue[Black][Rook];
-    case 3: return gPieceSquareValue[Black][Queen];
-    case 4: return gKingSquareValue[Black];
-    case 5: return nullptr;  // one table for both colours
-    case 6: return gPawnSquareValue[Black];
-    default: return gPassedPawnSquareValue[Black];
+    case 0: return gPieceSquareValue[colour][Knight];
+    case 1: return gPieceSquareValue[colour][Bishop];
+    case 2: return gPieceSquareValue[colour][Rook];
+    case 3: return gPieceSquareValue[colour][Queen];
+    case 4: return gKingSquareValue[colour];
+    case 5: return colour == White ? gKingEndgameSquareValue : nullptr;
+    case 6: return gPawnSquareValue[colour];
+    default: return gPassedPawnSquareValue[colour];
   }
 }
 
@@ -93,8 +81,8 @@ bool LoadEvaluationTables(const char* const items[576]) {
     }
   }
   for (int block = 0; block < kBlockCount; ++block) {
-    int8_t* white = WhiteTable(block);
-    int8_t* black = BlackTable(block);
+    int8_t* white = SideTable(White, block);
+    int8_t* black = SideTable(Black, block);
     const int* listed = &values[kFlagItems + block * 64];
     for (int n = 0; n < 64; ++n) {
       int square = (7 - n / 8) * 8 + n % 8;

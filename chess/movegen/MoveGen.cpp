@@ -33,6 +33,20 @@ inline int AddQuiet(Move* list, int n, int from, Bitboard targets) {
 
 constexpr Bitboard kBackRanks = 0xFF000000000000FFULL;
 
+// The men in `movers` each to `to`, unordered; a pawn reaching the back rank as its four promotions.
+inline int AddMovesTo(Move* list, int n, const GameBoard& board, Bitboard movers, int to) {
+  const bool backRank = (gBitOn[to] & kBackRanks) != 0;
+  while (movers) {
+    int from = PopLowestSquare(movers);
+    if (backRank && board.squares[from] == Pawn) {
+      n = AddPromotions(list, n, from, to);
+    } else {
+      list[n++] = ComposeMove(from, to, 0, 0);
+    }
+  }
+  return n;
+}
+
 // Stable: a move passes an earlier one only when that one's key is strictly smaller.
 void SortByOrderDescending(Move* list, int count) {
   for (int i = 1; i < count; ++i) {
@@ -184,15 +198,7 @@ int GetOutOfCheckMoves(const GameBoard& board, Move* list) {
     Bitboard takers = (me.pawns & gPawnAttacks[enemyColour][checker]) | (me.knights & gKnightAttacks[checker]) |
                       ((me.bishops | me.queens) & BishopAttacks(checker, occ)) |
                       ((me.rooks | me.queens) & RookAttacks(checker, occ));
-    const bool checkerOnBackRank = (gBitOn[checker] & kBackRanks) != 0;
-    while (takers) {
-      int from = PopLowestSquare(takers);
-      if (checkerOnBackRank && board.squares[from] == Pawn) {
-        n = AddPromotions(list, n, from, checker);
-      } else {
-        list[n++] = ComposeMove(from, checker, 0, 0);
-      }
-    }
+    n = AddMovesTo(list, n, board, takers, checker);
     // En passant whatever the checker; MakeMove rejects the useless ones.
     if (board.epSquare != NoSquare) {
       for (Bitboard b = me.pawns & gPawnAttacks[enemyColour][board.epSquare]; b;) {
@@ -219,15 +225,7 @@ int GetOutOfCheckMoves(const GameBoard& board, Move* list) {
         movers |= gBitOn[behind + pawnStep];
       }
     }
-    const bool backRank = (gBitOn[to] & kBackRanks) != 0;
-    while (movers) {
-      int from = PopLowestSquare(movers);
-      if (backRank && board.squares[from] == Pawn) {
-        n = AddPromotions(list, n, from, to);
-      } else {
-        list[n++] = ComposeMove(from, to, 0, 0);
-      }
-    }
+    n = AddMovesTo(list, n, board, movers, to);
   }
   return n;
 }

@@ -25,6 +25,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import ChessRules as rules  # noqa: E402
+from UciPipe import UciPipe  # noqa: E402
 
 BATCH = 64  # candidates searched at a time, across the jobs
 
@@ -50,10 +51,9 @@ def position_key(position):
     return " ".join(fields)
 
 
-class Engine:
+class Engine(UciPipe):
     def __init__(self, path, hash_mb):
-        self.process = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=subprocess.DEVNULL, text=True, bufsize=1)
+        UciPipe.__init__(self, [path], stderr=subprocess.DEVNULL)
         self.send("uci")
         self.wait("uciok")
         for name, value in (("Threads", "1"), ("Hash", str(hash_mb)), ("OwnBook", "false")):
@@ -61,20 +61,12 @@ class Engine:
         self.send("isready")
         self.wait("readyok")
 
-    def send(self, line):
-        self.process.stdin.write(line + "\n")
-        self.process.stdin.flush()
-
     def wait(self, prefix):
-        """The lines up to and including the first that starts with prefix."""
-        lines = []
-        while True:
-            line = self.process.stdout.readline()
-            if not line:
-                raise RuntimeError("the engine ended its output")
-            lines.append(line.strip())
-            if lines[-1] == prefix or lines[-1].startswith(prefix + " "):
-                return lines
+        """The lines up to and including the first that starts with prefix, each stripped."""
+        lines = self.lines_until(lambda line: line.strip() == prefix or line.strip().startswith(prefix + " "))
+        if lines is None:
+            raise RuntimeError("the engine ended its output")
+        return [line.strip() for line in lines]
 
     def score(self, fen, depth):
         """The search's last exact score at the depth asked for: ("cp" or "mate", value)."""
@@ -93,10 +85,6 @@ class Engine:
         if found is None:
             raise RuntimeError("no score for " + fen)
         return found
-
-    def close(self):
-        self.send("quit")
-        self.process.wait()
 
 
 def main(argv=None):

@@ -25,6 +25,22 @@ MATED = "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3"  # fool'
 STALEMATE = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"
 
 
+def check_perft_counts(test, cases, chess960=False):
+    """Each (fen, depth, count) against the leaves the referee's own move generator counts."""
+    for fen, depth, count in cases:
+        with test.subTest(fen=fen):
+            test.assertEqual(rules.perft(rules.read_fen(fen, chess960), depth), count)
+
+
+def read_openings_text(text, name):
+    """What the referee reads from an openings file called `name` that holds `text`."""
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, name)
+        with open(path, "w") as stream:
+            stream.write(text)
+        return referee.read_openings(path)
+
+
 class MoveGeneration(unittest.TestCase):
     def test_perft_counts(self):
         # The standard figures: castling, en passant, promotions, pins and checks in every kind.
@@ -35,9 +51,7 @@ class MoveGeneration(unittest.TestCase):
             ("r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 3, 9467),
             ("rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 2, 1486),
         ]
-        for fen, depth, count in cases:
-            with self.subTest(fen=fen):
-                self.assertEqual(rules.perft(rules.read_fen(fen), depth), count)
+        check_perft_counts(self, cases)
 
     def test_fen_round_trip_and_faults(self):
         for fen in (rules.START_FEN, "r3k2r/8/8/3pP3/8/8/8/R3K2R w Kq d6 0 12", STALEMATE):
@@ -169,36 +183,29 @@ class Notation(unittest.TestCase):
                 self.assertEqual(pgn.move_comment(lines, used_ms), expected)
 
     def test_openings_file(self):
-        with tempfile.TemporaryDirectory() as folder:
-            path = os.path.join(folder, "openings.txt")
-            with open(path, "w") as stream:
-                stream.write("# a comment line\n\ne2e4 c7c5  # Sicilian\n"
-                             "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3\n"
-                             "rnbqkb1r/pppppppp/5n2/8/3P4/8/PPP1PPPP/RNBQKBNR w KQkq - bm c4; id \"x\";\n")
-            openings = referee.read_openings(path)
-            self.assertEqual([(o.fen, o.moves) for o in openings], [
-                (None, ["e2e4", "c7c5"]),
-                ("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", []),
-                ("rnbqkb1r/pppppppp/5n2/8/3P4/8/PPP1PPPP/RNBQKBNR w KQkq - 0 1", [])])
-            for text, fault in (("e2e4 e7e5 e5e4\n", "line 1: move 3, e5e4, is not legal"),
-                                ("e2e4\n8/8/8/8/8/8/8/8 w - -\n", "line 2: each side needs exactly one king"),
-                                ("# nothing\n", "holds no openings")):
-                with open(path, "w") as stream:
-                    stream.write(text)
-                with self.subTest(text=text), self.assertRaises(referee.ConfigError) as caught:
-                    referee.read_openings(path)
-                self.assertIn(fault, str(caught.exception))
+        openings = read_openings_text("# a comment line\n\ne2e4 c7c5  # Sicilian\n"
+                                      "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3\n"
+                                      "rnbqkb1r/pppppppp/5n2/8/3P4/8/PPP1PPPP/RNBQKBNR w KQkq - bm c4; id \"x\";\n",
+                                      "openings.txt")
+        self.assertEqual([(o.fen, o.moves) for o in openings], [
+            (None, ["e2e4", "c7c5"]),
+            ("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", []),
+            ("rnbqkb1r/pppppppp/5n2/8/3P4/8/PPP1PPPP/RNBQKBNR w KQkq - 0 1", [])])
+        for text, fault in (("e2e4 e7e5 e5e4\n", "line 1: move 3, e5e4, is not legal"),
+                            ("e2e4\n8/8/8/8/8/8/8/8 w - -\n", "line 2: each side needs exactly one king"),
+                            ("# nothing\n", "holds no openings")):
+            with self.subTest(text=text), self.assertRaises(referee.ConfigError) as caught:
+                read_openings_text(text, "openings.txt")
+            self.assertIn(fault, str(caught.exception))
 
     def test_epd_counters(self):
-        with tempfile.TemporaryDirectory() as folder:
-            path = os.path.join(folder, "openings.epd")
-            with open(path, "w") as stream:
-                stream.write("rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - ce 12; hmvc 0; fmvn 2;\n"
-                             "4k3/8/8/8/8/8/8/R3K3 b - - id \"x\"; fmvn 31; hmvc 7;\n"
-                             "4k3/8/8/8/8/8/8/R3K3 b - - bm Kd7;\n")
-            self.assertEqual([o.fen for o in referee.read_openings(path)], [
-                "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2",
-                "4k3/8/8/8/8/8/8/R3K3 b - - 7 31", "4k3/8/8/8/8/8/8/R3K3 b - - 0 1"])
+        openings = read_openings_text(
+            "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - ce 12; hmvc 0; fmvn 2;\n"
+            "4k3/8/8/8/8/8/8/R3K3 b - - id \"x\"; fmvn 31; hmvc 7;\n"
+            "4k3/8/8/8/8/8/8/R3K3 b - - bm Kd7;\n", "openings.epd")
+        self.assertEqual([o.fen for o in openings], [
+            "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2",
+            "4k3/8/8/8/8/8/8/R3K3 b - - 7 31", "4k3/8/8/8/8/8/8/R3K3 b - - 0 1"])
 
     def test_built_in_openings_are_legal_and_distinct(self):
         self.assertGreaterEqual(len(referee.OPENINGS), 30)
@@ -237,9 +244,7 @@ class Chess960(unittest.TestCase):
             ("1r4kr/8/8/1b6/8/8/8/1R4KR b Hhb - 0 1", 3, 14783),
             ("bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9", 3, 12189),
         ]
-        for fen, depth, count in cases:
-            with self.subTest(fen=fen):
-                self.assertEqual(rules.perft(rules.read_fen(fen, True), depth), count)
+        check_perft_counts(self, cases, chess960=True)
 
     def test_castling_moves_fen_and_san(self):
         position = rules.read_fen("1rkr4/pppppppp/8/8/8/8/PPPPPPPP/1RKR4 w DBdb - 0 1", True)

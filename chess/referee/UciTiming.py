@@ -18,9 +18,10 @@ tournament with one core per engine would.
 import argparse
 import os
 import statistics
-import subprocess
 import sys
 import time
+
+from UciPipe import UciPipe
 
 POSITIONS = [
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
@@ -41,29 +42,18 @@ CLOCKS = ["wtime 50 btime 50", "wtime 200 btime 200 winc 20 binc 20", "wtime 100
 PONDER_CLOCKS = ["wtime 1000 btime 1000 winc 10 binc 10", "wtime 300 btime 300 movestogo 1"]
 
 
-class Engine:
+class Engine(UciPipe):
     def __init__(self, path, cpu):
-        command = [path] if cpu is None else ["taskset", "-c", str(cpu), path]
-        self.process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
-
-    def send(self, line):
-        self.process.stdin.write(line + "\n")
-        self.process.stdin.flush()
+        UciPipe.__init__(self, [path] if cpu is None else ["taskset", "-c", str(cpu), path])
 
     def until(self, prefix):
-        lines = []
-        while True:
-            line = self.process.stdout.readline()
-            if not line:
-                sys.exit("engine ended unexpectedly")
-            line = line.rstrip("\n")
-            lines.append(line)
-            if line.startswith(prefix):
-                return lines
+        lines = self.lines_until(lambda line: line.startswith(prefix))
+        if lines is None:
+            sys.exit("engine ended unexpectedly")
+        return lines
 
     def close(self):
-        self.send("quit")
-        self.process.wait(timeout=10)
+        UciPipe.close(self, timeout=10)
 
 
 def hard_limit(lines):

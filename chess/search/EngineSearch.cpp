@@ -253,11 +253,5 @@ int EngineSearch(SearchThread& thread, bool isPV, const GameBoard& board, int de
   }
 
   if (excluding) return alpha;  // no other move: the table move is singular
-  if (searched == 0) return inCheck ? ply - kMateScore : 0;
-  if (pv.count != 0) {
-    SaveInHashTable(key, pv.moves[0], alpha, d, ply, BoundExact);
-  } else {
-    SaveInHashTable(key, hashMove, alpha, d, ply, BoundUpper);
-  }
-  return alpha;
+  return LeaveInteriorNode(key, pv, hashMove, searched, inCheck, alpha, d, ply);
 }

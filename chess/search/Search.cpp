@@ -83,6 +83,41 @@ bool EnterInteriorNode(SearchThread& thread, uint64_t key, int ply, int& alpha, 
   return alpha >= beta;
 }
 
+// The cuts tried before any move at a node off the principal variation, not in
+// check, with pieces and a null move allowed: the static evaluation far enough
+// above beta at depth 1 or 2, then a passed move whose reduced search still
+// fails high. True with `score` when one of them ends the node.
+static bool CutBeforeMoves(SearchThread& thread, const GameBoard& board, int d, int alpha, int beta, int ply,
+                           int& score) {
+  bool haveEval = false;
+  int staticEval = 0;
+  if (beta <= kMateBound && d <= 2) {
+    staticEval = StaticEvaluation(thread, board, ply, alpha, beta);
+    haveEval = true;
+    int margin = d == 1 ? 125 : 400;
+    if (staticEval >= beta + margin) {
+      score = staticEval - margin;
+      return true;
+    }
+  }
+  if (d >= 2) {
+    if (!haveEval) staticEval = StaticEvaluation(thread, board, ply, alpha, beta);
+    // Marked likely, as it mostly is: the passed move's board copy then stays as fast as a move's.
+    if (staticEval >= beta - 200) [[likely]] {
+      GameBoard child;
+      MakeNullMove(board, child);
+      PrincipalVariation scratch;
+      int v = -Search(thread, false, child, d < 6 ? d - 3 : d - 4, false, -beta, -beta + 1, ply + 1, scratch);
+      // Neither a mate nor a table win behind a passed move is trusted.
+      if (v >= beta) {
+        score = v > kTablebaseWinBound ? beta : v;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 int Search(SearchThread& thread, bool isPV, const GameBoard& board, int depth, bool nullAllowed, int alpha, int beta,
            int ply, PrincipalVariation& pv) {
   pv.count = 0;
@@ -109,26 +144,9 @@ int Search(SearchThread& thread, bool isPV, const GameBoard& board, int depth, b
   const bool inCheck = KingInCheck(board);
   const int d = inCheck ? depth + 1 : depth;
 
-  bool haveEval = false;
-  int staticEval = 0;
-  const bool hasPieces = board.side[0].material > 0;
-  if (beta <= kMateBound && d <= 2 && !inCheck && !isPV && hasPieces && nullAllowed) {
-    staticEval = StaticEvaluation(thread, board, ply, alpha, beta);
-    haveEval = true;
-    int margin = d == 1 ? 125 : 400;
-    if (staticEval >= beta + margin) return staticEval - margin;
-  }
-
-  if (nullAllowed && !inCheck && !isPV && d >= 2 && hasPieces) {
-    if (!haveEval) staticEval = StaticEvaluation(thread, board, ply, alpha, beta);
-    if (staticEval >= beta - 200) {
-      GameBoard child;
-      MakeNullMove(board, child);
-      PrincipalVariation scratch;
-      int v = -Search(thread, false, child, d < 6 ? d - 3 : d - 4, false, -beta, -beta + 1, ply + 1, scratch);
-      // Neither a mate nor a table win behind a passed move is trusted.
-      if (v >= beta) return v > kTablebaseWinBound ? beta : v;
-    }
+  if (nullAllowed && !inCheck && !isPV && board.side[0].material > 0) {
+    int score = 0;
+    if (CutBeforeMoves(thread, board, d, alpha, beta, ply, score)) return score;
   }
 
   NextMovesState state;
@@ -180,12 +198,5 @@ int Search(SearchThread& thread, bool isPV, const GameBoard& board, int depth, b
       }
     }
   }
-
-  if (searched == 0) return inCheck ? ply - kMateScore : 0;
-  if (pv.count != 0) {
-    SaveInHashTable(key, pv.moves[0], alpha, d, ply, BoundExact);
-  } else {
-    SaveInHashTable(key, hashMove, alpha, d, ply, BoundUpper);
-  }
-  return alpha;
+  return LeaveInteriorNode(key, pv, hashMove, searched, inCheck, alpha, d, ply);
 }

@@ -7,6 +7,7 @@
 
 #include "Board.h"
 #include "Clock.h"
+#include "TranspositionTable.h"
 
 struct SearchThread;
 
@@ -116,6 +117,21 @@ bool ProbeTablebases(SearchThread& thread, const GameBoard& board, int alpha, in
 // already in hand (nothing here can beat them). True when the node must
 // return alpha at once.
 bool EnterInteriorNode(SearchThread& thread, uint64_t key, int ply, int& alpha, int& beta);
+
+// What every interior node of either search does once its moves are spent
+// without a cut: a mate or stalemate when none was legal; else the best line's
+// move stored as exact, or the table's move kept under an upper bound when no
+// move raised alpha.
+inline int LeaveInteriorNode(uint64_t key, const PrincipalVariation& pv, Move hashMove, int searched, bool inCheck,
+                             int alpha, int depth, int ply) {
+  if (searched == 0) return inCheck ? ply - kMateScore : 0;
+  if (pv.count != 0) {
+    SaveInHashTable(key, pv.moves[0], alpha, depth, ply, BoundExact);
+  } else {
+    SaveInHashTable(key, hashMove, alpha, depth, ply, BoundUpper);
+  }
+  return alpha;
+}
 
 // A pawn step to its second or seventh rank: never reduced, being a step from
 // queening (or from stopping the other side's pawn).

@@ -26,6 +26,24 @@ namespace {
 int sMaxMen = 0;
 bool sLoaded = false;
 
+// The non-empty lines a file holds, read from its start.
+std::vector<std::string> FileLines(FILE* file) {
+  std::vector<std::string> lines;
+  std::rewind(file);
+  std::string line;
+  int c;
+  while ((c = std::fgetc(file)) != EOF) {
+    if (c == '\n') {
+      if (!line.empty()) lines.push_back(line);
+      line.clear();
+    } else {
+      line += static_cast<char>(c);
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
 // Fathom prints with printf and perror: standard output and standard error
 // are pointed at a scratch file while it loads, maps and frees, and what it
 // wrote is handed back as lines.
@@ -63,18 +81,7 @@ std::vector<std::string> EndCapture(OutputCapture& capture) {
     close(capture.savedErr);
   }
   if (capture.file == nullptr) return lines;
-  std::rewind(capture.file);
-  std::string line;
-  int c;
-  while ((c = std::fgetc(capture.file)) != EOF) {
-    if (c == '\n') {
-      if (!line.empty()) lines.push_back(line);
-      line.clear();
-    } else {
-      line += static_cast<char>(c);
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
+  lines = FileLines(capture.file);
   std::fclose(capture.file);
   return lines;
 }
@@ -284,14 +291,13 @@ uint64_t NextRandom(uint64_t& state) {
 // A legal position with the table's men on random squares (pawns off the first and last ranks).
 bool RandomTablePosition(const std::string& white, const std::string& black, uint64_t& state, GameBoard& board) {
   for (int attempt = 0; attempt < 20; ++attempt) {
-    char squares[64];
-    for (char& square : squares) square = ' ';
+    char squares[64] = {};
     bool placed = true;
     auto place = [&](char man) {
       for (int tries = 0; tries < 64; ++tries) {
         int square = static_cast<int>(NextRandom(state) % 64);
         if ((man == 'P' || man == 'p') && (square < 8 || square >= 56)) continue;
-        if (squares[square] != ' ') continue;
+        if (squares[square] != 0) continue;
         squares[square] = man;
         return;
       }
@@ -300,22 +306,7 @@ bool RandomTablePosition(const std::string& white, const std::string& black, uin
     for (char man : white) place(man);
     for (char man : black) place(static_cast<char>(man - 'A' + 'a'));
     if (!placed) continue;
-    std::string fen;
-    for (int rank = 7; rank >= 0; --rank) {
-      int empty = 0;
-      for (int f = 0; f < 8; ++f) {
-        const char man = squares[rank * 8 + f];
-        if (man == ' ') {
-          ++empty;
-          continue;
-        }
-        if (empty > 0) fen += static_cast<char>('0' + empty);
-        empty = 0;
-        fen += man;
-      }
-      if (empty > 0) fen += static_cast<char>('0' + empty);
-      if (rank > 0) fen += '/';
-    }
+    std::string fen = FENPlacement(squares);
     fen += NextRandom(state) % 2 == 0 ? " w - - 0 1" : " b - - 0 1";
     FenError error;
     if (ReadFEN(fen.c_str(), board, error)) return true;
@@ -399,23 +390,6 @@ void WriteStatus(int fd, char what, size_t index) {
 
 // The last line a file holds (the library's last words), "" when none.
 std::string LastLine(const std::vector<std::string>& lines) { return lines.empty() ? std::string() : lines.back(); }
-
-std::vector<std::string> FileLines(FILE* file) {
-  std::vector<std::string> lines;
-  std::rewind(file);
-  std::string line;
-  int c;
-  while ((c = std::fgetc(file)) != EOF) {
-    if (c == '\n') {
-      if (!line.empty()) lines.push_back(line);
-      line.clear();
-    } else {
-      line += static_cast<char>(c);
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
-}
 
 // No step of a trial takes this long; a child that is silent for it is stuck.
 constexpr int kTrialSilenceMs = 20000;

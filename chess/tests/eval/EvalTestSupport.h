@@ -23,3 +23,18 @@ int RecomputedBase(const GameBoard& board);
 // neither the draw rule, the mop-up nor the early exit applies.
 int LayeredScore(GameBoard& board, int endgame);
 
+// A position, the score a rule gives it, and what the case shows.
+struct FenScoreCase {
+  const char* fen;
+  int expected;
+  const char* why;
+};
+
+// Two positions one term apart and how far the positional score of the side
+// to move differs between them (`after` minus `before`).
+struct PositionalDeltaCase {
+  const char* before;
+  const char* after;
+  int delta;
+  const char* why;
+};

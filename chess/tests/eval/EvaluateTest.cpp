@@ -87,12 +87,7 @@ TEST(Evaluate, NoDrawWithEnoughMaterialOrAPawn) {
 }
 
 TEST(Evaluate, BareKingMinorPiecesMopUp) {
-  struct Case {
-    const char* fen;
-    int expected;
-    const char* why;
-  };
-  const Case cases[] = {
+  const FenScoreCase cases[] = {
       // Knight f5 (+16) and dark bishop h6 (-8): base 669. Kings two apart: 16 - 8.
       // g7 is hit by knight and bishop (+4). Dark bishop, king in the dark corner h8: +48.
       {"7k/5K2/7B/5N2/8/8/8/8 w - - 0 1", 669 + 8 + 4 + 48, "right corner"},
@@ -116,7 +111,7 @@ TEST(Evaluate, BareKingMinorPiecesMopUp) {
       // bishops c1 and f1 -16 each; kings seven apart; no square next to a8 attacked.
       {"k7/8/8/8/8/8/8/2B1KB2 w - - 0 1", 662 + 45 - 32 + (16 - 4 * 7) + 20, "two bishops"},
   };
-  for (const Case& c : cases) {
+  for (const FenScoreCase& c : cases) {
     EXPECT_EQ(EvaluateFEN(c.fen), c.expected) << c.why << ": " << c.fen;
     // Mop-up ignores the window.
     EXPECT_EQ(EvaluateFEN(c.fen, 30000, 30001), c.expected) << c.why;
@@ -207,19 +202,14 @@ TEST(Evaluate, StartPositionAndFirstMove) {
   EXPECT_EQ(EvaluateFEN("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 1"), 22);
 }
 
-// White's positional score in the pair's second position minus the first.
-int WhitePositionalDelta(const char* before, const char* after) {
+// The side to move's positional score in the pair's second position minus the first.
+int PositionalDelta(const std::string& before, const std::string& after) {
   return EvaluateMySidePosition(BoardFromFEN(after), 0) - EvaluateMySidePosition(BoardFromFEN(before), 0);
 }
 
 TEST(Evaluate, QueenSortie) {
-  struct Case {
-    const char* queenHome;
-    const char* queenOut;
-    int delta;
-    const char* why;
-  };
-  const Case cases[] = {
+  // The queen at home, then out on h5.
+  const PositionalDeltaCase cases[] = {
       {kStandardStartFEN,
        "rnbqkbnr/pppppppp/8/7Q/8/8/PPPPPPPP/RNB1KBNR w KQkq - 0 1", -20, "four minors home"},
       {"rnbqkbnr/pppppppp/8/2N5/8/8/PPPPPPPP/R1BQKBNR w KQkq - 0 1",
@@ -236,24 +226,16 @@ TEST(Evaluate, QueenSortie) {
       {"rnb1kbnr/pppppppp/8/7Q/8/8/PPPPPPPP/RNB1KBNR w KQkq - 0 1",
        "rnb1kbnr/pppppppp/8/7Q/8/8/PPPPPPPP/RNBqKBNR w KQkq - 0 1", 20, "black queen on d1"},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(WhitePositionalDelta(c.queenHome, c.queenOut), c.delta) << c.why;
+  for (const PositionalDeltaCase& c : cases) {
+    EXPECT_EQ(PositionalDelta(c.before, c.after), c.delta) << c.why;
     // The same for Black on the mirrored board.
-    GameBoard home = BoardFromFEN(MirrorFEN(c.queenHome));
-    GameBoard out = BoardFromFEN(MirrorFEN(c.queenOut));
-    EXPECT_EQ(EvaluateMySidePosition(out, 0) - EvaluateMySidePosition(home, 0), c.delta) << c.why << " mirrored";
+    EXPECT_EQ(PositionalDelta(MirrorFEN(c.before), MirrorFEN(c.after)), c.delta) << c.why << " mirrored";
   }
 }
 
 TEST(Evaluate, PositionalTerms) {
   // Differences of White's positional score between two positions, one term apart.
-  struct Case {
-    const char* before;
-    const char* after;
-    int delta;
-    const char* why;
-  };
-  const Case cases[] = {
+  const PositionalDeltaCase cases[] = {
       {"4k3/8/8/8/8/8/8/4K2R w - - 0 1", "4k3/8/8/8/8/8/8/4K2R w K - 0 1", 20, "a castling right kept"},
       {"4k3/8/8/8/8/8/3P4/4K3 w - - 0 1", "4k3/8/8/8/8/3n4/3P4/4K3 w - - 0 1", -20, "d2 blocked"},
       {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "4k3/8/8/8/8/4N3/4P3/4K3 w - - 0 1", -20, "e2 blocked by own man"},
@@ -273,8 +255,8 @@ TEST(Evaluate, PositionalTerms) {
       // Men on squares defended by own pawns: knight c3 defended by b2/d2 (+2).
       {"4k3/8/8/8/8/8/1P1P4/4K3 w - - 0 1", "4k3/8/8/8/8/2N5/1P1P4/4K3 w - - 0 1", 2, "defended knight"},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(WhitePositionalDelta(c.before, c.after), c.delta) << c.why;
+  for (const PositionalDeltaCase& c : cases) {
+    EXPECT_EQ(PositionalDelta(c.before, c.after), c.delta) << c.why;
   }
 }
 

@@ -8,7 +8,6 @@
 #include "Board.h"
 #include "EvalTestSupport.h"
 #include "Evaluate.h"
-#include "Legal.h"
 #include "MakeMove.h"
 #include "PawnStructure.h"
 
@@ -59,15 +58,10 @@ TEST(EvaluateTerms, CastlingMoveEarnsTheCastledBonus) {
   };
   for (const Case& c : cases) {
     GameBoard parent = BoardFromFEN(c.before);
-    Move moves[kMaxMoves];
-    const int count = LegalMoves(parent, moves);
+    const Move move = LegalMove(parent, c.from, c.to);
+    ASSERT_NE(move.from, kNoMove.from) << c.before;
     GameBoard castled;
-    bool found = false;
-    for (int i = 0; i < count && !found; ++i) {
-      if (moves[i].from == Sq(c.from) && moves[i].to == Sq(c.to))
-        found = MakeChild(parent, moves[i], castled);
-    }
-    ASSERT_TRUE(found) << c.before;
+    ASSERT_TRUE(MakeChild(parent, move, castled)) << c.before;
     ASSERT_EQ(castled.side[1].castling, HasCastled) << c.before;
     GameBoard plain = BoardFromFEN(c.samePlacement);
     ASSERT_EQ(plain.side[1].castling, 0) << c.samePlacement;

@@ -60,12 +60,7 @@ int ScoreOfMover(const std::string& fen, Bitboard* attacks = nullptr) {
 }
 
 TEST(PawnStructure, PassedIsolatedAndPlainPawns) {
-  struct Case {
-    const char* fen;
-    int expected;
-    const char* why;
-  };
-  const Case cases[] = {
+  const FenScoreCase cases[] = {
       // e5 (30 -> 24) held by d6, isolated: 24 - 10.
       {"4k3/8/3p4/4P3/8/8/8/4K3 w - - 0 1", 14, "e5 against d6: not passed"},
       // d4 is behind e5: passed (60 -> 48), isolated.
@@ -80,7 +75,7 @@ TEST(PawnStructure, PassedIsolatedAndPlainPawns) {
       // Doubled pawns have no term of their own: e2 (-16) and e3 (8), both isolated, not passed.
       {"4k3/3p4/8/8/8/4P3/4P3/4K3 w - - 0 1", -16 + 8 - 20, "doubled"},
   };
-  for (const Case& c : cases) {
+  for (const FenScoreCase& c : cases) {
     EXPECT_EQ(ScoreOfMover(c.fen), c.expected) << c.why;
     EXPECT_EQ(ScoreOfMover(MirrorFEN(c.fen)), c.expected) << c.why << " mirrored";
   }

@@ -15,11 +15,7 @@
 
 namespace {
 
-#ifdef QUENLARK_SANITIZED
-constexpr uint64_t kMaxTestedCount = 5000000;
-#else
-constexpr uint64_t kMaxTestedCount = 10000000;
-#endif
+constexpr uint64_t kMaxTestedCount = LeafBudget(10000000, 5000000);
 
 // Counts of Debian's Stockfish 15.1 (UCI_Chess960 true, go perft). The deepest ones
 // exceed the cap of the suite; quenlark-perft gives the same counts for them.

@@ -17,6 +17,18 @@ Move MoveFromName(const char* name);
 // The signed order bytes joined by single spaces.
 std::string OrderBytes(const Move* moves, int count);
 
+// A suite's time budget in leaves: `full` in a plain build, the smaller
+// `sanitized` where the sanitizers slow every move down.
+constexpr uint64_t LeafBudget(uint64_t full, uint64_t sanitized) {
+#ifdef QUENLARK_SANITIZED
+  (void)full;
+  return sanitized;
+#else
+  (void)sanitized;
+  return full;
+#endif
+}
+
 // A leaf count from a reference: the position, the depth and the count.
 struct PerftCase {
   const char* fen;

@@ -59,6 +59,8 @@ class NextMovesTest : public ::testing::Test {
 };
 
 const char* const kKiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+// Its captures that pass the exchange test, one batch each in this order: BxB, then the two pawn captures.
+const char* const kKiwipeteGoodCaptures[] = {"e2a6", "g2h3", "d5e6"};
 
 TEST_F(NextMovesTest, QuietHashMoveFirstThenCapturesThenTheRest) {
   GameBoard board = BoardFromFEN(kKiwipete);
@@ -69,10 +71,9 @@ TEST_F(NextMovesTest, QuietHashMoveFirstThenCapturesThenTheRest) {
   EXPECT_EQ(b[0].moves, "a2a3");
   EXPECT_EQ(b[0].orders, "0");
   EXPECT_EQ(b[0].stageAfter, 1);
-  const char* const kGood[] = {"e2a6", "g2h3", "d5e6"};
   const char* const kGoodOrders[] = {"29", "9", "9"};
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(b[1 + i].moves, kGood[i]);
+    EXPECT_EQ(b[1 + i].moves, kKiwipeteGoodCaptures[i]);
     EXPECT_EQ(b[1 + i].orders, kGoodOrders[i]);
     EXPECT_EQ(b[1 + i].stageAfter, 1);
   }
@@ -86,9 +87,7 @@ TEST_F(NextMovesTest, CaptureHashMoveIsNotDeliveredTwice) {
   std::vector<Batch> b = Drain(board, MoveFromName("f3f6"), 0);
   ASSERT_EQ(b.size(), 5u);
   EXPECT_EQ(b[0].moves, "f3f6");
-  EXPECT_EQ(b[1].moves, "e2a6");
-  EXPECT_EQ(b[2].moves, "g2h3");
-  EXPECT_EQ(b[3].moves, "d5e6");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(b[1 + i].moves, kKiwipeteGoodCaptures[i]);
   EXPECT_EQ(b[4].moves, QuietNames(board) + " e5g6 e5d7 e5f7 f3h3");
 }
 

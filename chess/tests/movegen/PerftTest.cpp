@@ -13,11 +13,7 @@
 namespace {
 
 // Depths kept small enough for the sanitizer build; the tool runs the deep ones.
-#ifdef QUENLARK_SANITIZED
-constexpr int kMaxTestedCount = 1000000;
-#else
-constexpr int kMaxTestedCount = 5000000;
-#endif
+constexpr uint64_t kMaxTestedCount = LeafBudget(5000000, 1000000);
 
 const PerftCase kPerftCases[] = {
     {kStandardStartFEN, 1, 20},
@@ -93,14 +89,10 @@ uint64_t PerftWithNextMoves(const GameBoard& board, int depth, int ply) {
 
 TEST(Perft, SameCountsThroughTheStagedSupply) {
   ClearKillerMoves(sKillers);
-#ifdef QUENLARK_SANITIZED
-  constexpr int kMaxStagedCount = 100000;
-#else
-  constexpr int kMaxStagedCount = 2500000;
-#endif
+  constexpr uint64_t kMaxStagedCount = LeafBudget(2500000, 100000);
   std::set<std::string> tested;
   for (const PerftCase& c : kPerftCases) {
-    if (c.count > static_cast<uint64_t>(kMaxStagedCount)) continue;
+    if (c.count > kMaxStagedCount) continue;
     GameBoard board = BoardFromFEN(c.fen);
     EXPECT_EQ(PerftWithNextMoves(board, c.depth, 0), c.count) << c.fen << " depth " << c.depth;
     tested.insert(c.fen);

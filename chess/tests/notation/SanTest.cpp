@@ -17,17 +17,6 @@ constexpr const char* kEnPassant = "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQK
 constexpr const char* kPromotions = "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N w - - 0 1";
 
 
-// The legal move with these squares and promotion, all four bytes as LegalMoves gives it.
-Move LegalMove(const GameBoard& board, const char* from, const char* to, int promotion = 0) {
-  Move moves[kMaxMoves];
-  int count = LegalMoves(board, moves);
-  for (int i = 0; i < count; ++i) {
-    if (moves[i].from == Sq(from) && moves[i].to == Sq(to) && moves[i].promotion == promotion) return moves[i];
-  }
-  ADD_FAILURE() << from << to << " is not legal";
-  return kNoMove;
-}
-
 std::string ListText(const GameBoard& board, const std::vector<Move>& moves) {
   ConsoleRedirectForTest("");
   ListMoves(moves.data(), static_cast<int>(moves.size()), board);

@@ -3,10 +3,21 @@
 #include <gtest/gtest.h>
 
 #include "Fen.h"
+#include "Legal.h"
 
 GameBoard BoardFromFEN(const char* fen) {
   GameBoard board{};
   FenError error;
   EXPECT_TRUE(ReadFEN(fen, board, error)) << fen << ": " << error.message;
   return board;
+}
+
+Move LegalMove(const GameBoard& board, const char* from, const char* to, int promotion) {
+  Move moves[kMaxMoves];
+  int count = LegalMoves(board, moves);
+  for (int i = 0; i < count; ++i) {
+    if (moves[i].from == Sq(from) && moves[i].to == Sq(to) && moves[i].promotion == promotion) return moves[i];
+  }
+  ADD_FAILURE() << from << to << " is not legal";
+  return kNoMove;
 }
