@@ -221,34 +221,14 @@ void PrintProgress(const DatagenOptions& options, const SharedCounters& counters
   std::fflush(stderr);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  DatagenOptions options = ParseOptions(argc, argv);
-  if (options.network) {
-    // Loaded before the workers fork, so each has it from the start.
-    if (UseBuiltinNetwork() != NetworkFileOk) {
-      std::fprintf(stderr, "quenlark-datagen: the built-in network is refused\n");
-      return 1;
-    }
-    gEvaluationMode = EvaluationNetwork;
-  }
-  if (mkdir(options.out.c_str(), 0755) != 0 && errno != EEXIST) {
-    Fail("cannot create " + options.out + ": " + std::strerror(errno));
-  }
-  // A full disk shows as failed writes, not as a signal.
-  signal(SIGXFSZ, SIG_IGN);
-  void* shared = mmap(nullptr, sizeof(SharedCounters), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-  if (shared == MAP_FAILED) Fail(std::string("cannot share the counters: ") + std::strerror(errno));
-  SharedCounters& counters = *new (shared) SharedCounters();
-
-  // Worker 0's lock first: every run on the folder takes it, so only one run reads or writes run.txt.
-  int files[256];
-  uint64_t nextGames[256];
+// The worker files opened, locked and cut back to their whole games, in
+// `files` and `nextGames`; the records already there counted. Worker 0's lock
+// comes first: every run on the folder takes it, so only one run reads or
+// writes run.txt.
+void OpenWorkerFiles(const DatagenOptions& options, int* files, uint64_t* nextGames, SharedCounters& counters) {
   std::string error;
   const RunIdentity identity{options.workers, options.seed, options.play.visitsPerMove, options.play.openingPlies,
-                             options.hashMebibytes, options.network,
-                             options.play.engineSearch};
+                             options.hashMebibytes, options.network, options.play.engineSearch};
   for (int k = 0; k < options.workers; ++k) {
     files[k] = OpenWorkerFile(options.out, k, error);
     if (files[k] < 0) Fail(error);
@@ -259,18 +239,22 @@ int main(int argc, char** argv) {
     if (!ResumeWorker(options.out, k, options.workers, files[k], nextGames[k], records, error)) Fail(error);
     counters.positions += records;
   }
+}
 
+void CatchStopSignals() {
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = OnStopSignal;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGHUP, &action, nullptr);
+}
 
+// Forks one worker per file; returns how many started (fewer after a failed fork, with `failed` set).
+int StartWorkers(const DatagenOptions& options, const int* files, const uint64_t* nextGames, SharedCounters& counters,
+                 pid_t* children, bool& failed) {
   const pid_t parent = getpid();
-  pid_t children[256];
   int started = 0;
-  bool failed = false;
   for (int k = 0; k < options.workers; ++k) {
     pid_t pid = fork();
     if (pid < 0) {
@@ -287,9 +271,13 @@ int main(int argc, char** argv) {
     children[k] = pid;
     ++started;
   }
-  // Each lock now lives as long as its worker.
-  for (int k = 0; k < options.workers; ++k) close(files[k]);
+  return started;
+}
 
+// Waits for every started worker, forwarding a stop and reporting progress;
+// sets `failed` when a worker failed or died.
+void SuperviseWorkers(const DatagenOptions& options, const SharedCounters& counters, const pid_t* children,
+                      int started, bool& failed) {
   const bool tty = isatty(2) != 0;
   const double start = Now();
   double lastPrint = start;
@@ -322,6 +310,40 @@ int main(int argc, char** argv) {
     }
   }
   PrintProgress(options, counters, Now() - start, tty, true);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  DatagenOptions options = ParseOptions(argc, argv);
+  if (options.network) {
+    // Loaded before the workers fork, so each has it from the start.
+    if (UseBuiltinNetwork() != NetworkFileOk) {
+      std::fprintf(stderr, "quenlark-datagen: the built-in network is refused\n");
+      return 1;
+    }
+    gEvaluationMode = EvaluationNetwork;
+  }
+  if (mkdir(options.out.c_str(), 0755) != 0 && errno != EEXIST) {
+    Fail("cannot create " + options.out + ": " + std::strerror(errno));
+  }
+  // A full disk shows as failed writes, not as a signal.
+  signal(SIGXFSZ, SIG_IGN);
+  void* shared = mmap(nullptr, sizeof(SharedCounters), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared == MAP_FAILED) Fail(std::string("cannot share the counters: ") + std::strerror(errno));
+  SharedCounters& counters = *new (shared) SharedCounters();
+
+  int files[256];
+  uint64_t nextGames[256];
+  OpenWorkerFiles(options, files, nextGames, counters);
+  CatchStopSignals();
+  pid_t children[256];
+  bool failed = false;
+  const int started = StartWorkers(options, files, nextGames, counters, children, failed);
+  // Each lock now lives as long as its worker.
+  for (int k = 0; k < options.workers; ++k) close(files[k]);
+  SuperviseWorkers(options, counters, children, started, failed);
+
   uint64_t games = counters.games.load();
   if (games > 0) {
     std::fprintf(stderr, "plies per game %.1f, visits per move %.0f\n",
