@@ -44,6 +44,17 @@ NetFeatures FeaturesOf(const NetworkShape& shape, const GameBoard& board) {
   return features;
 }
 
+// Entries of the refresh cache made with the network in use.
+int LiveRefreshEntries(const AccumulatorStack& stack) {
+  int live = 0;
+  for (const auto& view : stack.refreshes) {
+    for (const auto& bucket : view) {
+      for (const KingBucketEntry& entry : bucket) live += entry.generation == gNetworkGeneration;
+    }
+  }
+  return live;
+}
+
 TEST(Accumulator, IncrementalEqualsRefreshAlongRandomGames) {
   const std::vector<uint8_t> image = SeededImage(21, 400, 300, 100, 1000);
   ASSERT_EQ(UseNetworkBytes(image.data(), image.size()), NetworkFileOk);
@@ -79,6 +90,8 @@ TEST(Accumulator, IncrementalEqualsRefreshAlongRandomGames) {
     }
   });
   EXPECT_EQ(failures, 0);
+  // A network without king buckets refreshes from the men alone.
+  EXPECT_EQ(LiveRefreshEntries(*stack), 0);
   // The games went through every kind of move that changes the men unusually.
   EXPECT_GT(coverage.kingSide, 0);
   EXPECT_GT(coverage.queenSide, 0);
@@ -87,17 +100,6 @@ TEST(Accumulator, IncrementalEqualsRefreshAlongRandomGames) {
   EXPECT_GT(coverage.promotedTaken, 0);
   EXPECT_GT(coverage.nullMoves, 0);
   EXPECT_GT(siblings, coverage.positions);
-}
-
-// Entries of the refresh cache made with the network in use.
-int LiveRefreshEntries(const AccumulatorStack& stack) {
-  int live = 0;
-  for (const auto& view : stack.refreshes) {
-    for (const auto& bucket : view) {
-      for (const KingBucketEntry& entry : bucket) live += entry.generation == gNetworkGeneration;
-    }
-  }
-  return live;
 }
 
 // Two networks of one shape in turn on one stack: the second's games start on
