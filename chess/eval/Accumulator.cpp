@@ -98,7 +98,8 @@ void RefreshViewFromCache(AccumulatorStack& stack, const GameBoard& board, int v
       had = now;
     }
   }
-  gNetworkKernels->update(cached.values, entry.values[view], added, addedCount, removed, removedCount, hidden);
+  gNetworkKernels->update(cached.values, entry.values[view], added, addedCount, removed, removedCount,
+                          hidden);
   std::memcpy(cached.values, entry.values[view], sizeof(int16_t) * static_cast<size_t>(hidden));
   entry.views[view] = seen;
 }

@@ -250,7 +250,7 @@ int64_t NetworkReferenceOutput(const NetworkData& net, const NetFeatures& f) {
       sums[half] += int64_t{product} * v;
     }
   }
-  const int64_t total = sums[0] + sums[1];                     // units QA * QA * QB
+  const int64_t total = sums[0] + sums[1];                          // units QA * QA * QB
   const int64_t out = total / kNetworkQA + net.outputBias[bucket];  // units QA * QB
   return out * net.outputScale / (kNetworkQA * kNetworkQB);
 }
