@@ -7,8 +7,10 @@
 #   scripts/train-network.sh --work DIR [--positions N] [--visits V] [--opening-plies P]
 #       [--workers W] [--seed S] [--epochs E] [--threads T] [--lambda X] [--lr X]
 #       [--games G] [--tc BASE+INC] [--concurrency C] [--network FILE] [--skip-datagen]
-#       [--evaluation classic|network]
+#       [--evaluation classic|network] [--hidden H] [--king-buckets 1|4|8] [--output-buckets 1|8]
 #
+# --hidden, --king-buckets and --output-buckets give the trained network's
+# shape to quenlark-train (its defaults, the first shape, when left out).
 # --evaluation network plays the self-play games with the network built into
 # the program: the data of the next generation.
 # DIR holds everything: DIR/data (the records; a run started again appends
@@ -39,6 +41,8 @@ concurrency=4
 network=""
 skip_datagen=0
 evaluation=classic  # what the self-play searches with: classic, or the built-in network
+shape=()            # the trainer's shape options, as given
+shape_text=""
 
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -58,11 +62,16 @@ while [ $# -gt 0 ]; do
     --network) network=$2; shift 2 ;;
     --skip-datagen) skip_datagen=1; shift ;;
     --evaluation) evaluation=$2; shift 2 ;;
-    *) echo "train-network.sh: unknown option $1" >&2; sed -n '2,17p' "$0" >&2; exit 2 ;;
+    --hidden|--king-buckets|--output-buckets)
+      shape+=("$1" "$2")
+      name=${1#--}
+      shape_text+=", ${name//-/ } $2"
+      shift 2 ;;
+    *) echo "train-network.sh: unknown option $1" >&2; sed -n '2,20p' "$0" >&2; exit 2 ;;
   esac
 done
 if [ -z "$work" ]; then
-  sed -n '2,17p' "$0" >&2
+  sed -n '2,20p' "$0" >&2
   exit 2
 fi
 mkdir -p "$work"
@@ -93,12 +102,12 @@ if [ "$skip_datagen" -eq 0 ]; then
   echo "self-play took $(seconds_since "$start") s"
 fi
 
-step "training: $epochs epochs on $threads threads, lambda $lambda, learning rate $lr"
+step "training: $epochs epochs on $threads threads, lambda $lambda, learning rate $lr$shape_text"
 start=$(date +%s)
 resume=()
 [ -f "$work/train/checkpoint.bin" ] && resume=(--resume "$work/train/checkpoint.bin")
 "$bin/quenlark-train" train --data "$work/data" --out "$work/train" --epochs "$epochs" --threads "$threads" \
-  --lambda "$lambda" --lr "$lr" "${resume[@]}"
+  --lambda "$lambda" --lr "$lr" "${shape[@]}" "${resume[@]}"
 echo "training took $(seconds_since "$start") s"
 cp "$work/train/network.qnn" "$network"
 echo "network: $network ($(stat -c %s "$network") bytes)"

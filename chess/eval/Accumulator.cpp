@@ -33,6 +33,11 @@ void RecordMen(const GameBoard& board, AccumulatorEntry& entry) {
           : NetworkOutputBucket(gNetwork.shape, PopCount(board.side[0].pieces | board.side[1].pieces));
 }
 
+// The men of one colour and type of a side.
+Bitboard MenOf(const BoardSide& side, int type) {
+  return type == King ? (Bitboard{1} << side.kingSquare) & side.pieces : side.byType[type - 1];
+}
+
 // One view of `board` from its men alone.
 void RefreshView(const GameBoard& board, int view, const NetworkView& seen, AccumulatorEntry& entry) {
   const int16_t* added[kMaxAccumulatorRows];
@@ -40,7 +45,7 @@ void RefreshView(const GameBoard& board, int view, const NetworkView& seen, Accu
   for (int s = 0; s < 2; ++s) {
     const BoardSide& side = board.side[s];
     for (int type = Pawn; type <= King; ++type) {
-      Bitboard men = type == King ? (Bitboard{1} << side.kingSquare) & side.pieces : side.byType[type - 1];
+      Bitboard men = MenOf(side, type);
       while (men) {
         const int square = PopLowestSquare(men);
         added[count] = NetworkRow(gNetwork, NetworkViewInput(seen, view, side.colour, type, square));
@@ -53,6 +58,49 @@ void RefreshView(const GameBoard& board, int view, const NetworkView& seen, Accu
   }
   gNetworkKernels->update(gNetwork.featureBias, entry.values[view], added, count, nullptr, 0,
                           gNetwork.shape.hidden);
+  entry.views[view] = seen;
+}
+
+// One view of `board` from the thread's last accumulator of that view, king
+// bucket and side: its men taken away and the board's added where they differ.
+// The sums wrap at 16 bits in any order, so the lanes are a refresh's.
+void RefreshViewFromCache(AccumulatorStack& stack, const GameBoard& board, int view, const NetworkView& seen,
+                          AccumulatorEntry& entry) {
+  // More than 32 men: the refresh's cut-off, rather than rows past the lists.
+  if (PopCount(board.side[0].pieces | board.side[1].pieces) > kMaxAccumulatorRows) {
+    RefreshView(board, view, seen, entry);
+    return;
+  }
+  KingBucketEntry& cached =
+      stack.refreshes[view][seen.base / kNetworkPieceInputs][(seen.flip & 7) != 0 ? 1 : 0];
+  const int hidden = gNetwork.shape.hidden;
+  if (cached.generation != gNetworkGeneration || cached.generation == 0) {
+    std::memcpy(cached.values, gNetwork.featureBias, sizeof(int16_t) * static_cast<size_t>(hidden));
+    std::memset(cached.men, 0, sizeof cached.men);
+    cached.generation = gNetworkGeneration;
+  }
+  const int16_t* added[kMaxAccumulatorRows];
+  const int16_t* removed[kMaxAccumulatorRows];
+  int addedCount = 0, removedCount = 0;
+  for (const BoardSide& side : board.side) {
+    for (int type = Pawn; type <= King; ++type) {
+      Bitboard& had = cached.men[side.colour][type - 1];
+      const Bitboard now = MenOf(side, type);
+      // At most 32 of each: the board's men, and the men of the board the entry was made for.
+      for (Bitboard gone = had & ~now; gone;) {
+        removed[removedCount++] =
+            NetworkRow(gNetwork, NetworkViewInput(seen, view, side.colour, type, PopLowestSquare(gone)));
+      }
+      for (Bitboard come = now & ~had; come;) {
+        added[addedCount++] =
+            NetworkRow(gNetwork, NetworkViewInput(seen, view, side.colour, type, PopLowestSquare(come)));
+      }
+      had = now;
+    }
+  }
+  gNetworkKernels->update(cached.values, entry.values[view], added, addedCount, removed, removedCount,
+                          hidden);
+  std::memcpy(cached.values, entry.values[view], sizeof(int16_t) * static_cast<size_t>(hidden));
   entry.views[view] = seen;
 }
 
@@ -91,7 +139,8 @@ void ViewsOf(const GameBoard& board, NetworkView* views) {
 // Parent's entry to child's entry; false when too much changed for one
 // update. A view whose king chose another bucket or side is refreshed alone.
 template <bool KingViews>
-bool UpdateFromParentOf(const AccumulatorEntry& parent, const GameBoard& board, AccumulatorEntry& child) {
+bool UpdateFromParentOf(AccumulatorStack& stack, const AccumulatorEntry& parent, const GameBoard& board,
+                        AccumulatorEntry& child) {
   NetworkView views[2];
   ViewsOf<KingViews>(board, views);
   const Bitboard whiteMen = WhiteMen(board);
@@ -125,7 +174,7 @@ bool UpdateFromParentOf(const AccumulatorEntry& parent, const GameBoard& board, 
   }
   for (int view = 0; view < 2; ++view) {
     if (KingViews && !SameView(views[view], parent.views[view])) {
-      RefreshView(board, view, views[view], child);
+      RefreshViewFromCache(stack, board, view, views[view], child);
       continue;
     }
     gNetworkKernels->update(parent.values[view], child.values[view], added[view], addedCount, removed[view],
@@ -136,9 +185,17 @@ bool UpdateFromParentOf(const AccumulatorEntry& parent, const GameBoard& board, 
   return true;
 }
 
-bool UpdateFromParent(const AccumulatorEntry& parent, const GameBoard& board, AccumulatorEntry& child) {
-  return gNetwork.kingViews ? UpdateFromParentOf<true>(parent, board, child)
-                            : UpdateFromParentOf<false>(parent, board, child);
+bool UpdateFromParent(AccumulatorStack& stack, const AccumulatorEntry& parent, const GameBoard& board,
+                      AccumulatorEntry& child) {
+  return gNetwork.kingViews ? UpdateFromParentOf<true>(stack, parent, board, child)
+                            : UpdateFromParentOf<false>(stack, parent, board, child);
+}
+
+// Both views of `board` without a parent: through the refresh entries when the views depend on the king.
+void Refresh(AccumulatorStack& stack, const GameBoard& board, AccumulatorEntry& entry) {
+  if (!gNetwork.kingViews) return RefreshAccumulator(board, entry);
+  for (int view = 0; view < 2; ++view) RefreshViewFromCache(stack, board, view, ViewOf(board, view), entry);
+  RecordMen(board, entry);
 }
 
 }  // namespace
@@ -156,12 +213,17 @@ const AccumulatorEntry& AccumulatorFor(AccumulatorStack& stack, const GameBoard&
   if (ply > 0 && board.parent != nullptr && ply < kAccumulatorPlies - 1) {
     const AccumulatorEntry& parent = AccumulatorFor(stack, *board.parent, ply - 1);
     if (SameMen(parent, board)) return parent;
-    if (UpdateFromParent(parent, board, entry)) return entry;
+    if (UpdateFromParent(stack, parent, board, entry)) return entry;
   }
-  RefreshAccumulator(board, entry);
+  Refresh(stack, board, entry);
   return entry;
 }
 
 void ClearAccumulatorStack(AccumulatorStack& stack) {
   for (AccumulatorEntry& entry : stack.ply) entry.generation = 0;
+  for (auto& view : stack.refreshes) {
+    for (auto& bucket : view) {
+      for (KingBucketEntry& entry : bucket) entry.generation = 0;
+    }
+  }
 }

@@ -2,8 +2,10 @@
 // accumulators (one per colour's view) for each ply of a thread's search,
 // beside the position records rather than inside them, so that copying a
 // record costs what it did. A child's pair is its parent's plus and minus the
-// few inputs that changed; a view whose king changed bucket or mirror side,
-// and a position without a usable parent, are refreshed from scratch.
+// few inputs that changed. A view whose king changed bucket or mirror side,
+// and a position without a usable parent, are refreshed: from scratch for a
+// network without king buckets, else from the thread's last accumulator of
+// that view, bucket and side plus the men that differ from it.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +31,19 @@ struct AccumulatorEntry {
 // Plies 0 to kAccumulatorPlies - 1; deeper positions are refreshed in the last slot.
 constexpr int kAccumulatorPlies = 128;
 
+// The last accumulator of one view for one king bucket and mirror side, and
+// the men it was made for. Used only by networks whose views depend on the
+// king; an entry of another network is never read (its generation differs).
+struct KingBucketEntry {
+  alignas(64) int16_t values[kMaxNetworkHidden];
+  Bitboard men[2][6];   // by colour, type - 1
+  uint32_t generation;  // gNetworkGeneration when made; 0 never matches
+};
+
 struct AccumulatorStack {
   AccumulatorEntry ply[kAccumulatorPlies];
+  // By view's colour, king bucket and mirroring (files e..h): 64 entries, 136 KiB.
+  KingBucketEntry refreshes[2][kMaxKingBuckets][2];
 };
 
 inline Bitboard WhiteMen(const GameBoard& board) {
@@ -46,5 +59,5 @@ void RefreshAccumulator(const GameBoard& board, AccumulatorEntry& entry);
 // the men are the same (a null move).
 const AccumulatorEntry& AccumulatorFor(AccumulatorStack& stack, const GameBoard& board, int ply);
 
-// Every entry unusable (a new search's stack, or after a test changed the men by hand).
+// Every entry unusable, the refreshes' too (a new search's stack, or after a test changed the men by hand).
 void ClearAccumulatorStack(AccumulatorStack& stack);

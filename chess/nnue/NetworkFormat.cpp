@@ -230,17 +230,17 @@ std::vector<uint8_t> NetworkImage(const NetworkData& net) {
   return out;
 }
 
-namespace {
-
-int64_t ReferenceOutput(const int16_t* featureWeights, const int16_t* featureBias,
-                        const int16_t* outputWeights, int32_t outputBias, int32_t outputScale, int hidden,
-                        const NetFeatures& f) {
+int64_t NetworkReferenceOutput(const NetworkData& net, const NetFeatures& f) {
+  const int hidden = net.shape.hidden;
+  const int bucket = std::clamp(f.outputBucket, 0, net.shape.outputBuckets - 1);
+  const int16_t* featureWeights = net.featureWeights.data();
+  const int16_t* outputWeights = net.outputWeights.data() + static_cast<size_t>(bucket) * 2 * hidden;
   // 64-bit sums: 1024 lanes of 255 * 255 * 127 pass 2^31.
   int64_t sums[2] = {0, 0};
   for (int half = 0; half < 2; ++half) {
     const uint16_t* active = half == 0 ? f.us : f.them;
     for (int j = 0; j < hidden; ++j) {
-      int16_t acc = featureBias[j];
+      int16_t acc = net.featureBias[j];
       for (int k = 0; k < f.count; ++k) {
         acc = static_cast<int16_t>(acc + featureWeights[size_t{active[k]} * hidden + j]);
       }
@@ -250,52 +250,7 @@ int64_t ReferenceOutput(const int16_t* featureWeights, const int16_t* featureBia
       sums[half] += int64_t{product} * v;
     }
   }
-  const int64_t total = sums[0] + sums[1];              // units QA * QA * QB
-  const int64_t out = total / kNetworkQA + outputBias;  // units QA * QB
-  return out * outputScale / (kNetworkQA * kNetworkQB);
-}
-
-}  // namespace
-
-int64_t NetworkReferenceOutput(const NetworkData& net, const NetFeatures& f) {
-  const int hidden = net.shape.hidden;
-  const int bucket = std::clamp(f.outputBucket, 0, net.shape.outputBuckets - 1);
-  return ReferenceOutput(net.featureWeights.data(), net.featureBias.data(),
-                         net.outputWeights.data() + static_cast<size_t>(bucket) * 2 * hidden,
-                         net.outputBias[bucket], net.outputScale, hidden, f);
-}
-
-namespace {
-
-NetworkData DataOf(const NetworkWeights& weights) {
-  NetworkData net;
-  net.shape = FirstNetworkShape();
-  net.outputScale = weights.outputScale;
-  net.featureWeights.assign(weights.featureWeights, weights.featureWeights + kNetworkInputs * kNetworkHidden);
-  net.featureBias.assign(weights.featureBias, weights.featureBias + kNetworkHidden);
-  net.outputWeights.assign(weights.outputWeights, weights.outputWeights + 2 * kNetworkHidden);
-  net.outputBias.assign(1, weights.outputBias);
-  return net;
-}
-
-}  // namespace
-
-NetworkFault ParseNetworkImage(const uint8_t* bytes, size_t size, const NetworkWeightSlots& into) {
-  NetworkData net;
-  const NetworkFault fault = ParseNetworkImage(bytes, size, net);
-  if (fault != NetworkFileOk) return fault;
-  if (!SameNetworkShape(net.shape, FirstNetworkShape())) return NetworkFileSizes;
-  std::copy(net.featureWeights.begin(), net.featureWeights.end(), into.featureWeights);
-  std::copy(net.featureBias.begin(), net.featureBias.end(), into.featureBias);
-  std::copy(net.outputWeights.begin(), net.outputWeights.end(), into.outputWeights);
-  *into.outputBias = net.outputBias[0];
-  *into.outputScale = net.outputScale;
-  return NetworkFileOk;
-}
-
-std::vector<uint8_t> NetworkImage(const NetworkWeights& weights) { return NetworkImage(DataOf(weights)); }
-
-int64_t NetworkReferenceOutput(const NetworkWeights& weights, const NetFeatures& features) {
-  return ReferenceOutput(weights.featureWeights, weights.featureBias, weights.outputWeights,
-                         weights.outputBias, weights.outputScale, kNetworkHidden, features);
+  const int64_t total = sums[0] + sums[1];                          // units QA * QA * QB
+  const int64_t out = total / kNetworkQA + net.outputBias[bucket];  // units QA * QB
+  return out * net.outputScale / (kNetworkQA * kNetworkQB);
 }

@@ -75,13 +75,6 @@ bool KingBucketLayout(int buckets, NetworkShape& shape);
 
 inline int NetworkInputCount(const NetworkShape& s) { return kNetworkPieceInputs * s.kingBuckets; }
 
-// The first version's input of a man of `colour` and `type` (Pawn 1 .. King 6)
-// on `square` for the view of `perspective` (White 1, Black 0).
-inline int NetworkInputIndex(int perspective, int colour, int type, int square) {
-  const int relative = perspective == 1 ? square : square ^ 56;
-  return (colour == perspective ? 0 : 384) + (type - 1) * 64 + relative;
-}
-
 // What a view's own king decides: the first input of its bucket and the
 // squares' flip (56 for Black's rank flip, ^ 7 more when mirrored).
 struct NetworkView {
@@ -98,7 +91,8 @@ inline int NetworkViewInput(const NetworkView& view, int perspective, int colour
 }
 
 // Input of a man for the view of `perspective` (White 1, Black 0) whose own king is on `ownKing`.
-// With FirstNetworkShape() this is the first version's NetworkInputIndex.
+// With FirstNetworkShape(): (colour == perspective ? 0 : 384) + (type - 1) * 64 + the square relative to
+// the view, whatever the king's square.
 inline int NetworkInputIndex(const NetworkShape& s, int perspective, int ownKing, int colour, int type,
                              int square) {
   return NetworkViewInput(NetworkViewOf(s, perspective, ownKing), perspective, colour, type, square);
@@ -130,16 +124,6 @@ struct NetMan {
 // trainer build features with.
 void BuildNetFeatures(const NetworkShape& s, const NetMan* men, int count, int sideToMove, int whiteKing,
                       int blackKing, NetFeatures& out);
-
-// The first version's features, one man at a time (count starts at 0; the
-// output bucket is 0).
-inline void AddFeatureMan(NetFeatures& features, int sideToMove, int colour, int type, int square) {
-  features.us[features.count] = static_cast<uint16_t>(NetworkInputIndex(sideToMove, colour, type, square));
-  features.them[features.count] =
-      static_cast<uint16_t>(NetworkInputIndex(1 - sideToMove, colour, type, square));
-  ++features.count;
-  features.outputBucket = 0;
-}
 
 // Why a file was refused; NetworkFaultText names each for the user.
 enum NetworkFault : uint8_t {
@@ -190,26 +174,3 @@ std::vector<uint8_t> NetworkImage(const NetworkData& net);
 // accumulators agree with. Accumulators wrap at 16 bits and each product is
 // taken at 16 bits before it meets its second factor.
 int64_t NetworkReferenceOutput(const NetworkData& net, const NetFeatures& f);
-
-// The first version's views of one network, kept while the trainer holds its
-// own arrays: where the weights are kept, in the file's order.
-struct NetworkWeightSlots {
-  int16_t* featureWeights;  // [kNetworkInputs * kNetworkHidden]
-  int16_t* featureBias;     // [kNetworkHidden]
-  int16_t* outputWeights;   // [2 * kNetworkHidden]
-  int32_t* outputBias;
-  int32_t* outputScale;
-};
-struct NetworkWeights {
-  const int16_t* featureWeights;
-  const int16_t* featureBias;
-  const int16_t* outputWeights;
-  int32_t outputBias;
-  int32_t outputScale;
-};
-// A version 1 image (any other shape is refused: NetworkFileSizes) into `into`.
-NetworkFault ParseNetworkImage(const uint8_t* bytes, size_t size, const NetworkWeightSlots& into);
-// The version 1 image of `weights`.
-std::vector<uint8_t> NetworkImage(const NetworkWeights& weights);
-// NetworkReferenceOutput of a version 1 network (the output bucket is not read).
-int64_t NetworkReferenceOutput(const NetworkWeights& weights, const NetFeatures& features);

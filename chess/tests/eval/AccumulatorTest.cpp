@@ -44,6 +44,17 @@ NetFeatures FeaturesOf(const NetworkShape& shape, const GameBoard& board) {
   return features;
 }
 
+// Entries of the refresh cache made with the network in use.
+int LiveRefreshEntries(const AccumulatorStack& stack) {
+  int live = 0;
+  for (const auto& view : stack.refreshes) {
+    for (const auto& bucket : view) {
+      for (const KingBucketEntry& entry : bucket) live += entry.generation == gNetworkGeneration;
+    }
+  }
+  return live;
+}
+
 TEST(Accumulator, IncrementalEqualsRefreshAlongRandomGames) {
   const std::vector<uint8_t> image = SeededImage(21, 400, 300, 100, 1000);
   ASSERT_EQ(UseNetworkBytes(image.data(), image.size()), NetworkFileOk);
@@ -79,6 +90,8 @@ TEST(Accumulator, IncrementalEqualsRefreshAlongRandomGames) {
     }
   });
   EXPECT_EQ(failures, 0);
+  // A network without king buckets refreshes from the men alone.
+  EXPECT_EQ(LiveRefreshEntries(*stack), 0);
   // The games went through every kind of move that changes the men unusually.
   EXPECT_GT(coverage.kingSide, 0);
   EXPECT_GT(coverage.queenSide, 0);
@@ -89,11 +102,13 @@ TEST(Accumulator, IncrementalEqualsRefreshAlongRandomGames) {
   EXPECT_GT(siblings, coverage.positions);
 }
 
+// Two networks of one shape in turn on one stack: the second's games start on
+// the refresh entries the first left, which must never be read again.
 TEST(Accumulator, ABucketedWideNetworkEqualsItsReferenceAlongRandomGames) {
   const NetworkShape shape = TestShape(512, 8, 8);
-  const NetworkData net = SeededNetworkData(23, shape, 400, 300, 127, 100000);
-  const std::vector<uint8_t> image = NetworkImage(net);
-  ASSERT_EQ(UseNetworkBytes(image.data(), image.size()), NetworkFileOk);
+  const NetworkData nets[2] = {SeededNetworkData(23, shape, 400, 300, 127, 100000),
+                               SeededNetworkData(24, shape, 400, 300, 127, 100000)};
+  const NetworkData* net = &nets[0];
   auto stack = std::make_unique<AccumulatorStack>();
   ClearAccumulatorStack(*stack);
   auto fresh = std::make_unique<AccumulatorEntry>();
@@ -109,7 +124,7 @@ TEST(Accumulator, ABucketedWideNetworkEqualsItsReferenceAlongRandomGames) {
     RefreshAccumulator(board, *fresh);
     const int64_t scratch = NetworkOutputCentipawns(*fresh, us);
     const NetFeatures features = FeaturesOf(shape, board);
-    const int64_t reference = NetworkReferenceOutput(net, features);
+    const int64_t reference = NetworkReferenceOutput(*net, features);
     outputBucketSeen[features.outputBucket] = true;
     if ((kept != reference || scratch != reference) && ++failures <= 5) {
       ADD_FAILURE() << what << " at ply " << ply << ": " << FENFromBoard(board) << ": kept " << kept
@@ -130,14 +145,22 @@ TEST(Accumulator, ABucketedWideNetworkEqualsItsReferenceAlongRandomGames) {
 #else
   constexpr int kGames = 80;
 #endif
-  GameCoverage coverage;
-  PlayRandomGames(77, kGames, true, coverage, [&](const GameBoard& board, int ply) {
-    check(board, ply, "game");
-    const int count = LegalMoves(board, moves);
-    for (int k = 0; k < 2 && count > 0; ++k) {
-      if (MakeChild(board, moves[random() % count], sibling)) check(sibling, ply + 1, "child");
-    }
-  });
+  for (int round = 0; round < 2; ++round) {
+    net = &nets[round];
+    const std::vector<uint8_t> image = NetworkImage(*net);
+    ASSERT_EQ(UseNetworkBytes(image.data(), image.size()), NetworkFileOk);
+    EXPECT_EQ(LiveRefreshEntries(*stack), 0) << "round " << round;
+    GameCoverage coverage;
+    PlayRandomGames(77 + round, kGames / 2, true, coverage, [&](const GameBoard& board, int ply) {
+      check(board, ply, "game");
+      const int count = LegalMoves(board, moves);
+      for (int k = 0; k < 2 && count > 0; ++k) {
+        if (MakeChild(board, moves[random() % count], sibling)) check(sibling, ply + 1, "child");
+      }
+    });
+    // The refreshes went through the cache: both views, several buckets and both sides.
+    EXPECT_GE(LiveRefreshEntries(*stack), 12) << "round " << round;
+  }
   EXPECT_EQ(failures, 0);
   // The games made the kings change bucket and side, and the men fill several output buckets.
   EXPECT_GT(bucketChanges, 20);

@@ -39,10 +39,6 @@ TEST(NetworkFormat, FirstVersionImagesRoundTripByteForByte) {
     EXPECT_TRUE(SameNetworkShape(net.shape, FirstNetworkShape()));
     EXPECT_EQ(NetworkImageBytes(net.shape), kNetworkFileBytes);
     EXPECT_EQ(NetworkImage(net), image);
-    // The first version's own views read and write the same bytes.
-    const NetworkWeights weights = {net.featureWeights.data(), net.featureBias.data(),
-                                    net.outputWeights.data(), net.outputBias[0], net.outputScale};
-    EXPECT_EQ(NetworkImage(weights), image);
   }
 }
 
@@ -186,12 +182,6 @@ TEST(NetworkFormat, EveryRefusalNamesItsReason) {
   }
   EXPECT_STREQ(NetworkFaultText(NetworkFileWeightRange), "weights out of range");
   EXPECT_STREQ(NetworkFaultText(NetworkFileSizes), "wrong sizes (inputs, hidden, outputs, king buckets)");
-  // The first version's own reader refuses any other shape.
-  std::vector<int16_t> w1(768 * 256), b1(256), w2(512);
-  int32_t b2 = 0, scale = 0;
-  EXPECT_EQ(ParseNetworkImage(good.data(), good.size(),
-                              NetworkWeightSlots{w1.data(), b1.data(), w2.data(), &b2, &scale}),
-            NetworkFileSizes);
 }
 
 TEST(NetworkFormat, TheFirstShapesInputsAreTheFirstVersionsForEveryManAndKing) {
@@ -202,8 +192,10 @@ TEST(NetworkFormat, TheFirstShapesInputsAreTheFirstVersionsForEveryManAndKing) {
       for (int colour = 0; colour < 2; ++colour) {
         for (int type = Pawn; type <= King; ++type) {
           for (int square = 0; square < 64; ++square) {
-            if (NetworkInputIndex(first, perspective, king, colour, type, square) !=
-                NetworkInputIndex(perspective, colour, type, square)) {
+            // The first version's inputs: no king in them, Black's squares rank-flipped.
+            const int firstInput = (colour == perspective ? 0 : 384) + (type - 1) * 64 +
+                                   (perspective == White ? square : square ^ 56);
+            if (NetworkInputIndex(first, perspective, king, colour, type, square) != firstInput) {
               ++differences;
             }
           }

@@ -199,6 +199,17 @@ TEST(TrainNetworkScript, StopsAtTheFirstFailureWithTheToolsMessage) {
       {"a learning rate that is no number", false, "--skip-datagen --threads 1 --lr nan",
        "quenlark-train: refused --lr nan (a number from 1e-09 to 100)\n",
        "training: 10 epochs on 1 threads, lambda 0.25, learning rate nan", "== check"},
+      // The shape options reach the trainer: each refusal is its own.
+      {"a hidden layer the trainer refuses", false, "--skip-datagen --threads 1 --hidden 100",
+       "quenlark-train: refused --hidden 100 (a multiple of 64)\n",
+       "training: 10 epochs on 1 threads, lambda 0.25, learning rate 0.001, hidden 100", "== check"},
+      {"king buckets the trainer refuses", false, "--skip-datagen --threads 1 --hidden 512 --king-buckets 3",
+       "quenlark-train: refused --king-buckets 3 (1, 4 or 8)\n",
+       "training: 10 epochs on 1 threads, lambda 0.25, learning rate 0.001, hidden 512, king buckets 3",
+       "== check"},
+      {"output buckets the trainer refuses", false, "--skip-datagen --threads 1 --output-buckets 2",
+       "quenlark-train: refused --output-buckets 2 (1 or 8)\n",
+       "training: 10 epochs on 1 threads, lambda 0.25, learning rate 0.001, output buckets 2", "== check"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
