@@ -110,10 +110,10 @@ TEST(EvaluateTerms, EveryManOnASquareItsOwnPawnsAttackGetsTwo) {
       {"7k/8/8/8/3P4/2P5/1P6/7K w - - 0 1", 4, "chain b2, c3, d4: two pawns defended"},
       {"7k/8/8/8/8/2PP4/8/7K w - - 0 1", 0, "pawns side by side do not defend each other"},
       {"7k/8/8/8/8/2N1B1Q1/1P3P2/7K w - - 0 1", 6, "knight c3, bishop e3, queen g3"},
-      {"7k/8/8/8/8/2n5/1P6/7K w - - 0 1", 0, "an enemy man on an attacked square"},
       // The king on e3 is defended by f2 (+2), which also shelters it (+10 instead of -15).
       {"7k/8/8/8/8/4K3/5P2/8 w - - 0 1", 2 + 25, "the king"},
       {"7k/8/8/8/8/3K4/5P2/8 w - - 0 1", 0, "the king beside the attacked square"},
+      {"7k/8/8/8/8/2n5/1P6/7K w - - 0 1", 0, "an enemy man on an attacked square"},
   };
   for (const PawnBonusCase& c : cases) ExpectPawnBonus(c);
 }
