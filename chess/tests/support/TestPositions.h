@@ -1,12 +1,12 @@
-// Positions and squares written the way the tests read best: FEN text and square names.
+// Positions, squares and moves written the way the tests read best: FEN text, square and move names.
 #pragma once
 
 #include <string>
 
 #include "Board.h"
 
-// A middle game with both sides' castling rights, pins, captures of every
-// kind and promotions near: the suites' busiest position.
+// A middle game with both sides' castling rights, pins, en-passant chances
+// and captures of every kind: the suites' busiest position.
 inline constexpr const char* kKiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
 
 // A position from FEN; a bad text fails the calling test.
