@@ -11,11 +11,13 @@
 
 namespace {
 
+struct DeadDrawCase {
+  const char* fen;
+  bool dead;
+};
+
 TEST(DeadDraws, TheMaterialThatCannotWinByForce) {
-  const struct {
-    const char* fen;
-    bool dead;
-  } cases[] = {
+  const DeadDrawCase cases[] = {
       {"8/8/4k3/8/8/3K4/8/8 w - - 0 1", true},        // bare kings
       {"8/8/4k3/8/8/3BK3/8/8 w - - 0 60", true},      // a bishop
       {"8/8/4k3/8/8/3KN3/8/8 b - - 0 1", true},       // a knight
@@ -38,7 +40,7 @@ TEST(DeadDraws, TheMaterialThatCannotWinByForce) {
       {"8/8/4k3/8/8/2QK4/8/8 w - - 0 1", false},      // a queen
       {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", false},
   };
-  for (const auto& c : cases) {
+  for (const DeadDrawCase& c : cases) {
     EXPECT_EQ(IsDeadDraw(BoardFromFEN(c.fen)), c.dead) << c.fen;
     EXPECT_EQ(IsDeadDraw(BoardFromFEN(MirrorFEN(c.fen))), c.dead) << MirrorFEN(c.fen);
   }

@@ -41,39 +41,39 @@ TEST(EvaluateTerms, CastlingBitsOfOneSide) {
   }
 }
 
+// Each castling move, and the same men set up from a FEN.
+const MoveCase kCastlingMoves[] = {
+    {"r3k3/ppp5/8/8/8/8/5PPP/4K2R w K - 0 1", "e1g1", "r3k3/ppp5/8/8/8/8/5PPP/5RK1 b - - 1 1",
+     "White, king's side"},
+    {"4k2r/5ppp/8/8/8/8/PPP5/R3K3 w Q - 0 1", "e1c1", "4k2r/5ppp/8/8/8/8/PPP5/2KR4 b - - 1 1",
+     "White, queen's side"},
+    {"4k2r/5ppp/8/8/8/8/PPP5/R3K3 b k - 0 1", "e8g8", "5rk1/5ppp/8/8/8/8/PPP5/R3K3 w - - 1 2",
+     "Black, king's side"},
+    {"r3k3/ppp5/8/8/8/8/5PPP/4K2R b q - 0 1", "e8c8", "2kr4/ppp5/8/8/8/8/5PPP/4K2R w - - 1 2",
+     "Black, queen's side"},
+};
+
 TEST(EvaluateTerms, CastlingMoveEarnsTheCastledBonus) {
   // Each castling move played as the game plays it, against the same men set up
   // from a FEN, which has no castled flag: the castled side gets 50, not -20.
-  struct Case {
-    const char* before;
-    const char* from;
-    const char* to;
-    const char* samePlacement;
-  };
-  const Case cases[] = {
-      {"r3k3/ppp5/8/8/8/8/5PPP/4K2R w K - 0 1", "e1", "g1", "r3k3/ppp5/8/8/8/8/5PPP/5RK1 b - - 1 1"},
-      {"4k2r/5ppp/8/8/8/8/PPP5/R3K3 w Q - 0 1", "e1", "c1", "4k2r/5ppp/8/8/8/8/PPP5/2KR4 b - - 1 1"},
-      {"4k2r/5ppp/8/8/8/8/PPP5/R3K3 b k - 0 1", "e8", "g8", "5rk1/5ppp/8/8/8/8/PPP5/R3K3 w - - 1 2"},
-      {"r3k3/ppp5/8/8/8/8/5PPP/4K2R b q - 0 1", "e8", "c8", "2kr4/ppp5/8/8/8/8/5PPP/4K2R w - - 1 2"},
-  };
-  for (const Case& c : cases) {
-    GameBoard parent = BoardFromFEN(c.before);
-    const Move move = LegalMove(parent, c.from, c.to);
-    ASSERT_NE(move.from, kNoMove.from) << c.before;
+  for (const MoveCase& c : kCastlingMoves) {
+    GameBoard parent = BoardFromFEN(c.fen);
+    const Move move = LegalMove(parent, c.move);
+    ASSERT_NE(move.from, kNoMove.from) << c.fen;
     GameBoard castled;
-    ASSERT_TRUE(MakeChild(parent, move, castled)) << c.before;
-    ASSERT_EQ(castled.side[1].castling, HasCastled) << c.before;
-    GameBoard plain = BoardFromFEN(c.samePlacement);
-    ASSERT_EQ(plain.side[1].castling, 0) << c.samePlacement;
-    ASSERT_EQ(castled.occupied, plain.occupied) << c.samePlacement;
+    ASSERT_TRUE(MakeChild(parent, move, castled)) << c.fen;
+    ASSERT_EQ(castled.side[1].castling, HasCastled) << c.fen;
+    GameBoard plain = BoardFromFEN(c.gives);
+    ASSERT_EQ(plain.side[1].castling, 0) << c.gives;
+    ASSERT_EQ(castled.occupied, plain.occupied) << c.gives;
 
     // The side that castled is now side[1].
-    EXPECT_EQ(Evaluate(castled, -kFull, kFull) - Evaluate(plain, -kFull, kFull), -70) << c.before;
+    EXPECT_EQ(Evaluate(castled, -kFull, kFull) - Evaluate(plain, -kFull, kFull), -70) << c.fen;
     SwapSides(castled);
     SwapSides(plain);
     for (int endgame = 0; endgame < 2; ++endgame) {
       EXPECT_EQ(EvaluateMySidePosition(castled, endgame) - EvaluateMySidePosition(plain, endgame), 70)
-          << c.before;
+          << c.fen;
     }
   }
 }
@@ -110,10 +110,10 @@ TEST(EvaluateTerms, EveryManOnASquareItsOwnPawnsAttackGetsTwo) {
       {"7k/8/8/8/3P4/2P5/1P6/7K w - - 0 1", 4, "chain b2, c3, d4: two pawns defended"},
       {"7k/8/8/8/8/2PP4/8/7K w - - 0 1", 0, "pawns side by side do not defend each other"},
       {"7k/8/8/8/8/2N1B1Q1/1P3P2/7K w - - 0 1", 6, "knight c3, bishop e3, queen g3"},
-      {"7k/8/8/8/8/2n5/1P6/7K w - - 0 1", 0, "an enemy man on an attacked square"},
       // The king on e3 is defended by f2 (+2), which also shelters it (+10 instead of -15).
       {"7k/8/8/8/8/4K3/5P2/8 w - - 0 1", 2 + 25, "the king"},
       {"7k/8/8/8/8/3K4/5P2/8 w - - 0 1", 0, "the king beside the attacked square"},
+      {"7k/8/8/8/8/2n5/1P6/7K w - - 0 1", 0, "an enemy man on an attacked square"},
   };
   for (const PawnBonusCase& c : cases) ExpectPawnBonus(c);
 }

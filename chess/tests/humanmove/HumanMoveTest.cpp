@@ -147,7 +147,7 @@ TEST_F(HumanMoveTest, SwapTogglesPlayModeAtOnce) {
   EXPECT_EQ(gPlayMode, 1);
 }
 
-struct MoveCase {
+struct TypedMoveCase {
   const char* input;
   const char* from;
   const char* to;
@@ -163,8 +163,8 @@ struct DialogueCase {
   const char* output;
 };
 
-// One turn of a MoveCase: the move found, after the given number of "Invalid" answers.
-void ExpectMove(const MoveCase& c) {
+// One turn of a TypedMoveCase: the move found, after the given number of "Invalid" answers.
+void ExpectMove(const TypedMoveCase& c) {
   GameBoard board = BoardFromFEN(c.fen);
   Turn turn = RunTurn(board, c.input);
   ASSERT_EQ(turn.result, HumanInput::Move) << c.input;
@@ -193,7 +193,7 @@ void ExpectDialogue(const DialogueCase& c) {
 
 TEST_F(HumanMoveTest, AcceptsMovesInAnyCaseWithOptionalMarks) {
   constexpr const char* kPromote = "7k/4P3/8/8/8/8/8/4K3 w - - 0 1";
-  const MoveCase cases[] = {
+  const TypedMoveCase cases[] = {
       {"NF3\n", "g1", "f3"},
       {"nf3\n", "g1", "f3"},
       {"e4+\n", "e2", "e4"},
@@ -207,19 +207,19 @@ TEST_F(HumanMoveTest, AcceptsMovesInAnyCaseWithOptionalMarks) {
       {"e8=n\n", "e7", "e8", Knight, 0, kPromote},
       {"\ne5\nQd1\nxyz\ne4\n", "e2", "e4", 0, 4},
   };
-  for (const MoveCase& c : cases) ExpectMove(c);
+  for (const TypedMoveCase& c : cases) ExpectMove(c);
 }
 
 // Esc is written \033 here: a hex escape would swallow the letters after it.
 TEST_F(HumanMoveTest, StrayEscapesAndArrowKeysNeverSpoilAMove) {
   constexpr const char* kCastle = "4k3/8/8/8/8/8/8/4K2R w K - 0 1";
-  const MoveCase cases[] = {
+  const TypedMoveCase cases[] = {
+      {"\033O-O\n", "e1", "g1", 0, 0, kCastle},
+      {"O-\033O\n", "e1", "g1", 0, 0, kCastle},
       {"\033d4\n", "d2", "d4"},
       {"\033\033d4\n", "d2", "d4"},
       {"\033Nf3\n", "g1", "f3"},
       {"N\033f3\033\n", "g1", "f3"},
-      {"\033O-O\n", "e1", "g1", 0, 0, kCastle},
-      {"O-\033O\n", "e1", "g1", 0, 0, kCastle},
       {"\033[A\033[Bd4\n", "d2", "d4"},
       {"d\033[D\033[C4\n", "d2", "d4"},
       {"\033OA\033ODd4\n", "d2", "d4"},
@@ -227,7 +227,7 @@ TEST_F(HumanMoveTest, StrayEscapesAndArrowKeysNeverSpoilAMove) {
       // A line of nothing but keys that send Esc is an empty line.
       {"\033[A\n\033d4\n", "d2", "d4", 0, 1},
   };
-  for (const MoveCase& c : cases) ExpectMove(c);
+  for (const TypedMoveCase& c : cases) ExpectMove(c);
   // In the bishop/pawn dialogue the answer is still read case-sensitively once the Esc is gone.
   const std::string asked = std::string(kPrompt) + kNotice + kAgain;
   const DialogueCase dialogue[] = {

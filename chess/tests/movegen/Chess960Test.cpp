@@ -95,62 +95,59 @@ TEST(Chess960Perft, ChessCountsHoldWithCastlingWrittenKingTakesRook) {
 // Castling as the generator writes it and the position it leaves; nullptr
 // where the move is not legal (generated or not).
 TEST(Chess960Moves, CastlingPutsKingAndRookOnTheirSquares) {
-  const struct {
-    const char* what;
-    const char* fen;
-    const char* move;
-    const char* after;
-  } cases[] = {
-      {"swap", "5kr1/pppppppp/8/8/8/8/PPPPPPPP/5KR1 w Gg - 0 1", "f1g1",
-       "5kr1/pppppppp/8/8/8/8/PPPPPPPP/5RK1 b g - 0 1"},
-      {"king stays", "6kr/p6p/8/8/8/8/P6P/6KR w Hh - 0 1", "g1h1", "6kr/p6p/8/8/8/8/P6P/5RK1 b h - 0 1"},
-      {"king stays, queen's side", "1rk5/p6p/8/8/8/8/P6P/1RK5 b Bb - 3 7", "c8b8",
-       "2kr4/p6p/8/8/8/8/P6P/1RK5 w B - 0 8"},
-      {"rook next to the king", "rk6/p7/8/8/8/8/P7/RK6 w Aa - 0 1", "b1a1", "rk6/p7/8/8/8/8/P7/2KR4 b a - 0 1"},
-      {"rook stays", "4k3/8/8/8/8/8/8/4KR2 w F - 0 1", "e1f1", "4k3/8/8/8/8/8/8/5RK1 b - - 0 1"},
-      {"long way", "1r4k1/8/8/8/8/8/8/1R4K1 w B - 0 1", "g1b1", "1r4k1/8/8/8/8/8/8/2KR4 b - - 0 1"},
-      {"chess's layout", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1g1", "r3k2r/8/8/8/8/8/8/R4RK1 b kq - 0 1"},
-      {"the other castling kept", "r3k2r/8/8/8/8/8/8/R2K3R w KQkq - 0 1", "d1h1",
-       "r3k2r/8/8/8/8/8/8/R4RK1 b kq - 0 1"},
-      {"blocked by the other rook", "1rkr4/pppppppp/8/8/8/8/PPPPPPPP/1RKR4 w DBdb - 0 1", "c1b1", nullptr},
-      {"blocked by the other rook, king's side", "5rkr/pppppppp/8/8/8/8/PPPPPPPP/5RKR w HFhf - 0 1", "g1h1",
-       nullptr},
-      {"the other way round", "1rkr4/pppppppp/8/8/8/8/PPPPPPPP/1RKR4 w DBdb - 0 1", "c1d1",
-       "1rkr4/pppppppp/8/8/8/8/PPPPPPPP/1R3RK1 b db - 0 1"},
-      {"c1 seen through b1 once the rook has gone", "4k3/8/8/8/8/8/8/rR3K2 w B - 0 1", "f1b1", nullptr},
-      {"target square attacked", "5kr1/8/8/8/8/8/8/5KR1 w Gg - 0 1", "f1g1", nullptr},
-      {"rook's target taken by another man", "4k3/8/8/8/8/8/8/4KBR1 w G - 0 1", "e1g1", nullptr},
-      {"king in check", "4k3/8/8/8/8/8/8/r3K1R1 w G - 0 1", "e1g1", nullptr},
-      {"king in check from a square off its way", "4k3/8/8/8/8/3n4/8/4K1R1 w G - 0 1", "e1g1", nullptr},
-      {"no right", "4k3/8/8/8/8/8/8/4K1R1 w - - 0 1", "e1g1", nullptr},
+  const MoveCase cases[] = {
+      {"5kr1/pppppppp/8/8/8/8/PPPPPPPP/5KR1 w Gg - 0 1", "f1g1",
+       "5kr1/pppppppp/8/8/8/8/PPPPPPPP/5RK1 b g - 0 1", "swap"},
+      {"6kr/p6p/8/8/8/8/P6P/6KR w Hh - 0 1", "g1h1", "6kr/p6p/8/8/8/8/P6P/5RK1 b h - 0 1", "king stays"},
+      {"1rk5/p6p/8/8/8/8/P6P/1RK5 b Bb - 3 7", "c8b8", "2kr4/p6p/8/8/8/8/P6P/1RK5 w B - 0 8",
+       "king stays, queen's side"},
+      {"rk6/p7/8/8/8/8/P7/RK6 w Aa - 0 1", "b1a1", "rk6/p7/8/8/8/8/P7/2KR4 b a - 0 1",
+       "rook next to the king"},
+      {"4k3/8/8/8/8/8/8/4KR2 w F - 0 1", "e1f1", "4k3/8/8/8/8/8/8/5RK1 b - - 0 1", "rook stays"},
+      {"1r4k1/8/8/8/8/8/8/1R4K1 w B - 0 1", "g1b1", "1r4k1/8/8/8/8/8/8/2KR4 b - - 0 1", "long way"},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1g1", "r3k2r/8/8/8/8/8/8/R4RK1 b kq - 0 1",
+       "chess's layout"},
+      {"r3k2r/8/8/8/8/8/8/R2K3R w KQkq - 0 1", "d1h1", "r3k2r/8/8/8/8/8/8/R4RK1 b kq - 0 1",
+       "the other castling kept"},
+      {"1rkr4/pppppppp/8/8/8/8/PPPPPPPP/1RKR4 w DBdb - 0 1", "c1b1", nullptr, "blocked by the other rook"},
+      {"5rkr/pppppppp/8/8/8/8/PPPPPPPP/5RKR w HFhf - 0 1", "g1h1", nullptr,
+       "blocked by the other rook, king's side"},
+      {"1rkr4/pppppppp/8/8/8/8/PPPPPPPP/1RKR4 w DBdb - 0 1", "c1d1",
+       "1rkr4/pppppppp/8/8/8/8/PPPPPPPP/1R3RK1 b db - 0 1", "the other way round"},
+      {"4k3/8/8/8/8/8/8/rR3K2 w B - 0 1", "f1b1", nullptr, "c1 seen through b1 once the rook has gone"},
+      {"5kr1/8/8/8/8/8/8/5KR1 w Gg - 0 1", "f1g1", nullptr, "target square attacked"},
+      {"4k3/8/8/8/8/8/8/4KBR1 w G - 0 1", "e1g1", nullptr, "rook's target taken by another man"},
+      {"4k3/8/8/8/8/8/8/r3K1R1 w G - 0 1", "e1g1", nullptr, "king in check"},
+      {"4k3/8/8/8/8/3n4/8/4K1R1 w G - 0 1", "e1g1", nullptr, "king in check from a square off its way"},
+      {"4k3/8/8/8/8/8/8/4K1R1 w - - 0 1", "e1g1", nullptr, "no right"},
   };
-  for (const auto& c : cases) {
+  for (const MoveCase& c : cases) {
     const GameBoard board = BoardFromFEN(c.fen);
     const Move move = MoveFromName(c.move);
     Move legal[kMaxMoves];
     const int count = LegalMoves(board, legal);
     bool listed = false;
     for (int i = 0; i < count; ++i) listed = listed || SameMove(legal[i], move);
-    EXPECT_EQ(listed, c.after != nullptr) << c.what << ": " << MoveNames(legal, count);
-    EXPECT_EQ(IsValidLegalMove(board, move), c.after != nullptr ? 1 : 0) << c.what;
+    EXPECT_EQ(listed, c.gives != nullptr) << c.why << ": " << MoveNames(legal, count);
+    EXPECT_EQ(IsValidLegalMove(board, move), c.gives != nullptr ? 1 : 0) << c.why;
     GameBoard child;
-    if (c.after == nullptr) {
+    if (c.gives == nullptr) {
       // A hash move reaches MakeMove without the generator, in check too: it must refuse.
       if (HashMoveFits(board, move)) {
-        EXPECT_FALSE(MakeChild(board, move, child)) << c.what;
+        EXPECT_FALSE(MakeChild(board, move, child)) << c.why;
       }
       continue;
     }
-    EXPECT_TRUE(HashMoveFits(board, move)) << c.what;
-    ASSERT_TRUE(MakeChild(board, move, child)) << c.what;
-    EXPECT_EQ(FENFromBoard(child), c.after) << c.what;
+    EXPECT_TRUE(HashMoveFits(board, move)) << c.why;
+    ASSERT_TRUE(MakeChild(board, move, child)) << c.why;
+    EXPECT_EQ(FENFromBoard(child), c.gives) << c.why;
     // The key of the made position is the key of the same position set up.
     const GameBoard written = BoardFromFEN(FENFromBoard(child));
-    EXPECT_EQ(child.hashKey, written.hashKey) << c.what;
-    EXPECT_EQ(child.pawnHashKey, written.pawnHashKey) << c.what;
-    EXPECT_EQ(child.side[1].pieceSquareScore, written.side[1].pieceSquareScore) << c.what;
-    EXPECT_EQ(child.occupied, written.occupied) << c.what;
-    // BoardFromFEN set the layout of `after`; the next case sets its own.
+    EXPECT_EQ(child.hashKey, written.hashKey) << c.why;
+    EXPECT_EQ(child.pawnHashKey, written.pawnHashKey) << c.why;
+    EXPECT_EQ(child.side[1].pieceSquareScore, written.side[1].pieceSquareScore) << c.why;
+    EXPECT_EQ(child.occupied, written.occupied) << c.why;
+    // BoardFromFEN set the layout of `gives`; the next case sets its own.
   }
   BoardFromFEN(kStandardStartFEN);
 }

@@ -58,7 +58,6 @@ class NextMovesTest : public ::testing::Test {
   void SetUp() override { ClearKillerMoves(sKillers); }
 };
 
-const char* const kKiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
 // Its captures that pass the exchange test, one batch each in this order: BxB, then the two pawn captures.
 const char* const kKiwipeteGoodCaptures[] = {"e2a6", "g2h3", "d5e6"};
 
@@ -165,29 +164,28 @@ TEST_F(NextMovesTest, KillersGoInFrontOfHeldBackCapturesToo) {
   // Two held-back captures, then four quiet moves. The first killer is looked
   // for behind a second killer already moved to the front, never in front of it.
   const struct {
-    const char* first;
-    const char* second;
+    const char* killers[2];  // first, second
     const char* moves;
     const char* orders;
   } cases[] = {
-      {"c2c3", "d2d3", "c2c3 d2d3 a2a3 b2b3 d1d5 c1h6", "126 125 0 0 -1 -1"},
-      {"a2a3", "d2d3", "a2a3 d2d3 b2b3 c2c3 d1d5 c1h6", "126 125 0 0 -1 -1"},
-      {"b2b3", "e2e4", "b2b3 a2a3 c2c3 d2d3 d1d5 c1h6", "126 0 0 0 -1 -1"},
+      {{"c2c3", "d2d3"}, "c2c3 d2d3 a2a3 b2b3 d1d5 c1h6", "126 125 0 0 -1 -1"},
+      {{"a2a3", "d2d3"}, "a2a3 d2d3 b2b3 c2c3 d1d5 c1h6", "126 125 0 0 -1 -1"},
+      {{"b2b3", "e2e4"}, "b2b3 a2a3 c2c3 d2d3 d1d5 c1h6", "126 0 0 0 -1 -1"},
       // Killers naming the same squares (a caller may set them so): the move is the second killer's alone.
-      {"c2c3", "c2c3", "c2c3 a2a3 b2b3 d2d3 d1d5 c1h6", "125 0 0 0 -1 -1"},
+      {{"c2c3", "c2c3"}, "c2c3 a2a3 b2b3 d2d3 d1d5 c1h6", "125 0 0 0 -1 -1"},
       // A held-back capture is never taken for a killer.
-      {"d1d5", "c1h6", "a2a3 b2b3 c2c3 d2d3 d1d5 c1h6", "0 0 0 0 -1 -1"},
+      {{"d1d5", "c1h6"}, "a2a3 b2b3 c2c3 d2d3 d1d5 c1h6", "0 0 0 0 -1 -1"},
   };
   for (const auto& c : cases) {
     Move buffer[kMaxMoves] = {MoveFromName("d1d5"), MoveFromName("c1h6"), MoveFromName("a2a3"),
                               MoveFromName("b2b3"), MoveFromName("c2c3"), MoveFromName("d2d3")};
     buffer[0].order = -1;
     buffer[1].order = -1;
-    sKillers.first[2] = MoveFromName(c.first);
-    sKillers.second[2] = MoveFromName(c.second);
+    sKillers.first[2] = MoveFromName(c.killers[0]);
+    sKillers.second[2] = MoveFromName(c.killers[1]);
     EXPECT_EQ(PutKillersFirstAndBadCapturesLast(buffer, 2, 6, &sKillers, 2), 0);
-    EXPECT_EQ(MoveNames(buffer, 6), c.moves) << c.first << " " << c.second;
-    EXPECT_EQ(OrderBytes(buffer, 6), c.orders) << c.first << " " << c.second;
+    EXPECT_EQ(MoveNames(buffer, 6), c.moves) << c.killers[0] << " " << c.killers[1];
+    EXPECT_EQ(OrderBytes(buffer, 6), c.orders) << c.killers[0] << " " << c.killers[1];
   }
 }
 
@@ -220,6 +218,7 @@ TEST(HashMoveFits, TakesTheMovesOfThePositionAndRefusesStrayOnes) {
       {kKiwipete, "e1c1", true, "castling on the queen's side"},
       {kKiwipete, "e5f7", true, "a knight's capture"},
       {kKiwipete, "e2a6", true, "a bishop's capture along a free diagonal"},
+      {kKiwipete, "a2a3", true, "a pawn's step"},
       {kKiwipete, "a2a4", true, "a pawn's double step"},
       {kEnPassant, "e5d6", true, "en passant"},
       {kPromotions, "g2g1q", true, "a promotion"},
@@ -233,15 +232,14 @@ TEST(HashMoveFits, TakesTheMovesOfThePositionAndRefusesStrayOnes) {
       {kKiwipete, "e1e3", false, "a king two squares ahead"},
       {"r3k2r/8/8/8/8/8/8/R3K1NR w Qkq - 0 1", "e1g1", false, "castling without the right"},
       {"r3k2r/8/8/8/8/8/8/RN2K2R w KQkq - 0 1", "e1c1", false, "castling over a man"},
-      {kKiwipete, "h2h3", false, "a push onto a man"},
-      {kKiwipete, "a2a3", true, "a pawn's step"},
       {"4k3/8/8/8/8/P7/8/4K3 w - - 0 1", "a3a5", false, "a double step from the third rank"},
       {"4k3/8/8/8/8/n7/P7/4K3 w - - 0 1", "a2a4", false, "a double step over a man"},
+      {kKiwipete, "h2h3", false, "a push onto a man"},
       {kEnPassant, "e5f6", false, "a diagonal step to an empty square that is no en-passant target"},
       {kEnPassant, "e5e4", false, "a pawn stepping back"},
-      {kPromotions, "g2g1", false, "the last rank without a promotion"},
       {"4k3/8/8/8/8/8/P7/4K3 w - - 0 1", "a2a3q", false, "a promotion short of the last rank"},
       {"1n2k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7a8k", false, "a promotion to a king"},
+      {kPromotions, "g2g1", false, "the last rank without a promotion"},
       {kKiwipete, "c3b1q", false, "a knight's move with a promotion byte"},
   };
   for (const FitCase& c : cases) {

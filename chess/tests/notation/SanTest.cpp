@@ -16,7 +16,6 @@ namespace {
 constexpr const char* kEnPassant = "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3";
 constexpr const char* kPromotions = "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N w - - 0 1";
 
-
 std::string ListText(const GameBoard& board, const std::vector<Move>& moves) {
   ConsoleRedirectForTest("");
   ListMoves(moves.data(), static_cast<int>(moves.size()), board);
@@ -25,79 +24,71 @@ std::string ListText(const GameBoard& board, const std::vector<Move>& moves) {
   return text;
 }
 
-struct SanCase {
-  const char* fen;
-  const char* from;
-  const char* to;
-  int promotion;
-  const char* san;
-};
-
 TEST(MoveToStringTest, WritesTheProgramsSAN) {
-  const SanCase cases[] = {
-      {kStandardStartFEN, "e2", "e4", 0, "e4"},
-      {kStandardStartFEN, "g1", "f3", 0, "Nf3"},
-      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", "g8", "f6", 0, "Nf6"},
-      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", "e7", "e5", 0, "e5"},
+  const MoveCase cases[] = {
+      {kStandardStartFEN, "e2e4", "e4"},
+      {kStandardStartFEN, "g1f3", "Nf3"},
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", "g8f6", "Nf6"},
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", "e7e5", "e5"},
       // En passant carries its suffix; a check is marked.
-      {kEnPassant, "e5", "f6", 0, "exf6e.p."},
-      {kEnPassant, "d1", "h5", 0, "Qh5+"},
-      {"rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 3", "d4", "e3", 0, "dxe3e.p."},
+      {kEnPassant, "e5f6", "exf6e.p."},
+      {kEnPassant, "d1h5", "Qh5+"},
+      {"rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 3", "d4e3", "dxe3e.p."},
       // Castling both ways, captures by piece and pawn.
-      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", "e1", "g1", 0, "O-O"},
-      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", "e1", "c1", 0, "O-O-O"},
-      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", "e2", "a6", 0, "Bxa6"},
-      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", "d5", "e6", 0, "dxe6"},
-      {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", "e1", "g1", 0, "O-O+"},
+      {kKiwipete, "e1g1", "O-O"},
+      {kKiwipete, "e1c1", "O-O-O"},
+      {kKiwipete, "e2a6", "Bxa6"},
+      {kKiwipete, "d5e6", "dxe6"},
+      {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", "O-O+"},
       // Promotions and under-promotions, with and without check.
-      {kPromotions, "b7", "b8", Queen, "b8=Q"},
-      {kPromotions, "b7", "b8", Knight, "b8=N+"},
-      {kPromotions, "b7", "a8", Knight, "bxa8=N"},
-      {kPromotions, "b7", "c8", Bishop, "bxc8=B+"},
-      {kPromotions, "b7", "c8", Rook, "bxc8=R"},
-      {"n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1", "g2", "f1", Queen, "gxf1=Q+"},
-      {"n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1", "g2", "h1", Knight, "gxh1=N"},
-      {"n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1", "g2", "g1", Queen, "g1=Q"},
+      {kPromotions, "b7b8q", "b8=Q"},
+      {kPromotions, "b7b8n", "b8=N+"},
+      {kPromotions, "b7a8n", "bxa8=N"},
+      {kPromotions, "b7c8b", "bxc8=B+"},
+      {kPromotions, "b7c8r", "bxc8=R"},
+      {"n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1", "g2f1q", "gxf1=Q+"},
+      {"n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1", "g2h1n", "gxh1=N"},
+      {"n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1", "g2g1q", "g1=Q"},
       // Mate is "++"; a check without mate is "+".
-      {"k7/8/1K6/8/8/8/8/7R w - - 0 1", "h1", "h8", 0, "Rh8++"},
-      {"k7/8/1K6/8/8/8/8/7R w - - 0 1", "h1", "a1", 0, "Ra1+"},
+      {"k7/8/1K6/8/8/8/8/7R w - - 0 1", "h1h8", "Rh8++"},
+      {"k7/8/1K6/8/8/8/8/7R w - - 0 1", "h1a1", "Ra1+"},
       // Two attackers: the file when files differ, else the rank.
-      {"4k3/8/8/8/8/2N5/8/4K1N1 w - - 0 1", "c3", "e2", 0, "Nce2"},
-      {"4k3/8/8/8/8/2N5/8/4K1N1 w - - 0 1", "g1", "e2", 0, "Nge2"},
-      {"4k3/8/8/N7/8/8/8/N3K3 w - - 0 1", "a1", "b3", 0, "N1b3"},
-      {"4k3/8/8/N7/8/8/8/N3K3 w - - 0 1", "a5", "b3", 0, "N5b3"},
+      {"4k3/8/8/8/8/2N5/8/4K1N1 w - - 0 1", "c3e2", "Nce2"},
+      {"4k3/8/8/8/8/2N5/8/4K1N1 w - - 0 1", "g1e2", "Nge2"},
+      {"4k3/8/8/N7/8/8/8/N3K3 w - - 0 1", "a1b3", "N1b3"},
+      {"4k3/8/8/N7/8/8/8/N3K3 w - - 0 1", "a5b3", "N5b3"},
       // Three attackers: the whole origin square; one attacker: no hint.
-      {"4k3/Q7/8/8/8/8/8/Q5QK w - - 0 1", "a1", "d4", 0, "Qa1d4"},
-      {"4k3/Q7/8/8/8/8/8/Q5QK w - - 0 1", "a7", "d4", 0, "Qa7d4"},
-      {"4k3/Q7/8/8/8/8/8/Q5QK w - - 0 1", "g1", "d4", 0, "Qg1d4"},
-      {"4k3/Q7/8/8/8/8/8/Q5QK w - - 0 1", "a1", "b2", 0, "Qb2"},
+      {"4k3/Q7/8/8/8/8/8/Q5QK w - - 0 1", "a1d4", "Qa1d4"},
+      {"4k3/Q7/8/8/8/8/8/Q5QK w - - 0 1", "a7d4", "Qa7d4"},
+      {"4k3/Q7/8/8/8/8/8/Q5QK w - - 0 1", "g1d4", "Qg1d4"},
+      {"4k3/Q7/8/8/8/8/8/Q5QK w - - 0 1", "a1b2", "Qb2"},
       // The knight on c3 is pinned, yet still counts as an attacker of e2.
-      {"4k3/8/8/b7/8/2N5/8/4K1N1 w - - 0 1", "g1", "e2", 0, "Nge2"},
+      {"4k3/8/8/b7/8/2N5/8/4K1N1 w - - 0 1", "g1e2", "Nge2"},
       // En passant that gives check: the pawn on d6 attacks e7; the captured pawn's
       // square opens the fifth (fourth) rank to the rook.
-      {"8/4k3/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5", "d6", 0, "exd6e.p.+"},
-      {"8/8/8/R2pP2k/8/8/8/4K3 w - d6 0 1", "e5", "d6", 0, "exd6e.p.+"},
-      {"4k3/8/8/8/r2Pp2K/8/8/8 b - d3 0 1", "e4", "d3", 0, "exd3e.p.+"},
+      {"8/4k3/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", "exd6e.p.+"},
+      {"8/8/8/R2pP2k/8/8/8/4K3 w - d6 0 1", "e5d6", "exd6e.p.+"},
+      {"4k3/8/8/8/r2Pp2K/8/8/8 b - d3 0 1", "e4d3", "exd3e.p.+"},
       // Long castling with check and with mate: the rook gives it from d1 (d8).
-      {"3k4/8/8/8/8/8/8/R3K3 w Q - 0 1", "e1", "c1", 0, "O-O-O+"},
-      {"r3k3/8/8/8/8/8/8/3K4 b q - 0 1", "e8", "c8", 0, "O-O-O+"},
-      {"2rkr3/2p1p3/8/8/8/8/8/R3K3 w Q - 0 1", "e1", "c1", 0, "O-O-O++"},
+      {"3k4/8/8/8/8/8/8/R3K3 w Q - 0 1", "e1c1", "O-O-O+"},
+      {"r3k3/8/8/8/8/8/8/3K4 b q - 0 1", "e8c8", "O-O-O+"},
+      {"2rkr3/2p1p3/8/8/8/8/8/R3K3 w Q - 0 1", "e1c1", "O-O-O++"},
       // Promotions that mate, and the same pawn promoting to a man that gives no check.
-      {"k7/2P5/1K6/8/8/8/8/8 w - - 0 1", "c7", "c8", Queen, "c8=Q++"},
-      {"k7/2P5/1K6/8/8/8/8/8 w - - 0 1", "c7", "c8", Rook, "c8=R++"},
-      {"k7/2P5/1K6/8/8/8/8/8 w - - 0 1", "c7", "c8", Knight, "c8=N"},
-      {"8/8/8/8/8/1k6/2p5/K7 b - - 0 1", "c2", "c1", Queen, "c1=Q++"},
-      {"1r5k/P5pp/8/8/8/8/8/K7 w - - 0 1", "a7", "b8", Queen, "axb8=Q++"},
+      {"k7/2P5/1K6/8/8/8/8/8 w - - 0 1", "c7c8q", "c8=Q++"},
+      {"k7/2P5/1K6/8/8/8/8/8 w - - 0 1", "c7c8r", "c8=R++"},
+      {"k7/2P5/1K6/8/8/8/8/8 w - - 0 1", "c7c8n", "c8=N"},
+      {"8/8/8/8/8/1k6/2p5/K7 b - - 0 1", "c2c1q", "c1=Q++"},
+      {"1r5k/P5pp/8/8/8/8/8/K7 w - - 0 1", "a7b8q", "axb8=Q++"},
       // The h1 rook does not reach d1 past the king.
-      {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "a1", "d1", 0, "Rd1"},
-      {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "h1", "f1", 0, "Rf1"},
+      {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "a1d1", "Rd1"},
+      {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "h1f1", "Rf1"},
   };
-  for (const SanCase& c : cases) {
+  for (const MoveCase& c : cases) {
     GameBoard board = BoardFromFEN(c.fen);
-    Move move = LegalMove(board, c.from, c.to, c.promotion);
+    Move move = LegalMove(board, c.move);
     GameBoard before = board;
-    EXPECT_EQ(MoveToString(move, board), c.san) << c.fen << " " << c.from << c.to;
-    EXPECT_EQ(memcmp(&before, &board, sizeof board), 0) << "board changed by " << c.san;
+    EXPECT_EQ(MoveToString(move, board), c.gives) << c.fen << " " << c.move;
+    EXPECT_EQ(memcmp(&before, &board, sizeof board), 0) << "board changed by " << c.gives;
   }
 }
 
@@ -236,25 +227,20 @@ namespace {
 // Castling from any start is written king-takes-rook and reads and writes as O-O / O-O-O,
 // also when the king does not move or the two swap; a rook taking nothing of its own stays a rook move.
 TEST(MoveToStringTest, WritesCastlingFromAnyStartAsInChess) {
-  const struct {
-    const char* fen;
-    const char* from;
-    const char* to;
-    const char* san;
-  } cases[] = {
-      {"1rkr4/pppppppp/8/8/8/8/PPPPPPPP/1RKR4 w DBdb - 0 1", "c1", "d1", "O-O"},
-      {"5kr1/pppppppp/8/8/8/8/PPPPPPPP/5KR1 w Gg - 0 1", "f1", "g1", "O-O"},
-      {"6kr/p6p/8/8/8/8/P6P/6KR w Hh - 0 1", "g1", "h1", "O-O"},
-      {"rk6/p7/8/8/8/8/P7/RK6 w Aa - 0 1", "b1", "a1", "O-O-O"},
-      {"1rk5/p6p/8/8/8/8/P6P/1RK5 b Bb - 0 1", "c8", "b8", "O-O-O"},
-      {"1r4k1/8/8/8/8/8/8/1R4K1 w B - 0 1", "g1", "b1", "O-O-O"},
-      {"1r4k1/8/8/8/8/8/8/1R4K1 w B - 0 1", "b1", "b8", "Rxb8+"},
+  const MoveCase cases[] = {
+      {"1rkr4/pppppppp/8/8/8/8/PPPPPPPP/1RKR4 w DBdb - 0 1", "c1d1", "O-O", "the king takes the rook beside it"},
+      {"5kr1/pppppppp/8/8/8/8/PPPPPPPP/5KR1 w Gg - 0 1", "f1g1", "O-O", "the two swap"},
+      {"6kr/p6p/8/8/8/8/P6P/6KR w Hh - 0 1", "g1h1", "O-O", "the king does not move"},
+      {"rk6/p7/8/8/8/8/P7/RK6 w Aa - 0 1", "b1a1", "O-O-O", "the rook in the corner"},
+      {"1rk5/p6p/8/8/8/8/P6P/1RK5 b Bb - 0 1", "c8b8", "O-O-O", "the king does not move, Black"},
+      {"1r4k1/8/8/8/8/8/8/1R4K1 w B - 0 1", "g1b1", "O-O-O", "the long way"},
+      {"1r4k1/8/8/8/8/8/8/1R4K1 w B - 0 1", "b1b8", "Rxb8+", "the rook taking the other side's rook"},
   };
-  for (const auto& c : cases) {
+  for (const MoveCase& c : cases) {
     GameBoard board = BoardFromFEN(c.fen);
-    const Move move = LegalMove(board, c.from, c.to);
-    EXPECT_EQ(MoveToString(move, board), c.san) << c.fen;
-    EXPECT_TRUE(SameMove(MoveFromSANString(WithoutTrailingChecks(c.san).c_str(), board, true), move)) << c.fen;
+    const Move move = LegalMove(board, c.move);
+    EXPECT_EQ(MoveToString(move, board), c.gives) << c.fen;
+    EXPECT_TRUE(SameMove(MoveFromSANString(WithoutTrailingChecks(c.gives).c_str(), board, true), move)) << c.fen;
   }
   BoardFromFEN(kStandardStartFEN);
 }

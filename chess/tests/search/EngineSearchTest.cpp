@@ -199,11 +199,13 @@ TEST_F(EngineSearchTest, MateScoresStayExact) {
 // Positions with one winning line (sacrifices, quiet key moves, a queen
 // into a pawn's reach) that the pruning must not cut away, at a depth where
 // the console's search also finds them.
+struct WinningLineCase {
+  const char* fen;
+  const char* best;  // the first move of the line, by its squares
+};
+
 TEST_F(EngineSearchTest, FindsTheWinningLinesOfTacticalPositions) {
-  struct Case {
-    const char* fen;
-    const char* best;
-  } cases[] = {
+  const WinningLineCase cases[] = {
       {"2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - 0 1", "g3g6"},
       {"5rk1/1ppb3p/p1pb4/6q1/3P1p1r/2P1R2P/PP1BQ1P1/5RKN w - - 0 1", "e3g3"},
       {"5k2/6pp/p1qN4/1p1p4/3P4/2PKP2Q/PP3r2/3R4 b - - 0 1", "c6c4"},
@@ -214,7 +216,7 @@ TEST_F(EngineSearchTest, FindsTheWinningLinesOfTacticalPositions) {
       {"rn1qr1k1/1p2np2/2p3p1/8/1pPb4/7Q/PB1P1PP1/2KR1B1R w - - 0 1", "h3h8"},
       {"2kr3r/pppq1ppp/3p1n2/bQ2p3/1n1PP3/1PN1BN1P/1PP2PP1/2KR3R b - - 0 1", "b4a2"},
   };
-  for (const Case& c : cases) {
+  for (const WinningLineCase& c : cases) {
     Line line;
     ASSERT_TRUE(SetUpLine(line, c.fen));
     PrincipalVariation pv{};

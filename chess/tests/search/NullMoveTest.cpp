@@ -72,12 +72,14 @@ TEST_F(NullMove, ReplySearchedThreePliesShallowerBelowDepthSixAndFourFromThere) 
   }
 }
 
+// A position and whether the null move is tried in it.
+struct MaterialCase {
+  const char* fen;
+  bool tried;
+};
+
 TEST_F(NullMove, TriedOnlyWithAPieceBesidesPawnsAndKing) {
   // Four pawns up, but nothing else: a null move could hide a zugzwang.
-  struct MaterialCase {
-    const char* fen;
-    bool tried;
-  };
   const MaterialCase cases[] = {
       {"4k3/8/8/8/8/8/PPPP4/4K3 w - - 0 1", false},
       {"4k3/8/8/8/8/8/PPPP4/4K1N1 w - - 0 1", true},

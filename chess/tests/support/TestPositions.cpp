@@ -21,3 +21,11 @@ Move LegalMove(const GameBoard& board, const char* from, const char* to, int pro
   ADD_FAILURE() << from << to << " is not legal";
   return kNoMove;
 }
+
+Move LegalMove(const GameBoard& board, const char* name) {
+  const char from[3] = {name[0], name[1], '\0'};
+  const char to[3] = {name[2], name[3], '\0'};
+  const std::string letters = " pnbrq";
+  const int promotion = name[4] ? static_cast<int>(letters.find(name[4])) : 0;
+  return LegalMove(board, from, to, promotion);
+}

@@ -300,16 +300,19 @@ int SearchOnce(const GameBoard& board, int depth, int alpha, int beta) {
   return Search(gMainSearchThread, false, board, depth, false, alpha, beta, 2, pv);
 }
 
+// A node searched with the tables: whether it is probed, whether the result ends it, and its score.
+struct ProbedNodeCase {
+  const char* fen;
+  int probeDepth;
+  int depth;
+  int alpha, beta;
+  bool probed;
+  bool cut;
+  int score;  // when cut, at ply 2
+};
+
 TEST_F(Tablebases, TheSearchProbesAfterZeroingMovesFromTheProbeDepthAndStoresTheResult) {
-  const struct {
-    const char* fen;
-    int probeDepth;
-    int depth;
-    int alpha, beta;
-    bool probed;
-    bool cut;
-    int score;  // when cut, at ply 2
-  } cases[] = {
+  const ProbedNodeCase cases[] = {
       // A draw is exact: it ends the node whatever the window.
       {"8/8/8/8/8/8/1kQ5/7K b - - 0 1", 1, 3, -50, 50, true, true, 0},
       // Exactly at the probe depth.
@@ -326,7 +329,7 @@ TEST_F(Tablebases, TheSearchProbesAfterZeroingMovesFromTheProbeDepthAndStoresThe
       {"8/8/8/5k2/8/8/1Q6/K7 w - - 2 1", 1, 1, -50, 50, false, false, 0},
       {"4k3/8/8/8/8/8/8/4K2R w K - 0 1", 1, 1, -50, 50, false, false, 0},
   };
-  for (const auto& c : cases) {
+  for (const ProbedNodeCase& c : cases) {
     ClearTranspositionTable();
     SetSearchTablebases(AnyNodeProbe, 4, c.probeDepth, true);
     const GameBoard board = BoardFromFEN(c.fen);

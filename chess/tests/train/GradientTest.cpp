@@ -310,16 +310,14 @@ struct OneEpochRun {
 
 TEST(TrainerRun, ACutAndResumedRunEndsWithTheWeightsOfOneThatRanThrough) {
   TrainingSet set = RandomGamesSet();
-  TrainerSettings settings;
-  settings.epochs = 3;
-  settings.batch = 256;
-  settings.threads = 3;
-  settings.scaleK = 200;
-  settings.learningRate = 0.01;
-  settings.checkpointBatches = 4;
   std::string through = TempDir(), cut = TempDir();
   ASSERT_FALSE(through.empty());
   ASSERT_FALSE(cut.empty());
+  // Three epochs on three threads, a checkpoint every 4 batches.
+  TrainerSettings settings = SmallRun(through);
+  settings.epochs = 3;
+  settings.threads = 3;
+  settings.checkpointBatches = 4;
 
   settings.outDir = through;
   ASSERT_EQ(RunTraining(set, settings), 0);

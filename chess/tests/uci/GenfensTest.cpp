@@ -152,13 +152,16 @@ TEST(Genfens, StartsFromTheBooksFenAndEpdLines) {
   EXPECT_GT(fromSecond, 0);
 }
 
+// The words after "genfens" and the one line that refuses them.
+struct RefusalCase {
+  std::string arguments;
+  std::string fault;
+};
+
 TEST(Genfens, RefusesBadArgumentsWithOneLine) {
   const TempFile badBook("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\nnot a position\n");
   const TempFile emptyBook("# nothing\n\n");
-  const struct {
-    std::string arguments;
-    std::string fault;
-  } cases[] = {
+  const RefusalCase cases[] = {
       {"", "genfens: expected a count from 1 to 100000, as in \"genfens 10 seed 1 book None\""},
       {"0 seed 1 book None", "genfens: expected a count from 1 to 100000, as in \"genfens 10 seed 1 book None\""},
       {"x seed 1 book None", "genfens: expected a count from 1 to 100000, as in \"genfens 10 seed 1 book None\""},
@@ -172,7 +175,7 @@ TEST(Genfens, RefusesBadArgumentsWithOneLine) {
       {"5 seed 1 book " + badBook.path, "genfens: the book " + badBook.path + " line 2 is no FEN or EPD"},
       {"5 seed 1 book " + emptyBook.path, "genfens: the book " + emptyBook.path + " holds no position"},
   };
-  for (const auto& c : cases) {
+  for (const RefusalCase& c : cases) {
     const Result result = Genfens(c.arguments);
     EXPECT_FALSE(result.ok) << c.arguments;
     EXPECT_EQ(result.fault, c.fault) << c.arguments;

@@ -460,13 +460,16 @@ TEST(TimePlan, TheSoftLimitFollowsTheSearch) {
   EXPECT_EQ(CurrentSoftLimit(trend), 3000);
 }
 
+// The words after "setoption" and what the engine says to them.
+struct SetOptionCase {
+  const char* command;
+  const char* said;
+};
+
 TEST(EngineOptions, SetsValuesInRangeAndRefusesTheRest) {
   ResetUciOptions();
   ASSERT_TRUE(ResizeTranspositionTable(1));
-  const struct {
-    const char* command;
-    const char* said;
-  } cases[] = {
+  const SetOptionCase cases[] = {
       {"name Hash value 1", ""},
       {"name Hash value 3", ""},
       {"name Hash value 0",
@@ -494,7 +497,7 @@ TEST(EngineOptions, SetsValuesInRangeAndRefusesTheRest) {
       {"name", "info string setoption: no option named (none)\n"},
       {"Hash 16", "info string setoption: expected name\n"},
   };
-  for (const auto& c : cases) EXPECT_EQ(SetOption(c.command), c.said) << c.command;
+  for (const SetOptionCase& c : cases) EXPECT_EQ(SetOption(c.command), c.said) << c.command;
   EXPECT_EQ(CurrentHashMebibytes(), 3);
   EXPECT_EQ(gUciMultiPV, 3);
   EXPECT_EQ(gUciMoveOverheadMs, 120);
