@@ -351,7 +351,7 @@ TEST_F(DatagenResume, AGameCutInItsWriteIsPlayedAgain) {
     RemoveDir(dir);
     ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
     std::string errors;
-    ASSERT_EQ(RunDatagen(dir, Command(2, 150), errors), 0) << errors;
+    ASSERT_EQ(RunDatagen(dir, Command(2, 600), errors), 0) << errors;
     uint64_t next = std::stoull(FileText(dir + "/worker-0.next"));
     const std::vector<TrainingRecord>& game = Reference(next);
     ASSERT_GE(game.size(), 2u);
@@ -364,7 +364,7 @@ TEST_F(DatagenResume, AGameCutInItsWriteIsPlayedAgain) {
 
 TEST_F(DatagenResume, AnUnreadableNextFileIsAnErrorNotGameZero) {
   std::string errors;
-  ASSERT_EQ(RunDatagen(dir, Command(2, 150), errors), 0) << errors;
+  ASSERT_EQ(RunDatagen(dir, Command(2, 600), errors), 0) << errors;
   const std::string records = FileText(dir + "/worker-0.qdat");
   const std::string next = dir + "/worker-0.next";
   const std::string saved = FileText(next);
@@ -392,7 +392,7 @@ TEST_F(DatagenResume, AnUnreadableNextFileIsAnErrorNotGameZero) {
 
 TEST_F(DatagenResume, AFolderMadeWithOtherSettingsIsRefusedByName) {
   std::string errors;
-  ASSERT_EQ(RunDatagen(dir, Command(2, 150), errors), 0) << errors;
+  ASSERT_EQ(RunDatagen(dir, Command(2, 600), errors), 0) << errors;
   const std::string records = FileText(dir + "/worker-0.qdat");
   struct Case {
     std::string arguments;

@@ -281,7 +281,7 @@ TEST(Datagen, WritesWholeGamesAndResumesWhereItStopped) {
   ASSERT_FALSE(dir.empty());
   std::string command = std::string(QUENLARK_DATAGEN) + " --out " + dir +
                         " --workers 2 --visits 300 --opening-plies 6 --seed 7 --hash 4 --positions ";
-  ASSERT_EQ(std::system((command + "150 2>/dev/null").c_str()), 0);
+  ASSERT_EQ(std::system((command + "600 2>/dev/null").c_str()), 0);
   std::vector<uint8_t> first = FileBytes(dir + "/worker-0.qdat");
   ASSERT_GE(first.size(), kTrainingRecordBytes);
   ASSERT_EQ(first.size() % kTrainingRecordBytes, 0u);
@@ -303,7 +303,9 @@ TEST(Datagen, WritesWholeGamesAndResumesWhereItStopped) {
   }
   TrainingRecord last;
   std::memcpy(&last, first.data() + first.size() - kTrainingRecordBytes, kTrainingRecordBytes);
-  ASSERT_EQ(std::system((command + std::to_string(3 * first.size() / kTrainingRecordBytes) + " 2>/dev/null").c_str()), 0);
+  // A target beyond what both workers hold: each plays at least one more game.
+  const size_t held = (first.size() + FileBytes(dir + "/worker-1.qdat").size()) / kTrainingRecordBytes;
+  ASSERT_EQ(std::system((command + std::to_string(held + 100) + " 2>/dev/null").c_str()), 0);
   std::vector<uint8_t> resumed = FileBytes(dir + "/worker-0.qdat");
   ASSERT_GT(resumed.size(), first.size());
   EXPECT_EQ(resumed.size() % kTrainingRecordBytes, 0u);
