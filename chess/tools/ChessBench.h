@@ -22,12 +22,12 @@ constexpr int kChessBenchDepth = 12;
 constexpr uint64_t kChessBenchNodes = 41017594;
 // The same with the network's evaluation and the network built into the
 // program (quenlark-bench --network); it moves with the built-in network too.
-constexpr uint64_t kChessBenchNetworkNodes = 36951700;
+constexpr uint64_t kChessBenchNetworkNodes = 41906300;
 
 // The same suite searched by quenlark-uci's own search (UseEngineSearch),
 // as "quenlark-uci bench" runs it: with the built-in network and with the
 // classic evaluation. Every change of the engine's search moves these.
-constexpr uint64_t kEngineBenchNodes = 1960009;
+constexpr uint64_t kEngineBenchNodes = 2105580;
 constexpr uint64_t kEngineBenchClassicNodes = 2183667;
 
 // No limit that a bench search could reach.

@@ -30,7 +30,7 @@ void Put32At(std::vector<uint8_t>& image, size_t at, uint32_t value) {
 }
 
 TEST(NetworkFormat, FirstVersionImagesRoundTripByteForByte) {
-  const std::vector<std::vector<uint8_t>> images = {ReadWholeFile(QUENLARK_NETWORK_FILE),
+  const std::vector<std::vector<uint8_t>> images = {ReadWholeFile(QUENLARK_FIRST_VERSION_NETWORK),
                                                     SeededImage(3, 400, 300, 120, 9000)};
   for (const std::vector<uint8_t>& image : images) {
     ASSERT_EQ(image.size(), kNetworkFileBytes);
@@ -65,6 +65,15 @@ TEST(NetworkFormat, ASecondVersionImageWithEveryKindOfBucketRoundTrips) {
   EXPECT_EQ(back.outputWeights, net.outputWeights);
   EXPECT_EQ(back.outputBias, net.outputBias);
   EXPECT_EQ(NetworkImage(back), image);
+}
+
+// The network built in, whatever its shape, reads and writes back byte for byte.
+TEST(NetworkFormat, TheBuiltInNetworksFileRoundTrips) {
+  const std::vector<uint8_t> image = ReadWholeFile(QUENLARK_NETWORK_FILE);
+  NetworkData net;
+  ASSERT_EQ(ParseNetworkImage(image.data(), image.size(), net), NetworkFileOk);
+  EXPECT_EQ(NetworkImageBytes(net.shape), image.size());
+  EXPECT_EQ(NetworkImage(net), image);
 }
 
 TEST(NetworkFormat, EveryRefusalNamesItsReason) {

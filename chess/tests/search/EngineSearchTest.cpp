@@ -324,7 +324,8 @@ TEST_F(EngineSearchTest, TheNetworkScoreIsScaledDownInDrawishEndingsOnlyForTheEn
   ClearAccumulatorStack(*gMainSearchThread.accumulators);
   const int network = StaticEvaluation(gMainSearchThread, board, 0, -kInfinityScore, kInfinityScore);
   const int engine = EngineStaticEvaluation(gMainSearchThread, board, 0, -kInfinityScore, kInfinityScore);
-  ASSERT_LT(engine, network);
+  ASSERT_LT(engine > 0 ? engine : -engine, network > 0 ? network : -network);
+  ASSERT_GT(engine * network, 0);
   EXPECT_EQ(EngineQuiescenceSearch(gMainSearchThread, board, kQuiescenceBudget, -kInfinityScore, kInfinityScore, 0),
             engine);
   EXPECT_EQ(QuiescenceSearch(gMainSearchThread, board, kQuiescenceBudget, -kInfinityScore, kInfinityScore, 0),
